@@ -1,0 +1,5 @@
+add_library(riapri_warnings INTERFACE)
+target_compile_options(riapri_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
+if(RIAPRI_WERROR)
+  target_compile_options(riapri_warnings INTERFACE -Werror)
+endif()

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "layout/settings.h"
+#include "layout/years.h"
+#include "platform/os/clock.h"
+
+namespace riapri::layout {
+
+enum class Source { Local = 0, Server = 1 };
+
+inline constexpr std::string_view kProgramFilesX86 = "C:\\Program Files (x86)";
+
+// The installation root PercorsoBase. `server_percorso` is the system row's
+// Percorso as text, used verbatim with Source::Server.
+std::string PercorsoBase(Source source, bool chk_arvex, bool x86_exists,
+                         std::string_view cartella_programmi, std::string_view server_percorso);
+
+// The workgroup file PercorsoMdw, from the presence of the x86 folder alone.
+std::string PercorsoMdw(bool x86_exists, std::string_view cartella_programmi);
+
+// "Azienda_" + n, n in decimal without leading zeros.
+std::string company_folder_name(int n);
+
+std::string data_folder(std::string_view base);  // R + "dati"
+std::string work_folder(std::string_view base);  // R + "dati\Tmp\"
+std::string log_file(std::string_view base, const Years& y);  // R + "dati\tmp\log_Riapertura_" + new + ".txt"
+
+// R + "dati\esercizi\Azienda_" + n + "\" + year + "\dati.mdb" (discovery, slots).
+std::string archive_path(std::string_view base, int n, int year);
+
+// Source and destination folders of the new-year creation:
+// R + "dati\esercizi\Azienda_" + n + "\" + year and R + "dati\Esercizi\...".
+std::string year_folder_source(std::string_view base, int n, int year);
+std::string year_folder_destination(std::string_view base, int n, int year);
+
+// R + "Copia_dati_" + ddmmyyyy of `today`.
+std::string safety_copy_folder(std::string_view base, const platform::os::LocalDateTime& today);
+
+inline constexpr std::string_view kSystemDatabase = "C:\\Programmi\\Arvex\\Dati\\system\\arvexbase.mdb";
+inline constexpr std::string_view kSystemWorkgroup = "c:\\programmi\\arvex\\dati\\system\\system.mdw";
+
+// Connection string 1: the product's system database.
+std::string system_connection_string(const Settings& s);
+
+// Connection string 2: a company archive given by its full path.
+std::string archive_connection_string(const Settings& s, std::string_view archive_path,
+                                      std::string_view percorso_mdw);
+
+// Connection string 3: a company archive given by its folder name and year:
+// Data Source = base + "Dati\Esercizi\" + folder + "\" + year + "\dati.mdb".
+std::string company_connection_string(const Settings& s, std::string_view base,
+                                      std::string_view folder, int year,
+                                      std::string_view percorso_mdw);
+
+}  // namespace riapri::layout

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/fs/path_map.h"
+
+namespace riapri::layout {
+
+// What the program takes from its settings rather than from its code: the
+// Jet user and password of every connection string and the drive map.
+//
+// Precedence: the default settings file shipped with the program, then the
+// file given with --config, then the environment (RIAPRI_JET_USER,
+// RIAPRI_JET_PASSWORD, RIAPRI_DRIVES="C=/srv/c;D=/srv/d"), then --drive
+// options. The file format is "key = value" lines, '#' comments:
+//   jet_user = ...
+//   jet_password = ...
+//   drive.C = /host/folder
+struct Settings {
+  std::string jet_user;
+  std::string jet_password;
+  std::vector<std::pair<std::string, std::string>> drives;  // prefix, host folder
+
+  // Reads a settings file over the values already held. Throws
+  // platform::Error for a file that cannot be read or a malformed line.
+  void read_file(const std::filesystem::path& file);
+
+  // Applies the environment variables above.
+  void read_environment();
+
+  // The default settings file: $RIAPRI_DEFAULT_CONFIG, else the file shipped
+  // beside the program (../etc/riapri/riapri.conf or the source tree's
+  // config/riapri.conf).
+  static std::filesystem::path default_file();
+
+  // Default file, then `config` when given, then the environment.
+  static Settings load(const std::optional<std::filesystem::path>& config);
+
+  // The path map: the default C: mapping, then each configured drive.
+  platform::fs::PathMap path_map() const;
+};
+
+}  // namespace riapri::layout

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/variant.h"
+
+namespace riapri::platform::db {
+
+class Connection;
+
+enum class CursorType { ForwardOnly = 0, Keyset = 1, Dynamic = 2, Static = 3 };
+enum class LockType { ReadOnly = 1, Pessimistic = 2, Optimistic = 3 };
+enum class CommandKind { Text = 1, Table = 2 };
+enum class CursorLocation { Server = 2, Client = 3 };
+
+// A cursor over the result of a statement or over a whole table.
+//
+// Nothing is read until the first move, field read or record count: a
+// recordset opened on a table name or on "select * from T" only to add a row
+// reads nothing of T (a missing table or column still fails at open).
+// record_count() is exact for keyset and static cursors, -1 for forward-only.
+// Updatable cursors (lock other than read-only) write back through the row's
+// key; add_new()/update() insert only the columns assigned. A text assigned to
+// a date column is read day first; a text that is not a date is a type
+// mismatch.
+class Recordset {
+ public:
+  Recordset();
+  ~Recordset();
+  Recordset(const Recordset&) = delete;
+  Recordset& operator=(const Recordset&) = delete;
+
+  void set_cursor_location(CursorLocation l) { location_ = l; }
+  void set_cache_size(int n) { cache_size_ = n; }
+
+  // Opens `source` (Jet SQL text, or a table name for CommandKind::Table) on
+  // `conn`, binding `params` to the statement's '?' markers in order. Moves to
+  // the first row when there is one. A missing table gives
+  // err::kTableNotFound.
+  void open(std::string_view source, Connection& conn, CursorType cursor, LockType lock,
+            CommandKind kind, std::vector<Variant> params = {});
+
+  int state() const;
+  bool is_open() const { return state() == 1; }
+  void close();  // throws when not open
+
+  // Moves to the first row; throws err::kNoCurrentRow on an empty result.
+  void move_first();
+  void move_next();
+  bool eof();
+  long long record_count();
+
+  // The current row's value of column `name` (without regard to case).
+  // Throws err::kNoCurrentRow without a current row, 3265 for an unknown name.
+  Variant field(std::string_view name);
+  void set_field(std::string_view name, Variant value);
+
+  void add_new();
+  // Saves the current (or new) row at once.
+  void update();
+
+  // Searches forward from the first row for a row matching `criterion`, of
+  // the form Column='value' (with '' for a quote inside), without regard to
+  // case. Positions on the first match or at the end. A lookup is built once
+  // per recordset, so repeated calls do not rescan.
+  void find(std::string_view criterion);
+
+  std::vector<std::string> column_names();
+
+  // Called by the connection when it closes.
+  void on_connection_closed();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  CursorLocation location_ = CursorLocation::Server;
+  int cache_size_ = 1;
+};
+
+// A statement bound to a connection, executed with no result used.
+class Command {
+ public:
+  void set_active_connection(Connection& c) { conn_ = &c; }
+  void set_command_text(std::string text) { text_ = std::move(text); }
+  // Throws platform::Error when no connection is bound.
+  long long execute(const std::vector<Variant>& params = {});
+
+ private:
+  Connection* conn_ = nullptr;
+  std::string text_;
+};
+
+}  // namespace riapri::platform::db

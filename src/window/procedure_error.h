@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/os/error.h"
+#include "window/shell.h"
+
+namespace riapri::window {
+
+// "Error " + number + " (" + description + ") in procedure " + procedure +
+// " of Form frmRiapri".
+std::string procedure_error_text(long number, std::string_view description,
+                                 std::string_view procedure);
+
+// Shows the failure message of a procedure that traps its own errors: OK
+// button, no icon, the application's default title.
+void report_procedure_error(Shell& shell, const platform::Error& e, std::string_view procedure);
+
+// The same for any other exception that reaches a trap (number
+// err::kUnspecified, the exception's text as description).
+void report_procedure_error(Shell& shell, const std::exception& e, std::string_view procedure);
+
+}  // namespace riapri::window

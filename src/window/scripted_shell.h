@@ -1,0 +1,58 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "window/shell.h"
+
+namespace riapri::window {
+
+// A shell for tests and scripted use: answers come from a queue (Yes, then
+// OK, when it runs dry), and every message box, pointer change and
+// end-of-program request is recorded.
+class ScriptedShell final : public Shell {
+ public:
+  struct Message {
+    std::string text;
+    Buttons buttons;
+    Icon icon;
+    std::string title;
+  };
+
+  void queue_answer(Answer a) { answers_.push_back(a); }
+
+  Answer message_box(const std::string& text, Buttons buttons, Icon icon,
+                     const std::string& title) override {
+    messages.push_back({text, buttons, icon, title});
+    if (!answers_.empty()) {
+      Answer a = answers_.front();
+      answers_.pop_front();
+      return a;
+    }
+    return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::OK;
+  }
+  void set_pointer(Pointer p) override { pointer = p; }
+  void do_events() override { ++events_processed; }
+  [[noreturn]] void end_program(int status) override {
+    ended = true;
+    throw ProgramEnd{status};
+  }
+  void close_main_window() override { ++close_requests; }
+  void copy_progress(std::uint64_t done, std::uint64_t total) override {
+    last_copy_done = done;
+    last_copy_total = total;
+  }
+
+  std::vector<Message> messages;
+  Pointer pointer = Pointer::Default;
+  long events_processed = 0;
+  int close_requests = 0;
+  bool ended = false;
+  std::uint64_t last_copy_done = 0, last_copy_total = 0;
+
+ private:
+  std::deque<Answer> answers_;
+};
+
+}  // namespace riapri::window

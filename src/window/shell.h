@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace riapri::window {
+
+enum class Buttons { OK, OKCancel, YesNo, YesNoCancel };
+enum class Icon { None, Critical, Question, Exclamation, Information };
+enum class Answer { OK, Cancel, Yes, No };
+enum class Pointer { Default, Hourglass };
+
+// The application's own title, shown where a box keeps the default title.
+inline constexpr const char* kAppTitle = "riapri";
+
+// Thrown by Shell::end_program() to unwind to the program's top level, which
+// ends the process with `status`. Not an std::exception, so no handler of an
+// operation traps it.
+struct ProgramEnd {
+  int status = 0;
+};
+
+// Everything that waits for a person or touches the screen. The core calls
+// only this; the Qt window, the console and the tests implement it.
+class Shell {
+ public:
+  virtual ~Shell() = default;
+
+  // A modal message box. `title` empty means the application's default title.
+  virtual Answer message_box(const std::string& text, Buttons buttons, Icon icon,
+                             const std::string& title) = 0;
+  virtual void set_pointer(Pointer p) = 0;
+  // Lets the window process its pending messages (repaint, input).
+  virtual void do_events() = 0;
+  // Ends the program at once: throws ProgramEnd{status}.
+  [[noreturn]] virtual void end_program(int status) = 0;
+  // Closes the main window (runs its closing step).
+  virtual void close_main_window() = 0;
+  // Copy progress, for a progress bar beside the progress label.
+  virtual void copy_progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
+};
+
+}  // namespace riapri::window
