@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+
+#include "window/form.h"
+#include "window/shell.h"
+
+namespace riapri::cli {
+
+// The carry-over subcommands. The form's PercorsoBase and PercorsoMdw are
+// already settled by the same rules as the run. Each returns the exit status:
+// 0 done, 1 done but a step reported an error, 2 refused or stopped.
+
+// riapri stock-recompute --company N [--year Y] (Y defaults to the new year)
+int stock_recompute(window::Form& form, window::Shell& shell, int company,
+                    std::optional<int> year);
+
+// riapri opening-stock --company N
+int opening_stock(window::Form& form, window::Shell& shell, int company);
+
+// riapri open-items --company N
+int open_items(window::Form& form, window::Shell& shell, int company);
+
+}  // namespace riapri::cli
