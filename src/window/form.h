@@ -52,7 +52,7 @@ class Form {
 
   // Sets the caption of lblArt; every change is one event (list line, and a
   // log line when chklog is ticked and the log is open).
-  void set_progress(const std::string& caption);
+  void set_progress(const std::string& text);
   const std::string& progress() const { return lblArt_; }
 
   EventLog& events() { return events_; }
