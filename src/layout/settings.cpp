@@ -1,0 +1,163 @@
+#include "layout/settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
+
+#include "platform/os/error.h"
+
+namespace riapri::layout {
+namespace {
+
+using platform::Error;
+namespace err = platform::err;
+
+std::string_view trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r");
+  return s.substr(first, last - first + 1);
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The drive prefix that `name` stands for: "C" or "C:" gives "C:", a share
+// "\\server\share" stays as written; "" when `name` is neither.
+std::string drive_prefix(std::string_view name) {
+  if ((name.size() == 1 || (name.size() == 2 && name[1] == ':')) &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    const char letter = static_cast<char>(name[0] >= 'a' ? name[0] - 'a' + 'A' : name[0]);
+    return std::string(1, letter) + ":";
+  }
+  if (name.size() > 2 && name.substr(0, 2) == "\\\\") {
+    const std::string_view rest = name.substr(2);
+    const auto sep = rest.find('\\');
+    if (sep != std::string_view::npos && sep > 0 && sep + 1 < rest.size() &&
+        rest.find('\\', sep + 1) == std::string_view::npos)
+      return std::string(name);
+  }
+  return {};
+}
+
+// Sets the host folder of `prefix`, replacing an earlier one for the same
+// drive so that a later source overrides.
+void set_drive(std::vector<std::pair<std::string, std::string>>& drives, std::string prefix,
+               std::string host) {
+  for (auto& [p, h] : drives) {
+    if (iequals(p, prefix)) {
+      h = std::move(host);
+      return;
+    }
+  }
+  drives.emplace_back(std::move(prefix), std::move(host));
+}
+
+std::filesystem::path executable_dir() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+}  // namespace
+
+void Settings::read_file(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in)
+    throw Error(err::kFileNotFound, "cannot read the settings file \"" + file.string() + "\"");
+  const std::string where = "settings file \"" + file.string() + "\", line ";
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const std::string_view text = trim(line);
+    if (text.empty() || text.front() == '#') continue;
+    const auto eq = text.find('=');
+    // The line itself is never repeated: it may hold a password.
+    if (eq == std::string_view::npos)
+      throw Error(err::kUnspecified, where + std::to_string(number) + ": expected key = value");
+    const std::string_view key = trim(text.substr(0, eq));
+    const std::string_view val = trim(text.substr(eq + 1));
+    if (iequals(key, "jet_user")) {
+      jet_user = val;
+    } else if (iequals(key, "jet_password")) {
+      jet_password = val;
+    } else if (key.size() > 6 && iequals(key.substr(0, 6), "drive.")) {
+      std::string prefix = drive_prefix(key.substr(6));
+      if (prefix.empty())
+        throw Error(err::kUnspecified, where + std::to_string(number) + ": \"" + std::string(key) +
+                                           "\" names neither a drive letter nor a share");
+      if (val.empty())
+        throw Error(err::kUnspecified,
+                    where + std::to_string(number) + ": the drive needs a host folder");
+      set_drive(drives, std::move(prefix), std::string(val));
+    } else if (key.empty()) {
+      throw Error(err::kUnspecified, where + std::to_string(number) + ": expected key = value");
+    } else {
+      throw Error(err::kUnspecified,
+                  where + std::to_string(number) + ": unknown key \"" + std::string(key) + "\"");
+    }
+  }
+  if (in.bad())
+    throw Error(err::kPathFileAccess, "cannot read the settings file \"" + file.string() + "\"");
+}
+
+void Settings::read_environment() {
+  if (const char* user = std::getenv("RIAPRI_JET_USER")) jet_user = user;
+  if (const char* password = std::getenv("RIAPRI_JET_PASSWORD")) jet_password = password;
+  const char* drives_text = std::getenv("RIAPRI_DRIVES");
+  if (!drives_text) return;
+  std::string_view rest = drives_text;
+  while (!rest.empty()) {
+    const auto semi = rest.find(';');
+    const std::string_view item = trim(rest.substr(0, semi));
+    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+    if (item.empty()) continue;
+    const auto eq = item.find('=');
+    const std::string prefix =
+        eq == std::string_view::npos ? std::string() : drive_prefix(trim(item.substr(0, eq)));
+    const std::string_view host = eq == std::string_view::npos ? "" : trim(item.substr(eq + 1));
+    if (prefix.empty() || host.empty())
+      throw Error(err::kUnspecified,
+                  "RIAPRI_DRIVES: \"" + std::string(item) + "\" is not of the form X=/host/folder");
+    set_drive(drives, prefix, std::string(host));
+  }
+}
+
+std::filesystem::path Settings::default_file() {
+  if (const char* given = std::getenv("RIAPRI_DEFAULT_CONFIG"); given && *given) return given;
+  std::error_code ec;
+  if (const auto dir = executable_dir(); !dir.empty()) {
+    for (const auto& candidate :
+         {dir / ".." / "etc" / "riapri" / "riapri.conf", dir / "riapri.conf"})
+      if (std::filesystem::is_regular_file(candidate, ec)) return candidate.lexically_normal();
+  }
+#ifdef RIAPRI_SOURCE_DIR
+  return std::filesystem::path(RIAPRI_SOURCE_DIR) / "config" / "riapri.conf";
+#else
+  return {};
+#endif
+}
+
+Settings Settings::load(const std::optional<std::filesystem::path>& config) {
+  Settings s;
+  const auto defaults = default_file();
+  std::error_code ec;
+  // A default file named on purpose must be there; the shipped one may be
+  // absent when --config or the environment supplies the values.
+  if (std::getenv("RIAPRI_DEFAULT_CONFIG") && *std::getenv("RIAPRI_DEFAULT_CONFIG"))
+    s.read_file(defaults);
+  else if (!defaults.empty() && std::filesystem::is_regular_file(defaults, ec))
+    s.read_file(defaults);
+  if (config) s.read_file(*config);
+  s.read_environment();
+  return s;
+}
+
+}  // namespace riapri::layout
