@@ -1,0 +1,87 @@
+#include "cli/console_shell.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <iostream>
+#include <string_view>
+
+#include "window/load_step.h"
+
+namespace riapri::cli {
+
+using window::Answer;
+using window::Buttons;
+
+namespace {
+
+// First letter of an answer typed on the terminal, lower case; 0 when blank.
+char answer_letter(const std::string& line) {
+  for (char c : line) {
+    if (!std::isspace(static_cast<unsigned char>(c))) {
+      return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+ConsoleShell::ConsoleShell(std::ostream& out, std::istream& in, bool assume_yes, bool interactive)
+    : out_(out), in_(in), assume_yes_(assume_yes), interactive_(interactive) {}
+
+ConsoleShell ConsoleShell::standard(bool assume_yes) {
+  return ConsoleShell(std::cout, std::cin, assume_yes, ::isatty(STDIN_FILENO) == 1);
+}
+
+void ConsoleShell::attach(window::Form& form, std::ostream& err) {
+  form_ = &form;
+  std::ostream* out = &out_;
+  form.events().on_appended = [out](const std::string& line) { *out << line << std::endl; };
+  std::ostream* e = &err;
+  form.events().on_log_failure = [e](const std::string& message) {
+    *e << window::kAppTitle << ": " << message << std::endl;
+  };
+}
+
+Answer ConsoleShell::message_box(const std::string& text, Buttons buttons, window::Icon,
+                                 const std::string& title) {
+  out_ << '[' << (title.empty() ? std::string(window::kAppTitle) : title) << "] " << text
+       << std::endl;
+  if (buttons == Buttons::OK) return Answer::OK;
+  return ask(buttons);
+}
+
+Answer ConsoleShell::ask(Buttons buttons) {
+  const bool yes_no = buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel;
+  const Answer yes = yes_no ? Answer::Yes : Answer::OK;
+  const Answer no = yes_no ? Answer::No : Answer::Cancel;
+  if (assume_yes_) return yes;
+  if (!interactive_) return no;
+  for (;;) {
+    out_ << (yes_no ? "[s/n] " : "[ok/annulla] ") << std::flush;
+    std::string line;
+    if (!std::getline(in_, line)) {
+      out_ << std::endl;
+      return no;  // end of input: nobody to say yes
+    }
+    const char c = answer_letter(line);
+    if (yes_no && (c == 's' || c == 'y')) return Answer::Yes;
+    if (yes_no && c == 'n') return Answer::No;
+    if (!yes_no && c == 'o') return Answer::OK;
+    if (!yes_no && (c == 'a' || c == 'c')) return Answer::Cancel;
+  }
+}
+
+void ConsoleShell::end_program(int status) {
+  out_ << std::flush;
+  throw window::ProgramEnd{status};
+}
+
+void ConsoleShell::close_main_window() {
+  if (closed_) return;
+  closed_ = true;
+  if (form_) window::Form_QueryUnload(*form_);
+}
+
+}  // namespace riapri::cli
