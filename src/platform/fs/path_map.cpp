@@ -1,0 +1,184 @@
+#include "platform/fs/path_map.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/fs/case_fold.h"
+#include "platform/os/error.h"
+
+namespace riapri::platform::fs {
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The prefix in the form the map keys it by: "C:" or "\\server\share",
+// separators turned to backslashes. Prefixes compare without regard to case.
+std::string canonical_prefix(std::string_view prefix) {
+  std::string out(prefix);
+  std::replace(out.begin(), out.end(), '/', '\\');
+  while (out.size() > 2 && out.back() == '\\') out.pop_back();
+  if (out.size() == 2 && is_drive_letter(out[0]) && out[1] == ':') {
+    out[0] = static_cast<char>(out[0] & ~0x20);
+  }
+  return out;
+}
+
+std::vector<std::string_view> split_components(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && is_separator(text[i])) ++i;
+    std::size_t j = i;
+    while (j < text.size() && !is_separator(text[j])) ++j;
+    if (j > i) parts.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  return parts;
+}
+
+// The name of the entry of `dir` that equals `name` without regard to case,
+// or "" when there is none. Ties go to the smallest name, so that the answer
+// does not depend on the order of the directory.
+std::string find_case_insensitive(const std::filesystem::path& dir, std::string_view name) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
+  if (!d) return {};
+  const std::string wanted = fold_case(name);
+  std::string best;
+  while (const dirent* e = readdir(d.get())) {
+    const std::string_view entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (fold_case(entry) == wanted && (best.empty() || entry < best)) best = entry;
+  }
+  return best;
+}
+
+Error not_absolute(std::string_view text) {
+  return Error(err::kPathNotFound,
+               "Path not found: '" + std::string(text) + "' is not an absolute Windows path");
+}
+
+}  // namespace
+
+void PathMap::map(std::string_view prefix, std::filesystem::path host) {
+  const std::string key = canonical_prefix(prefix);
+  for (auto& [k, h] : entries_) {
+    if (same_name(k, key)) {
+      k = key;
+      h = std::move(host);
+      return;
+    }
+  }
+  entries_.emplace_back(key, std::move(host));
+}
+
+PathMap PathMap::from_environment() {
+  PathMap m;
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (prefix && *prefix) {
+    m.map("C:", std::filesystem::path(prefix) / "drive_c");
+    return m;
+  }
+  std::filesystem::path home;
+  if (const char* h = std::getenv("HOME"); h && *h) {
+    home = h;
+  } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
+    home = pw->pw_dir;
+  }
+  m.map("C:", home / ".wine" / "drive_c");
+  return m;
+}
+
+std::filesystem::path PathMap::to_host(std::string_view windows_path) const {
+  if (windows_path.find('\0') != std::string_view::npos) throw not_absolute(windows_path);
+
+  // Split off the prefix: "X:" followed by a separator or nothing, or
+  // "\\server\share".
+  std::string prefix;
+  std::string_view rest;
+  if (windows_path.size() >= 2 && is_drive_letter(windows_path[0]) && windows_path[1] == ':') {
+    if (windows_path.size() > 2 && !is_separator(windows_path[2])) {
+      throw not_absolute(windows_path);  // "C:dati" is relative to a current folder
+    }
+    prefix = windows_path.substr(0, 2);
+    rest = windows_path.substr(2);
+  } else if (windows_path.size() >= 2 && is_separator(windows_path[0]) &&
+             is_separator(windows_path[1])) {
+    const std::string_view after = windows_path.substr(2);
+    std::size_t i = 0;
+    auto next = [&] {
+      std::size_t j = i;
+      while (j < after.size() && !is_separator(after[j])) ++j;
+      const std::string_view part = after.substr(i, j - i);
+      i = j < after.size() ? j + 1 : j;
+      return part;
+    };
+    const std::string_view server = next();
+    const std::string_view share = next();
+    // "\\.\" and "\\?\" are device namespaces, not shares.
+    if (server.empty() || share.empty() || server == "." || server == "?" || share == "." ||
+        share == "..") {
+      throw not_absolute(windows_path);
+    }
+    prefix = "\\\\" + std::string(server) + "\\" + std::string(share);
+    rest = after.substr(i);
+  } else {
+    throw not_absolute(windows_path);
+  }
+
+  const std::filesystem::path* root = nullptr;
+  const std::string key = canonical_prefix(prefix);
+  for (const auto& [k, h] : entries_) {
+    if (same_name(k, key)) {
+      root = &h;
+      break;
+    }
+  }
+  if (!root) {
+    throw Error(err::kDeviceUnavailable, "Device unavailable: " + key +
+                                             " is not mapped to a host folder (path '" +
+                                             std::string(windows_path) + "')");
+  }
+
+  // "." and ".." are resolved on the text, as Windows does, and never climb
+  // above the drive's root.
+  std::vector<std::string_view> names;
+  for (std::string_view c : split_components(rest)) {
+    if (c == ".") continue;
+    if (c == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    names.push_back(c);
+  }
+
+  std::filesystem::path host = *root;
+  bool found = true;
+  struct stat st;
+  for (std::string_view name : names) {
+    if (found) {
+      std::filesystem::path exact = host / name;
+      if (lstat(exact.c_str(), &st) == 0) {
+        host = std::move(exact);
+        continue;
+      }
+      std::string on_disk = find_case_insensitive(host, name);
+      if (!on_disk.empty()) {
+        host /= on_disk;
+        continue;
+      }
+      found = false;
+    }
+    host /= name;
+  }
+  return host;
+}
+
+}  // namespace riapri::platform::fs

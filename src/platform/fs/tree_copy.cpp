@@ -1,0 +1,332 @@
+#include "platform/fs/tree_copy.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/fs/case_fold.h"
+#include "platform/fs/host_error.h"
+
+namespace riapri::platform::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// Bytes moved per system call, and between two progress reports.
+constexpr std::size_t kChunk = 8u << 20;
+// Longest file name the host accepts.
+constexpr std::size_t kNameMax = 255;
+
+// One entry of the source tree, in the order the copy visits them. Folders
+// are numbered in that order; `parent` is the number of the folder the entry
+// lands in (0 is the destination itself).
+struct Entry {
+  bool is_folder = false;
+  stdfs::path source;
+  std::string name;
+  std::size_t parent = 0;
+  struct stat st {};
+};
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now and returns close's result, so a deferred write error shows.
+  int close() {
+    const int r = ::close(fd_);
+    fd_ = -1;
+    return r;
+  }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void fail(int e, std::string_view what, const stdfs::path& path,
+                       long missing = err::kPathNotFound) {
+  throw host_error(e, what, path.string(), missing);
+}
+
+// Lists the source tree depth first, folders before their content, names in
+// byte order. Symbolic links are followed; a link that would loop back into
+// a folder being listed, a dangling link and special files are left out, as
+// are our own temporary files.
+class Walker {
+ public:
+  std::vector<Entry> entries;
+  std::uint64_t total_bytes = 0;
+
+  void walk(const stdfs::path& dir, std::size_t folder_number, const struct stat& dir_st) {
+    const std::pair<dev_t, ino_t> id{dir_st.st_dev, dir_st.st_ino};
+    if (!open_folders_.insert(id).second) return;
+    std::vector<std::string> names;
+    {
+      std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
+      if (!d) fail(errno, "read folder", dir);
+      errno = 0;
+      while (const dirent* e = readdir(d.get())) {
+        const std::string_view n = e->d_name;
+        if (n != "." && n != ".." && !is_temp_name(n)) names.emplace_back(n);
+      }
+      if (errno != 0) fail(errno, "read folder", dir);
+    }
+    std::sort(names.begin(), names.end());
+    for (auto& name : names) {
+      Entry e;
+      e.source = dir / name;
+      e.name = std::move(name);
+      e.parent = folder_number;
+      if (stat(e.source.c_str(), &e.st) != 0) {
+        if (errno == ENOENT) continue;  // dangling link, or removed meanwhile
+        fail(errno, "read", e.source, err::kFileNotFound);
+      }
+      if (S_ISDIR(e.st.st_mode)) {
+        e.is_folder = true;
+        const std::size_t number = ++folders_;
+        const stdfs::path child = e.source;
+        const struct stat child_st = e.st;
+        entries.push_back(std::move(e));
+        walk(child, number, child_st);
+      } else if (S_ISREG(e.st.st_mode)) {
+        total_bytes += static_cast<std::uint64_t>(e.st.st_size);
+        entries.push_back(std::move(e));
+      }
+    }
+    open_folders_.erase(id);
+  }
+
+ private:
+  std::set<std::pair<dev_t, ino_t>> open_folders_;
+  std::size_t folders_ = 0;
+};
+
+// A folder of the destination and, once asked for, the names it held when
+// the copy reached it, keyed by their folded spelling.
+struct DestFolder {
+  stdfs::path path;
+  bool created = false;
+  std::optional<std::unordered_map<std::string, std::string>> names;
+};
+
+// The name under which `name` lands in `folder`: an existing entry of the
+// same name in another case keeps its spelling, as on Windows.
+std::string target_name(DestFolder& folder, const std::string& name) {
+  if (folder.created) return name;
+  struct stat st;
+  if (lstat((folder.path / name).c_str(), &st) == 0) return name;
+  if (!folder.names) {
+    folder.names.emplace();
+    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(folder.path.c_str()), closedir);
+    if (!d) fail(errno, "read folder", folder.path);
+    while (const dirent* e = readdir(d.get())) {
+      const std::string_view n = e->d_name;
+      if (n == "." || n == ".." || is_temp_name(n)) continue;
+      folder.names->emplace(fold_case(n), std::string(n));
+    }
+  }
+  const auto it = folder.names->find(fold_case(name));
+  return it == folder.names->end() ? name : it->second;
+}
+
+// Makes `path` a folder of the destination, or checks that it is one.
+// Returns true when it was made now.
+bool ensure_folder(const stdfs::path& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  const int e = errno;
+  struct stat st;
+  if (e == EEXIST && stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return false;
+    throw Error(err::kPathFileAccess, "Path/File access error: cannot make folder '" +
+                                          path.string() + "', a file of that name is in the way");
+  }
+  fail(e, "make folder", path);
+}
+
+class Copier {
+ public:
+  Copier(std::uint64_t total, const CopyProgress& progress) : total_(total), progress_(progress) {}
+
+  void copy_file(const Entry& e, const stdfs::path& folder, const std::string& name) {
+    const stdfs::path target = folder / name;
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      throw Error(err::kPathFileAccess, "Path/File access error: cannot copy '" +
+                                            e.source.string() + "' over the folder '" +
+                                            target.string() + "'");
+    }
+    std::string temp_name = std::string(kTempPrefix) + name + std::string(kTempSuffix);
+    if (temp_name.size() > kNameMax) {
+      temp_name =
+          std::string(kTempPrefix) + std::to_string(++long_names_) + std::string(kTempSuffix);
+    }
+    const stdfs::path temp = folder / temp_name;
+
+    Fd in(open(e.source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) fail(errno, "open", e.source, err::kFileNotFound);
+    Fd out(open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (out.get() < 0) fail(errno, "create", temp);
+    // From here on the temporary file goes away unless it was renamed.
+    struct Remover {
+      const stdfs::path& p;
+      bool armed = true;
+      ~Remover() {
+        if (armed) unlink(p.c_str());
+      }
+    } remover{temp};
+
+    copy_data(in.get(), out.get(), e.source, temp);
+
+    const struct timespec times[2] = {e.st.st_atim, e.st.st_mtim};
+    if (fchmod(out.get(), e.st.st_mode & 0777) != 0) fail(errno, "set the mode of", temp);
+    if (futimens(out.get(), times) != 0) fail(errno, "set the times of", temp);
+    if (fsync(out.get()) != 0) fail(errno, "write", temp);
+    if (out.close() != 0) fail(errno, "write", temp);
+    if (rename(temp.c_str(), target.c_str()) != 0) fail(errno, "replace", target);
+    remover.armed = false;
+    report();
+  }
+
+ private:
+  void copy_data(int in, int out, const stdfs::path& source, const stdfs::path& temp) {
+    std::size_t since_report = 0;
+    for (;;) {
+      ssize_t n;
+      if (kernel_copy_) {
+        n = copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                      errno == EBADF || errno == EPERM)) {
+          // Not offered between these two files: plain reads and writes from
+          // here on (the file offsets are where the kernel left them).
+          kernel_copy_ = false;
+          continue;
+        }
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          // Either side may have failed; ask the source alone to tell which.
+          const int e = errno;
+          if (e == EIO) fail(e, "read", source, err::kFileNotFound);
+          fail(e, "write", temp);
+        }
+      } else {
+        n = read_write(in, out, source, temp);
+      }
+      if (n == 0) return;
+      done_ += static_cast<std::uint64_t>(n);
+      since_report += static_cast<std::size_t>(n);
+      if (since_report >= kChunk) {
+        since_report = 0;
+        report();
+      }
+    }
+  }
+
+  ssize_t read_write(int in, int out, const stdfs::path& source, const stdfs::path& temp) {
+    if (buffer_.empty()) buffer_.resize(1u << 20);
+    ssize_t n;
+    do {
+      n = read(in, buffer_.data(), buffer_.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) fail(errno, "read", source, err::kFileNotFound);
+    for (ssize_t off = 0; off < n;) {
+      const ssize_t w = write(out, buffer_.data() + off, static_cast<std::size_t>(n - off));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) fail(w < 0 ? errno : ENOSPC, "write", temp);
+      off += w;
+    }
+    return n;
+  }
+
+  void report() {
+    if (!progress_) return;
+    if (done_ > total_) total_ = done_;  // a source file grew during the copy
+    progress_(done_, total_);
+  }
+
+  std::uint64_t done_ = 0;
+  std::uint64_t total_;
+  const CopyProgress& progress_;
+  bool kernel_copy_ = true;
+  std::vector<char> buffer_;
+  unsigned long long long_names_ = 0;
+};
+
+void sync_folder(const stdfs::path& path) {
+  Fd d(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (d.get() >= 0 && fsync(d.get()) != 0 && errno != EINVAL) fail(errno, "write", path);
+}
+
+// True when `inner` is `outer` or lies inside it.
+bool inside(const stdfs::path& inner, const stdfs::path& outer) {
+  std::error_code ec;
+  const stdfs::path a = stdfs::weakly_canonical(inner, ec);
+  if (ec) return false;
+  const stdfs::path b = stdfs::weakly_canonical(outer, ec);
+  if (ec) return false;
+  auto ai = a.begin();
+  for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
+    if (bi->empty()) continue;  // trailing separator
+    if (ai == a.end() || *ai != *bi) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_temp_name(std::string_view name) {
+  return name.size() > kTempPrefix.size() + kTempSuffix.size() && name.starts_with(kTempPrefix) &&
+         name.ends_with(kTempSuffix);
+}
+
+void copy_tree(const stdfs::path& source, const stdfs::path& destination,
+               const CopyProgress& progress) {
+  struct stat src_st;
+  if (stat(source.c_str(), &src_st) != 0) fail(errno, "find folder", source);
+  if (!S_ISDIR(src_st.st_mode)) fail(ENOTDIR, "find folder", source);
+  if (inside(destination, source)) {
+    throw Error(err::kPathFileAccess, "Path/File access error: cannot copy '" + source.string() +
+                                          "' into itself ('" + destination.string() + "')");
+  }
+
+  Walker walker;
+  walker.walk(source, 0, src_st);
+
+  std::vector<DestFolder> folders;
+  folders.push_back(DestFolder{destination, ensure_folder(destination), std::nullopt});
+
+  Copier copier(walker.total_bytes, progress);
+  for (const Entry& e : walker.entries) {
+    DestFolder& parent = folders[e.parent];
+    const std::string name = target_name(parent, e.name);
+    if (e.is_folder) {
+      const stdfs::path path = parent.path / name;
+      const bool created = ensure_folder(path);
+      if (created && parent.names) parent.names->emplace(fold_case(name), name);
+      folders.push_back(DestFolder{path, created, std::nullopt});
+    } else {
+      copier.copy_file(e, parent.path, name);
+      if (parent.names) parent.names->emplace(fold_case(name), name);
+    }
+  }
+  // Renames last only once their folders are on disk.
+  for (const DestFolder& f : folders) sync_folder(f.path);
+}
+
+}  // namespace riapri::platform::fs

@@ -1,0 +1,15 @@
+#include "platform/os/clock.h"
+
+#include <ctime>
+
+namespace riapri::platform::os {
+
+LocalDateTime SystemClock::now() const {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                       local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+}  // namespace riapri::platform::os
