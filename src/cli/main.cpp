@@ -1,1 +1,13 @@
-int main() { return 0; }
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/program.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return riapri::cli::program_main(
+      args, {std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1, nullptr});
+}

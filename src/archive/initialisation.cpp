@@ -1,0 +1,143 @@
+#include "archive/initialisation.h"
+
+#include <exception>
+
+#include "archive/table_probe.h"
+#include "layout/installation_layout.h"
+#include "platform/db/connection.h"
+#include "platform/db/jet_sql.h"
+#include "platform/db/recordset.h"
+#include "platform/os/error.h"
+#include "window/procedure_error.h"
+
+namespace riapri::archive {
+
+namespace db = platform::db;
+
+namespace {
+
+// Document types whose tables keep their rows.
+constexpr const char* kKeptDocumentTables[] = {"DISTINTA_BASE", "LISTINO_AUTO_1", "ORDINE_CLIENTE"};
+
+// Runs `step`; the table-not-found error skips it, anything else propagates.
+template <typename Step>
+void passing_over_missing_table(Step&& step) {
+  try {
+    step();
+  } catch (const platform::Error& e) {
+    if (e.number() != platform::err::kTableNotFound) throw;
+  }
+}
+
+// A step that moves in a result whose opening was passed over fails like
+// the original run-time did on a closed object.
+void require_open(db::Recordset& rs) {
+  if (!rs.is_open()) {
+    throw platform::Error(3704, "Operation is not allowed when the object is closed");
+  }
+}
+
+void execute(db::Command& command, std::string text) {
+  command.set_command_text(std::move(text));
+  command.execute();
+}
+
+}  // namespace
+
+const std::vector<std::string>& reset_counter_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> v{"Progr_Fatture",      "Progr_ddt",        "Progr_OrdFor",
+                               "Progr_Carico_Merce", "Progr_Preventivo", "Progr_Bolla"};
+    for (int k = 1; k <= 20; ++k) v.push_back("Progr_" + std::to_string(k));
+    for (const char* n : {"Codice_Libero", "Contatore_Corpo_Documenti", "Progr_Mov_Mag",
+                          "Progr_Mov_Provv", "Progr_Mov_Trasp", "Progr_Mov_Iva"}) {
+      v.emplace_back(n);
+    }
+    return v;
+  }();
+  return names;
+}
+
+bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
+                           const std::string& Numero_Azienda) {
+  try {
+    const auto& years = form.env().years;
+    form.set_progress("STO INIZIALIZZANDO IL NUOVO ARCHIVIO...");
+
+    // One connection and one transaction for every change: SQLite has one
+    // writer per file, and a crash or a failure leaves the archive as copied.
+    db::Connection connection(form.paths());
+    connection.open(layout::company_connection_string(
+        form.env().settings, form.PercorsoBase, Numero_Azienda, years.next(), form.PercorsoMdw));
+    db::Transaction transaction(connection);
+    db::Command command;
+    command.set_active_connection(connection);
+
+    for (const char* table : {"MOV_MAG", "MOV_IVA", "MOV_PROVV", "MOV_TRASP"}) {
+      passing_over_missing_table([&] { execute(command, std::string("delete * from ") + table); });
+    }
+
+    if (gEsistenza_Tabella(connection, "SCADENZIARIO")) {
+      passing_over_missing_table([&] {
+        execute(command,
+                "DELETE * From scadenziario WHERE scadenza<#12/31/" + years.closing_text() + "#;");
+      });
+    }
+
+    db::Recordset causali;
+    passing_over_missing_table([&] {
+      causali.open(
+          "select Tipo_Causale,Nome_Tabella_Archiviazione_dati_documento as tabella from "
+          "CAUSALI where Attivazione_causale=true",
+          connection, db::CursorType::Keyset, db::LockType::ReadOnly, db::CommandKind::Text);
+    });
+    require_open(causali);
+    // The first row is read unconditionally: no active type at all fails here.
+    causali.move_first();
+    do {
+      const db::Variant tabella = causali.field("tabella");
+      if (!tabella.is_null()) {
+        const std::string stem = tabella.to_text();
+        bool kept = false;
+        for (const char* name : kKeptDocumentTables) kept = kept || stem == name;
+        if (!kept) {
+          // A name read from the archive becomes SQL only as a checked,
+          // quoted identifier.
+          if (!db::is_plain_identifier(stem)) {
+            throw platform::Error(platform::err::kSyntaxError,
+                                  "Invalid document table name in CAUSALI");
+          }
+          for (const char* prefix : {"T_", "C_"}) {
+            passing_over_missing_table(
+                [&] { execute(command, "delete * from " + db::quote_identifier(prefix + stem)); });
+          }
+        }
+      }
+      causali.move_next();
+    } while (!causali.eof());
+    causali.close();
+
+    form.set_progress("STO RESETTANDO I PROGRESSIVI...");
+    db::Recordset contatori;
+    passing_over_missing_table([&] {
+      contatori.open("CONTATORI", connection, db::CursorType::Keyset, db::LockType::Optimistic,
+                     db::CommandKind::Table);
+    });
+    require_open(contatori);
+    contatori.move_first();
+    for (const std::string& name : reset_counter_names()) contatori.set_field(name, 0);
+    contatori.update();
+    contatori.close();
+
+    transaction.commit();
+    connection.close();
+    form.chkInizializzazione.value = 1;
+    form.changed();
+    return true;
+  } catch (const std::exception& e) {
+    window::report_procedure_error(shell, e, "INIZIALIZZAZIONE_FILE");
+    return false;
+  }
+}
+
+}  // namespace riapri::archive

@@ -1,0 +1,56 @@
+#include "archive/new_year_creation.h"
+
+#include <exception>
+
+#include "archive/company_discovery.h"
+#include "layout/installation_layout.h"
+#include "platform/os/error.h"
+#include "window/procedure_error.h"
+
+namespace riapri::archive {
+
+namespace {
+
+// Runs `step`; a path-not-found error is passed over (returns false),
+// anything else propagates.
+template <typename Step>
+bool passing_over_path_not_found(Step&& step) {
+  try {
+    step();
+    return true;
+  } catch (const platform::Error& e) {
+    if (e.number() != platform::err::kPathNotFound) throw;
+    return false;
+  }
+}
+
+}  // namespace
+
+bool CREO_NUOVO_ANNO(window::Form& form, window::Shell& shell, CreatedCompanies& created) {
+  created.fill(false);
+  try {
+    const int closing = form.env().years.closing;
+    const int next = form.env().years.next();
+    form.set_progress("CREAZIONE NUOVI ARCHIVI IN CORSO...");
+    shell.set_pointer(window::Pointer::Hourglass);
+    for (int n = 1; n < static_cast<int>(form.ElencoAziende.size()); ++n) {
+      if (!slot_is_active(form.ElencoAziende[n])) continue;
+      shell.do_events();
+      created[n] = passing_over_path_not_found([&] {
+        form.fs().copy_folder(layout::year_folder_source(form.PercorsoBase, n, closing),
+                              layout::year_folder_destination(form.PercorsoBase, n, next),
+                              [&shell](std::uint64_t done, std::uint64_t total) {
+                                shell.copy_progress(done, total);
+                              });
+      });
+    }
+    form.set_progress("");
+    shell.set_pointer(window::Pointer::Default);
+    return true;
+  } catch (const std::exception& e) {
+    window::report_procedure_error(shell, e, "CREO_NUOVO_ANNO");
+    return false;
+  }
+}
+
+}  // namespace riapri::archive

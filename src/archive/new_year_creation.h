@@ -1,0 +1,20 @@
+#pragma once
+
+#include <array>
+
+#include "window/form.h"
+#include "window/shell.h"
+
+namespace riapri::archive {
+
+// Company slots 1..10 whose new-year folder was copied in this call.
+using CreatedCompanies = std::array<bool, 11>;
+
+// For every active slot n, copies the company's closing-year folder to its
+// new-year folder, merging into an existing one. A path-not-found error (76)
+// skips that company silently; any other error stops the loop and is reported
+// in the procedure's own message (CREO_NUOVO_ANNO). `created[n]` is set for
+// each company copied whole. Returns false iff it reported an error.
+bool CREO_NUOVO_ANNO(window::Form& form, window::Shell& shell, CreatedCompanies& created);
+
+}  // namespace riapri::archive

@@ -1,0 +1,150 @@
+#include "cli/program.h"
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+
+#include "cli/carry_over_commands.h"
+#include "cli/command_line.h"
+#include "cli/console_shell.h"
+#include "layout/settings.h"
+#include "platform/db/text.h"
+#include "platform/fs/file_system.h"
+#include "platform/os/windows_version.h"
+#include "run/installation.h"
+#include "run/rollover.h"
+#include "window/form.h"
+#include "window/load_step.h"
+#if defined(RIAPRI_WITH_GUI) && __has_include("gui/window_main.h")
+#define RIAPRI_WINDOW_ENTRY 1
+#include "gui/window_main.h"
+#endif
+
+namespace riapri::cli {
+
+namespace {
+
+bool has_display() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) return true;
+  }
+  return false;
+}
+
+int open_window(const CommandLine& line, ProgramIo& io) {
+  if (!has_display()) {
+    io.err << "riapri: no display to open the window on; use `riapri run` for the rollover "
+              "without a window"
+           << std::endl;
+    return kExitStopped;
+  }
+#ifdef RIAPRI_WINDOW_ENTRY
+  return gui::window_main(line);
+#else
+  (void)line;
+  io.err << "riapri: built without the window; use `riapri run`" << std::endl;
+  return kExitStopped;
+#endif
+}
+
+// The date gate of the command line: the execute button that the load step
+// left disabled.
+int refuse_outside_new_year(const window::Form& form, ProgramIo& io) {
+  const auto today = form.env().clock->now();
+  platform::db::DateTime d;
+  d.year = today.year;
+  d.month = today.month;
+  d.day = today.day;
+  io.err << "riapri run: today (" << platform::db::format_dd_mm_yyyy(d)
+         << ") lies outside the new year " << form.env().years.next_text()
+         << ": the rollover runs only within that year" << std::endl;
+  return kExitStopped;
+}
+
+int run_command(const CommandLine& line, ProgramIo& io) {
+  layout::Settings settings;
+  try {
+    settings = layout::Settings::load(line.config);
+  } catch (const std::exception& e) {
+    io.err << "riapri: settings: " << e.what() << std::endl;
+    return kExitStopped;
+  }
+  for (const auto& drive : line.drives) settings.drives.push_back(drive);
+
+  platform::os::SystemClock system_clock;
+  platform::os::HostVersionSource version;
+  std::unique_ptr<platform::fs::FileSystem> fs;
+  try {
+    fs = platform::fs::make_host_file_system(settings.path_map());
+  } catch (const std::exception& e) {
+    io.err << "riapri: " << e.what() << std::endl;
+    return kExitStopped;
+  }
+  window::Environment env;
+  env.fs = fs.get();
+  env.clock = io.clock ? io.clock : &system_clock;
+  env.version = &version;
+  env.settings = settings;
+  if (line.closing_year) env.years.closing = *line.closing_year;
+  window::Form form(std::move(env));
+
+  ConsoleShell shell(io.out, io.in, line.yes, io.interactive);
+  shell.attach(form, io.err);
+  try {
+    window::Form_Load(form);
+    if (line.source) form.cmbSorgente_index = *line.source;
+    if (line.arvex) form.chkArvex.value = 1;
+
+    if (line.command == Command::Run) {
+      if (!form.cmd.enabled) return refuse_outside_new_year(form, io);
+      return run::exit_status(run::rollover(form, shell));
+    }
+
+    try {
+      run::settle_installation(form);
+    } catch (const std::exception&) {
+      shell.message_box("ERRORE GENERALE, contattare l'assistenza!", window::Buttons::OK,
+                        window::Icon::Critical, "Zerbix");
+      return kExitStopped;
+    }
+    switch (line.command) {
+      case Command::StockRecompute:
+        return stock_recompute(form, shell, *line.company, line.year);
+      case Command::OpeningStock:
+        return opening_stock(form, shell, *line.company);
+      case Command::OpenItems:
+        return open_items(form, shell, *line.company);
+      case Command::Window:
+      case Command::Run:
+        break;
+    }
+    return kExitStopped;
+  } catch (const window::ProgramEnd& end) {
+    return end.status;
+  } catch (const std::exception& e) {
+    io.err << "riapri: " << e.what() << std::endl;
+    return kExitStopped;
+  }
+}
+
+}  // namespace
+
+int program_main(const std::vector<std::string>& args, ProgramIo io) {
+  CommandLine line;
+  try {
+    line = parse_command_line(args);
+  } catch (const UsageError& e) {
+    io.err << "riapri: " << e.what() << "\n" << usage_text();
+    return kExitUsage;
+  }
+  if (line.help) {
+    io.out << usage_text();
+    return kExitDone;
+  }
+  if (line.command == Command::Window) return open_window(line, io);
+  return run_command(line, io);
+}
+
+}  // namespace riapri::cli

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/db/variant.h"
+#include "window/form.h"
+
+namespace riapri::run {
+
+// Opens the product's system database and returns the field Percorso of the
+// first row of "select * from system" (Null when the field is Null). Throws
+// platform::Error when the database cannot be opened or has no row.
+platform::db::Variant read_system_percorso(window::Form& form);
+
+// Settles PercorsoBase from cmbSorgente, chkArvex and the presence of
+// "C:\Program Files (x86)" (with SERVER: `percorso` as text, verbatim), and
+// PercorsoMdw from that presence alone. Throws for a Null `percorso` with
+// SERVER.
+void apply_installation(window::Form& form, const platform::db::Variant& percorso);
+
+// Both of the above: where the installation lives, by the rules of the run.
+void settle_installation(window::Form& form);
+
+}  // namespace riapri::run

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "window/form.h"
+#include "window/shell.h"
+
+namespace riapri::run {
+
+// How a run ended.
+enum class Outcome {
+  NotConfirmed,    // No at the first question: nothing touched
+  GeneralError,    // a step of the run failed: "ERRORE GENERALE..."
+  Stopped,         // the safety copy failed: no archive was changed
+  Done,            // every phase and company without error
+  DoneWithErrors,  // done, but a phase or a company reported an error
+};
+
+// The rollover run: confirmation, installation paths, log file, company
+// discovery, safety copy, new-year folders, then each active company's name
+// and initialisation, with the final texts and messages. Every failure is
+// shown through `shell`; nothing throws except Shell's ProgramEnd.
+Outcome rollover(window::Form& form, window::Shell& shell);
+
+// The Click of the execute button `cmd`.
+void cmd_Click(window::Form& form, window::Shell& shell);
+
+// The command line's exit status for an outcome: 0 done, 1 done with errors,
+// 2 refused or stopped.
+int exit_status(Outcome outcome);
+
+}  // namespace riapri::run
