@@ -1,0 +1,353 @@
+#include "gui/main_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <cmath>
+
+#include "gui/event_list_model.h"
+#include "gui/pictures.h"
+#include "gui/qt_shell.h"
+#include "window/controls.h"
+#include "window/load_step.h"
+#include "window/procedure_error.h"
+
+namespace riapri::gui {
+
+using window::Background;
+using window::ControlInfo;
+using window::ControlKind;
+using window::Foreground;
+
+int twips_to_pixels(int twips, qreal dpi) {
+  return static_cast<int>(std::lround(twips / 15.0 * dpi / 96.0));
+}
+
+namespace {
+
+QColor colour(window::Rgb c) { return QColor(c.red, c.green, c.blue); }
+
+// Where the copy progress bar sits in Picture1, under the step boxes and
+// beside the progress label (twips).
+constexpr int kBarLeft = 5280, kBarTop = 1410, kBarWidth = 4215, kBarHeight = 240;
+
+void apply_look(QWidget* w, const ControlInfo& info) {
+  QPalette pal = w->palette();
+  switch (info.foreground) {
+    case Foreground::Default:
+      break;
+    case Foreground::White:
+      for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        pal.setColor(role, colour(window::kWhite));
+      }
+      break;
+    case Foreground::DarkBlue:
+      pal.setColor(QPalette::Text, colour(window::kDarkBlue));
+      break;
+    case Foreground::Highlight:
+      pal.setColor(QPalette::Text, pal.color(QPalette::Active, QPalette::Highlight));
+      break;
+  }
+  switch (info.background) {
+    case Background::Default:
+      break;
+    case Background::Transparent:
+      w->setAutoFillBackground(false);
+      break;
+    case Background::Orange:
+      pal.setColor(QPalette::Window, colour(window::kOrange));
+      w->setAutoFillBackground(true);
+      break;
+    case Background::Blue:
+      pal.setColor(QPalette::Window, colour(window::kPureBlue));
+      w->setAutoFillBackground(true);
+      break;
+  }
+  w->setPalette(pal);
+  if (info.bold) {
+    QFont f = w->font();
+    f.setBold(true);
+    w->setFont(f);
+  }
+}
+
+Qt::Alignment horizontal_alignment(const ControlInfo& info) {
+  if (info.centred) return Qt::AlignHCenter;
+  if (info.right_aligned) return Qt::AlignRight;
+  return Qt::AlignLeft;
+}
+
+Qt::CheckState check_state(int value) {
+  if (value == 1) return Qt::Checked;
+  if (value == 2) return Qt::PartiallyChecked;
+  return Qt::Unchecked;
+}
+
+void set_label_text(QLabel* l, const std::string& text) {
+  const QString t = QString::fromStdString(text);
+  if (l->text() != t) l->setText(t);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(window::Form& form, ExecuteHandler on_execute, QWidget* parent)
+    : QWidget(parent), form_(form), on_execute_(std::move(on_execute)) {
+  shell_ = std::make_unique<QtShell>(this, [this](std::uint64_t done, std::uint64_t total) {
+    const int permille = total == 0 ? 0 : static_cast<int>(done * 1000 / total);
+    copy_bar_->setValue(std::min(permille, 1000));
+  });
+  build();
+
+  form_.on_changed = [this] { refresh(); };
+  form_.events().on_appended = [this](const std::string&) { events_model_->catch_up(); };
+  form_.events().on_log_failure = [this](const std::string& message) {
+    shell_->message_box(message, window::Buttons::OK, window::Icon::Exclamation, "");
+  };
+  refresh();
+  centre_on_screen();
+}
+
+MainWindow::~MainWindow() {
+  form_.on_changed = nullptr;
+  form_.events().on_appended = nullptr;
+  form_.events().on_log_failure = nullptr;
+}
+
+window::Shell& MainWindow::shell() { return *shell_; }
+
+QWidget* MainWindow::control_widget(std::string_view name) const {
+  auto it = widgets_.find(name);
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+void MainWindow::build() {
+  const qreal dpi = logicalDpiY();
+  auto px = [dpi](int twips) { return twips_to_pixels(twips, dpi); };
+
+  setObjectName(QStringLiteral("frmRiapri"));
+  setWindowIcon(window_icon());
+  setFixedSize(px(window::kClientWidth), px(window::kClientHeight));
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, colour(window::kOrange));
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  for (const ControlInfo& info : window::control_table()) {
+    QWidget* parent = this;
+    if (info.parent == window::ControlParent::Frame1) parent = widgets_.at("Frame1");
+    if (info.parent == window::ControlParent::Picture1) parent = widgets_.at("Picture1");
+    const QString caption = QString::fromUtf8(info.caption.data(), info.caption.size());
+
+    QWidget* w = nullptr;
+    switch (info.kind) {
+      case ControlKind::Label: {
+        auto* l = new QLabel(parent);
+        l->setTextFormat(Qt::PlainText);  // a company name is never markup
+        l->setWordWrap(true);
+        l->setAlignment(horizontal_alignment(info) | Qt::AlignTop);
+        if (info.bordered) {
+          l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+          l->setLineWidth(1);
+        }
+        w = l;
+        break;
+      }
+      case ControlKind::ComboBox: {
+        auto* c = new QComboBox(parent);
+        for (std::string_view entry : window::source_entries()) {
+          c->addItem(QString::fromUtf8(entry.data(), entry.size()));
+        }
+        connect(c, &QComboBox::activated, this, [this](int index) {
+          form_.cmbSorgente_index = index;
+          form_.cmbSorgente.caption = std::string(window::source_entries()[index]);
+        });
+        w = c;
+        break;
+      }
+      case ControlKind::TextBox: {
+        auto* t = new QLineEdit(parent);
+        t->setAlignment(horizontal_alignment(info));
+        window::Control* model = window::control(form_, info.name);
+        connect(t, &QLineEdit::textEdited, this,
+                [model](const QString& text) { model->caption = text.toStdString(); });
+        w = t;
+        break;
+      }
+      case ControlKind::Button: {
+        auto* b = new QPushButton(caption, parent);
+        if (info.name == "cmd") {
+          connect(b, &QPushButton::clicked, this, &MainWindow::execute_clicked);
+        } else {
+          connect(b, &QPushButton::clicked, this, &MainWindow::close_clicked);
+        }
+        w = b;
+        break;
+      }
+      case ControlKind::Picture: {
+        auto* l = new QLabel(parent);
+        l->setPixmap(logo_picture(QSize(px(info.width), px(info.height))));
+        w = l;
+        break;
+      }
+      case ControlKind::CheckBox: {
+        auto* c = new QCheckBox(caption, parent);
+        window::Control* model = window::control(form_, info.name);
+        connect(c, &QCheckBox::clicked, this,
+                [model](bool checked) { model->value = checked ? 1 : 0; });
+        w = c;
+        break;
+      }
+      case ControlKind::ListBox: {
+        auto* v = new QListView(parent);
+        events_model_ = new EventListModel(form_.events(), v);
+        v->setModel(events_model_);
+        v->setUniformItemSizes(true);
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        v->setSelectionMode(QAbstractItemView::SingleSelection);
+        events_view_ = v;
+        w = v;
+        break;
+      }
+      case ControlKind::Frame:
+        w = new QGroupBox(caption, parent);
+        break;
+      case ControlKind::Panel:
+        w = new QWidget(parent);
+        break;
+    }
+    w->setObjectName(QString::fromUtf8(info.name.data(), info.name.size()));
+    w->setGeometry(px(info.left), px(info.top), px(info.width), px(info.height));
+    apply_look(w, info);
+    widgets_.emplace(std::string(info.name), w);
+  }
+
+  copy_bar_ = new QProgressBar(widgets_.at("Picture1"));
+  copy_bar_->setObjectName(QStringLiteral("copyProgress"));
+  copy_bar_->setRange(0, 1000);
+  copy_bar_->setValue(0);
+  copy_bar_->setTextVisible(false);
+  copy_bar_->setGeometry(px(kBarLeft), px(kBarTop), px(kBarWidth), px(kBarHeight));
+}
+
+void MainWindow::refresh() {
+  const QString title = QString::fromStdString(form_.caption);
+  if (windowTitle() != title) setWindowTitle(title);
+
+  for (const ControlInfo& info : window::control_table()) {
+    QWidget* w = widgets_.at(std::string(info.name));
+    if (info.name == "lblArt") {
+      set_label_text(static_cast<QLabel*>(w), form_.progress());
+      continue;
+    }
+    const window::Control* c = window::control(form_, info.name);
+    if (c == nullptr) continue;
+    if (w->isEnabled() != c->enabled) w->setEnabled(c->enabled);
+    if (w->isHidden() == c->visible) w->setHidden(!c->visible);
+    const QString text = QString::fromStdString(c->caption);
+    switch (info.kind) {
+      case ControlKind::Label:
+        set_label_text(static_cast<QLabel*>(w), c->caption);
+        break;
+      case ControlKind::Button: {
+        auto* b = static_cast<QPushButton*>(w);
+        if (b->text() != text) b->setText(text);
+        break;
+      }
+      case ControlKind::CheckBox: {
+        auto* b = static_cast<QCheckBox*>(w);
+        if (b->text() != text) b->setText(text);
+        const Qt::CheckState state = check_state(c->value);
+        if (state == Qt::PartiallyChecked) b->setTristate(true);
+        if (b->checkState() != state) b->setCheckState(state);
+        break;
+      }
+      case ControlKind::TextBox: {
+        auto* t = static_cast<QLineEdit*>(w);
+        if (t->text() != text) t->setText(text);
+        if (t->isReadOnly() != c->locked) t->setReadOnly(c->locked);
+        break;
+      }
+      case ControlKind::Frame: {
+        auto* g = static_cast<QGroupBox*>(w);
+        if (g->title() != text) g->setTitle(text);
+        break;
+      }
+      case ControlKind::ComboBox: {
+        auto* b = static_cast<QComboBox*>(w);
+        if (b->currentIndex() != form_.cmbSorgente_index) {
+          b->setCurrentIndex(form_.cmbSorgente_index);
+        }
+        break;
+      }
+      case ControlKind::Picture:
+      case ControlKind::ListBox:
+      case ControlKind::Panel:
+        break;
+    }
+  }
+  events_model_->catch_up();
+}
+
+void MainWindow::centre_on_screen() {
+  const QScreen* s = screen();
+  if (s == nullptr) return;
+  const QRect area = s->availableGeometry();
+  move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void MainWindow::guarded(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const window::ProgramEnd& e) {
+    end_program(e.status);
+  } catch (const std::exception& e) {
+    // Nothing may unwind through the event loop; the operations trap their
+    // own failures, so this is a last resort.
+    window::report_procedure_error(*shell_, e, "cmd_Click");
+  }
+}
+
+void MainWindow::execute_clicked() {
+  if (busy_ || end_status_ || !on_execute_) return;
+  busy_ = true;
+  guarded([this] { on_execute_(form_, *shell_); });
+  busy_ = false;
+  if (close_pending_ && !end_status_) close();
+}
+
+void MainWindow::close_clicked() {
+  guarded([this] { shell_->end_program(0); });
+}
+
+void MainWindow::end_program(int status) {
+  end_status_ = status;
+  shell_->set_pointer(window::Pointer::Default);
+  emit programEnded(status);
+  close();
+  QCoreApplication::exit(status);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (end_status_) {
+    event->accept();  // the program ends: no closing step
+    return;
+  }
+  if (busy_) {
+    // The run is yielding to the event loop; close when it returns.
+    close_pending_ = true;
+    event->ignore();
+    return;
+  }
+  window::Form_QueryUnload(form_);
+  event->accept();
+}
+
+}  // namespace riapri::gui

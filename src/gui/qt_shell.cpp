@@ -1,0 +1,126 @@
+#include "gui/qt_shell.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace riapri::gui {
+
+using window::Answer;
+using window::Buttons;
+using window::Icon;
+
+namespace {
+
+QMessageBox::StandardButtons standard_buttons(Buttons b) {
+  switch (b) {
+    case Buttons::OK:
+      return QMessageBox::Ok;
+    case Buttons::OKCancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::YesNo:
+      return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  }
+  return QMessageBox::Ok;
+}
+
+QMessageBox::Icon standard_icon(Icon i) {
+  switch (i) {
+    case Icon::None:
+      return QMessageBox::NoIcon;
+    case Icon::Critical:
+      return QMessageBox::Critical;
+    case Icon::Question:
+      return QMessageBox::Question;
+    case Icon::Exclamation:
+      return QMessageBox::Warning;
+    case Icon::Information:
+      return QMessageBox::Information;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// A box dismissed without a button (Escape, close box) gives the answer that
+// goes no further: No, or Cancel, or OK for a box that has only OK.
+Answer dismissed_answer(Buttons b) {
+  switch (b) {
+    case Buttons::OK:
+      return Answer::OK;
+    case Buttons::OKCancel:
+    case Buttons::YesNoCancel:
+      return Answer::Cancel;
+    case Buttons::YesNo:
+      return Answer::No;
+  }
+  return Answer::OK;
+}
+
+}  // namespace
+
+QtShell::QtShell(QWidget* window, ProgressSink progress)
+    : window_(window), progress_(std::move(progress)) {}
+
+QtShell::~QtShell() {
+  if (hourglass_) QApplication::restoreOverrideCursor();
+}
+
+Answer QtShell::message_box(const std::string& text, Buttons buttons, Icon icon,
+                            const std::string& title) {
+  QMessageBox box(standard_icon(icon),
+                  QString::fromStdString(title.empty() ? std::string(window::kAppTitle) : title),
+                  QString::fromStdString(text), standard_buttons(buttons), window_.data());
+  box.setTextFormat(Qt::PlainText);
+  // The first button is the default one, as in the product's own boxes.
+  box.setDefaultButton(buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel
+                           ? QMessageBox::Yes
+                           : QMessageBox::Ok);
+  // The hourglass must not hide the arrow the user needs to answer.
+  const bool lift = hourglass_;
+  if (lift) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const int clicked = box.exec();
+  if (lift) QApplication::restoreOverrideCursor();
+  switch (clicked) {
+    case QMessageBox::Ok:
+      return Answer::OK;
+    case QMessageBox::Cancel:
+      return Answer::Cancel;
+    case QMessageBox::Yes:
+      return Answer::Yes;
+    case QMessageBox::No:
+      return Answer::No;
+    default:
+      return dismissed_answer(buttons);
+  }
+}
+
+void QtShell::set_pointer(window::Pointer p) {
+  const bool want = p == window::Pointer::Hourglass;
+  if (want == hourglass_) return;
+  if (want) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+  hourglass_ = want;
+}
+
+void QtShell::do_events() { QCoreApplication::processEvents(); }
+
+void QtShell::end_program(int status) { throw window::ProgramEnd{status}; }
+
+void QtShell::close_main_window() {
+  if (!window_) return;
+  QPointer<QWidget> w = window_;
+  QTimer::singleShot(0, w.data(), [w] {
+    if (w) w->close();
+  });
+}
+
+void QtShell::copy_progress(std::uint64_t done, std::uint64_t total) {
+  if (progress_) progress_(done, total);
+}
+
+}  // namespace riapri::gui

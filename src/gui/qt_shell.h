@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+#include "window/shell.h"
+
+namespace riapri::gui {
+
+// The shell of the window. Message boxes are modal QMessageBoxes over the
+// window; a box with the default (empty) title carries the application's
+// title window::kAppTitle ("riapri"). Texts are shown as plain text, never
+// as markup. The hourglass is an application-wide override cursor.
+class QtShell final : public window::Shell {
+ public:
+  using ProgressSink = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+  QtShell(QWidget* window, ProgressSink progress);
+  ~QtShell() override;
+
+  window::Answer message_box(const std::string& text, window::Buttons buttons, window::Icon icon,
+                             const std::string& title) override;
+  void set_pointer(window::Pointer p) override;
+  // Processes the window's pending events (repaint, input).
+  void do_events() override;
+  // Throws window::ProgramEnd; the window ends the program where it catches it.
+  [[noreturn]] void end_program(int status) override;
+  // Closes the window once control is back in its event loop, so that a
+  // handler that asks for it finishes first.
+  void close_main_window() override;
+  void copy_progress(std::uint64_t done, std::uint64_t total) override;
+
+  window::Pointer pointer() const {
+    return hourglass_ ? window::Pointer::Hourglass : window::Pointer::Default;
+  }
+
+ private:
+  QPointer<QWidget> window_;
+  ProgressSink progress_;
+  bool hourglass_ = false;
+};
+
+}  // namespace riapri::gui

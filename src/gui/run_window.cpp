@@ -1,0 +1,50 @@
+#include "gui/run_window.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "gui/main_window.h"
+#include "window/load_step.h"
+
+namespace riapri::gui {
+
+namespace {
+
+bool set(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
+}
+
+}  // namespace
+
+bool display_available() {
+#ifdef _WIN32
+  return true;
+#else
+  return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+#endif
+}
+
+int run_window(window::Form& form, std::function<void(window::Form&, window::Shell&)> on_execute,
+               int& argc, char** argv) {
+  std::unique_ptr<QApplication> app;
+  if (QApplication::instance() == nullptr) {
+    app = std::make_unique<QApplication>(argc, argv);
+    // Fusion honours the window's colours on every platform.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+      QApplication::setStyle(fusion);
+    }
+  }
+  window::Form_Load(form);
+  MainWindow w(form, std::move(on_execute));
+  std::optional<int> status;
+  QObject::connect(&w, &MainWindow::programEnded, [&status](int s) { status = s; });
+  w.show();
+  const int rc = QApplication::exec();
+  return status.value_or(rc);
+}
+
+}  // namespace riapri::gui

@@ -1,0 +1,29 @@
+#pragma once
+
+// Entry point of the window, for the program's main():
+//
+//   if (!riapri::gui::display_available()) { ...say so, point to "riapri run"... }
+//   riapri::window::Form form(env);
+//   return riapri::gui::run_window(
+//       form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); }, argc, argv);
+//
+// run_window() makes the QApplication (unless one exists), runs the load
+// step, shows the window centred and runs the event loop. It returns the
+// status passed to Shell::end_program() (cmdChiudi ends with 0), or 0 when
+// the window was closed by its close box (after the closing step).
+
+#include <functional>
+
+#include "window/form.h"
+#include "window/shell.h"
+
+namespace riapri::gui {
+
+// True when a window can be shown: a display (X11 or Wayland) or a Qt
+// platform named in QT_QPA_PLATFORM. Always true on Windows.
+bool display_available();
+
+int run_window(window::Form& form, std::function<void(window::Form&, window::Shell&)> on_execute,
+               int& argc, char** argv);
+
+}  // namespace riapri::gui
