@@ -29,7 +29,7 @@ bool display_available() {
 }
 
 int run_window(window::Form& form, std::function<void(window::Form&, window::Shell&)> on_execute,
-               int& argc, char** argv) {
+               int& argc, char** argv, const std::function<void(window::Form&)>& after_load) {
   std::unique_ptr<QApplication> app;
   if (QApplication::instance() == nullptr) {
     app = std::make_unique<QApplication>(argc, argv);
@@ -39,6 +39,7 @@ int run_window(window::Form& form, std::function<void(window::Form&, window::She
     }
   }
   window::Form_Load(form);
+  if (after_load) after_load(form);
   MainWindow w(form, std::move(on_execute));
   std::optional<int> status;
   QObject::connect(&w, &MainWindow::programEnded, [&status](int s) { status = s; });

@@ -1,6 +1,7 @@
 #pragma once
 
-// Entry point of the window, for the program's main():
+// Entry point of the window. The program's main() goes through
+// gui/window_main.h; run_window() is the part that needs no command line:
 //
 //   if (!riapri::gui::display_available()) { ...say so, point to "riapri run"... }
 //   riapri::window::Form form(env);
@@ -23,7 +24,9 @@ namespace riapri::gui {
 // platform named in QT_QPA_PLATFORM. Always true on Windows.
 bool display_available();
 
+// `after_load`, when given, runs after the load step and before the window
+// shows (presets of the command line).
 int run_window(window::Form& form, std::function<void(window::Form&, window::Shell&)> on_execute,
-               int& argc, char** argv);
+               int& argc, char** argv, const std::function<void(window::Form&)>& after_load = {});
 
 }  // namespace riapri::gui
