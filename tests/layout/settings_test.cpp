@@ -1,0 +1,168 @@
+#include "layout/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/os/error.h"
+#include "support/temp_dir.h"
+
+namespace riapri::layout {
+namespace {
+
+// Sets (or clears, with nullptr) an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Clears every variable the settings read.
+struct CleanEnv {
+  ScopedEnv user{"RIAPRI_JET_USER", nullptr};
+  ScopedEnv password{"RIAPRI_JET_PASSWORD", nullptr};
+  ScopedEnv drives{"RIAPRI_DRIVES", nullptr};
+  ScopedEnv defaults{"RIAPRI_DEFAULT_CONFIG", nullptr};
+};
+
+std::filesystem::path write(const test::TempDir& dir, const std::string& name,
+                            const std::string& text) {
+  const auto p = dir.path() / name;
+  std::ofstream(p) << text;
+  return p;
+}
+
+TEST(Settings, ReadsKeysCommentsAndDrives) {
+  test::TempDir dir;
+  Settings s;
+  s.read_file(write(dir, "a.conf",
+                    "# comment\n"
+                    "\n"
+                    "  jet_user =  Mario Rossi  \n"
+                    "jet_password=a=b#c\n"
+                    "drive.c = /srv/c\n"
+                    "drive.D: = /srv/d dir\r\n"
+                    "drive.\\\\server\\share = /srv/share\n"
+                    "drive.C = /srv/c2\n"));
+  EXPECT_EQ(s.jet_user, "Mario Rossi");
+  EXPECT_EQ(s.jet_password, "a=b#c");  // only whole lines are comments
+  ASSERT_EQ(s.drives.size(), 3u);
+  EXPECT_EQ(s.drives[0], (std::pair<std::string, std::string>{"C:", "/srv/c2"}));
+  EXPECT_EQ(s.drives[1], (std::pair<std::string, std::string>{"D:", "/srv/d dir"}));
+  EXPECT_EQ(s.drives[2], (std::pair<std::string, std::string>{"\\\\server\\share", "/srv/share"}));
+}
+
+TEST(Settings, MalformedLinesNameFileAndLineButNeverTheValue) {
+  struct Case {
+    const char* text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"jet_user = a\njet_password secret-value-1\n", "line 2"},
+      {"# c\n\nbogus = secret-value-1\n", "line 3: unknown key \"bogus\""},
+      {"drive.CD = secret-value-1\n", "line 1"},
+      {"drive.\\\\server = secret-value-1\n", "line 1"},
+      {"drive.E =\n", "line 1"},
+      {" = secret-value-1\n", "line 1"},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const auto file = write(dir, "bad.conf", c.text);
+    Settings s;
+    try {
+      s.read_file(file);
+      ADD_FAILURE() << "accepted";
+    } catch (const platform::Error& e) {
+      const std::string d = e.description();
+      EXPECT_NE(d.find(file.string()), std::string::npos) << d;
+      EXPECT_NE(d.find(c.says), std::string::npos) << d;
+      EXPECT_EQ(d.find("secret-value-1"), std::string::npos) << d;
+    }
+  }
+}
+
+TEST(Settings, MissingFileIsAnError) {
+  test::TempDir dir;
+  Settings s;
+  EXPECT_THROW(s.read_file(dir.path() / "none.conf"), platform::Error);
+}
+
+TEST(Settings, PrecedenceDefaultThenFileThenEnvironment) {
+  CleanEnv clean;
+  test::TempDir dir;
+  const auto defaults = write(dir, "default.conf",
+                              "jet_user = from-default\njet_password = pw-default\n"
+                              "drive.C = /default/c\ndrive.D = /default/d\n");
+  const auto given = write(dir, "given.conf", "jet_password = pw-file\ndrive.D = /file/d\n");
+  ScopedEnv d("RIAPRI_DEFAULT_CONFIG", defaults.c_str());
+
+  Settings only_default = Settings::load(std::nullopt);
+  EXPECT_EQ(only_default.jet_user, "from-default");
+  EXPECT_EQ(only_default.jet_password, "pw-default");
+
+  Settings with_file = Settings::load(given);
+  EXPECT_EQ(with_file.jet_user, "from-default");
+  EXPECT_EQ(with_file.jet_password, "pw-file");
+  ASSERT_EQ(with_file.drives.size(), 2u);
+  EXPECT_EQ(with_file.drives[1].second, "/file/d");
+
+  ScopedEnv u("RIAPRI_JET_USER", "from-env");
+  ScopedEnv p("RIAPRI_JET_PASSWORD", "");
+  ScopedEnv m("RIAPRI_DRIVES", "c=/env/c; E:=/env/e;\\\\srv\\sh=/env/sh");
+  Settings all = Settings::load(given);
+  EXPECT_EQ(all.jet_user, "from-env");
+  EXPECT_EQ(all.jet_password, "");  // set, though empty: it still overrides
+  const std::vector<std::pair<std::string, std::string>> drives = {
+      {"C:", "/env/c"}, {"D:", "/file/d"}, {"E:", "/env/e"}, {"\\\\srv\\sh", "/env/sh"}};
+  EXPECT_EQ(all.drives, drives);
+}
+
+TEST(Settings, MalformedDriveEnvironmentIsAnError) {
+  CleanEnv clean;
+  for (const char* text : {"C", "C=", "=/x", "CC=/x", "C=/x;Q"}) {
+    SCOPED_TRACE(text);
+    ScopedEnv m("RIAPRI_DRIVES", text);
+    Settings s;
+    EXPECT_THROW(s.read_environment(), platform::Error);
+  }
+}
+
+TEST(Settings, NamedDefaultFileMustExist) {
+  CleanEnv clean;
+  test::TempDir dir;
+  ScopedEnv d("RIAPRI_DEFAULT_CONFIG", (dir.path() / "missing.conf").c_str());
+  EXPECT_EQ(Settings::default_file(), dir.path() / "missing.conf");
+  EXPECT_THROW(Settings::load(std::nullopt), platform::Error);
+}
+
+TEST(Settings, ShippedDefaultFileGivesTheCredentials) {
+  CleanEnv clean;
+  const auto file = Settings::default_file();
+  ASSERT_TRUE(std::filesystem::is_regular_file(file)) << file;
+  const Settings s = Settings::load(std::nullopt);
+  // Compared without printing: the values are secrets.
+  EXPECT_TRUE(!s.jet_user.empty() && !s.jet_password.empty());
+  EXPECT_TRUE(s.drives.empty());
+}
+
+}  // namespace
+}  // namespace riapri::layout
