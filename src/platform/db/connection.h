@@ -72,12 +72,21 @@ class Connection {
   void attach(Recordset* rs);
   void detach(Recordset* rs);
 
+  // How long an operation waits for a lock held by another connection before
+  // it fails with a lock error (3218). Default 5000 ms; takes effect at open.
+  void set_busy_timeout_ms(int ms);
+
+  // The layer's own state (statement cache, transaction depth).
+  struct Impl;
+  Impl& impl() const { return *impl_; }
+
  private:
   const fs::PathMap& paths_;
   std::string connection_string_;
   sqlite3* db_ = nullptr;
   bool in_transaction_ = false;
   std::vector<Recordset*> recordsets_;
+  std::unique_ptr<Impl> impl_;
 };
 
 // Begins a transaction and rolls it back on destruction unless committed.

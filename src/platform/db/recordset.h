@@ -70,6 +70,10 @@ class Recordset {
 
   std::vector<std::string> column_names();
 
+  // Rows read from the engine so far by this recordset's own statement
+  // (write-backs not counted): shows that opening reads nothing.
+  long long rows_fetched() const;
+
   // Called by the connection when it closes.
   void on_connection_closed();
 

@@ -1,0 +1,304 @@
+#include "platform/db/engine.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/db/text.h"
+#include "platform/os/error.h"
+
+namespace riapri::platform::db {
+namespace {
+
+std::string after_prefix(const std::string& msg, std::string_view prefix) {
+  return msg.substr(prefix.size());
+}
+
+bool starts_with(const std::string& s, std::string_view p) { return s.rfind(p, 0) == 0; }
+
+bool contains(const std::string& s, std::string_view p) { return s.find(p) != std::string::npos; }
+
+// Days since 1970-01-01 -> civil date.
+void civil_from_days(long z, int& y, int& m, int& d) {
+  z += 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+// A date serial (days from 1899-12-30, time as the fraction) -> DateTime.
+std::optional<DateTime> from_serial(double serial) {
+  if (!std::isfinite(serial) || serial < -657434 || serial > 2958465) return std::nullopt;
+  const double whole = std::floor(serial);
+  long seconds = std::lround((serial - whole) * 86400);
+  long days = static_cast<long>(whole);
+  if (seconds >= 86400) {
+    seconds -= 86400;
+    ++days;
+  }
+  DateTime dt;
+  civil_from_days(days - 25569, dt.year, dt.month, dt.day);
+  dt.hour = static_cast<int>(seconds / 3600);
+  dt.minute = static_cast<int>(seconds / 60 % 60);
+  dt.second = static_cast<int>(seconds % 60);
+  dt.has_time = seconds != 0;
+  return dt;
+}
+
+std::string iso_text(const DateTime& dt, ColumnKind kind) {
+  char buf[40];
+  const bool zero_time = dt.hour == 0 && dt.minute == 0 && dt.second == 0;
+  if (kind == ColumnKind::Time || (!dt.has_date && kind == ColumnKind::Plain)) {
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", dt.hour, dt.minute, dt.second);
+  } else if (kind == ColumnKind::DateTime || (dt.has_time && !zero_time)) {
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day,
+                  dt.hour, dt.minute, dt.second);
+  } else {
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", dt.year, dt.month, dt.day);
+  }
+  return buf;
+}
+
+[[noreturn]] void mismatch(const char* what) {
+  throw Error(err::kTypeMismatch, std::string("type mismatch: ") + what);
+}
+
+Stored number_stored(double d) {
+  Stored s;
+  if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15) {
+    s.type = Stored::Type::Integer;
+    s.i = static_cast<std::int64_t>(d);
+  } else {
+    s.type = Stored::Type::Real;
+    s.d = d;
+  }
+  return s;
+}
+
+Stored text_stored(std::string t) {
+  Stored s;
+  s.type = Stored::Type::Text;
+  s.s = std::move(t);
+  return s;
+}
+
+}  // namespace
+
+ColumnKind kind_of_declared_type(const char* decl) {
+  if (!decl || !*decl) return ColumnKind::Plain;
+  const std::string d = to_upper(decl);
+  if (contains(d, "DATETIME") || contains(d, "TIMESTAMP")) return ColumnKind::DateTime;
+  if (starts_with(d, "DATE")) return ColumnKind::Date;
+  if (starts_with(d, "TIME")) return ColumnKind::Time;
+  if (contains(d, "BOOL") || d == "BIT" || d == "YESNO" || d == "LOGICAL") {
+    return ColumnKind::Boolean;
+  }
+  if (contains(d, "CHAR") || contains(d, "CLOB") || contains(d, "TEXT") || contains(d, "MEMO")) {
+    return ColumnKind::Text;
+  }
+  if (contains(d, "INT") || contains(d, "REAL") || contains(d, "FLOA") || contains(d, "DOUB") ||
+      contains(d, "NUM") || contains(d, "DEC") || contains(d, "CURRENCY") || contains(d, "MONEY") ||
+      contains(d, "SINGLE")) {
+    return ColumnKind::Number;
+  }
+  return ColumnKind::Plain;
+}
+
+void throw_engine_error(sqlite3* db, int rc) {
+  const std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      throw Error(err_db::kLocked,
+                  "could not update; the archive is currently locked by another user or process");
+    case SQLITE_FULL:
+      throw Error(err::kDiskFull, "disk full");
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      throw Error(err_db::kUnrecognisedFormat, "unrecognised database format");
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      throw Error(err::kPathFileAccess, "path/file access error: " + msg);
+    case SQLITE_CONSTRAINT:
+      throw Error(err::kUnspecified, "the change breaks a rule of the archive: " + msg);
+    case SQLITE_MISMATCH:
+      throw Error(err::kTypeMismatch, "type mismatch: " + msg);
+    case SQLITE_NOMEM:
+      throw Error(err::kUnspecified, "out of memory");
+    default:
+      break;
+  }
+  if (starts_with(msg, "no such table: ")) {
+    throw Error(err::kTableNotFound, "cannot find the input table or query '" +
+                                         after_prefix(msg, "no such table: ") + "'");
+  }
+  if (starts_with(msg, "no such column: ")) {
+    throw Error(err_db::kUnknownColumn,
+                "unknown column '" + after_prefix(msg, "no such column: ") + "'");
+  }
+  if (contains(msg, "syntax error") || contains(msg, "incomplete input") ||
+      contains(msg, "unrecognized token") || starts_with(msg, "near ")) {
+    throw Error(err::kSyntaxError, "syntax error in the statement: " + msg);
+  }
+  throw Error(err::kUnspecified, "database engine error: " + msg);
+}
+
+Stored to_stored(const Variant& v, ColumnKind kind) {
+  using T = Variant::Type;
+  const T t = v.type();
+  if (t == T::Null || t == T::Empty) return Stored{};
+  switch (kind) {
+    case ColumnKind::Date:
+    case ColumnKind::DateTime:
+    case ColumnKind::Time: {
+      std::optional<DateTime> dt;
+      if (t == T::Date) dt = *v.date();
+      if (t == T::Text) dt = parse_date_text(*v.text());
+      if (t == T::Number) dt = from_serial(*v.number());
+      if (!dt) mismatch("the value is not a date");
+      return text_stored(iso_text(*dt, kind));
+    }
+    case ColumnKind::Boolean: {
+      if (t == T::Boolean) return number_stored(*v.boolean() ? -1 : 0);
+      if (t == T::Text) {
+        const std::string u = to_upper(trim(*v.text()));
+        if (u == "TRUE") return number_stored(-1);
+        if (u == "FALSE") return number_stored(0);
+      }
+      if (t == T::Date) mismatch("a date cannot be stored as a yes/no value");
+      return number_stored(v.to_number() != 0 ? -1 : 0);
+    }
+    case ColumnKind::Number:
+      return number_stored(v.to_number());
+    case ColumnKind::Text:
+      return text_stored(v.to_text());
+    case ColumnKind::Plain:
+      break;
+  }
+  switch (t) {
+    case T::Number:
+      return number_stored(*v.number());
+    case T::Boolean:
+      return number_stored(*v.boolean() ? -1 : 0);
+    case T::Date:
+      return text_stored(iso_text(*v.date(), ColumnKind::Plain));
+    default:
+      return text_stored(*v.text());
+  }
+}
+
+void bind_stored(sqlite3_stmt* stmt, int index, const Stored& s) {
+  int rc = SQLITE_OK;
+  switch (s.type) {
+    case Stored::Type::Null:
+      rc = sqlite3_bind_null(stmt, index);
+      break;
+    case Stored::Type::Integer:
+      rc = sqlite3_bind_int64(stmt, index, s.i);
+      break;
+    case Stored::Type::Real:
+      rc = sqlite3_bind_double(stmt, index, s.d);
+      break;
+    case Stored::Type::Text:
+      rc = sqlite3_bind_text(stmt, index, s.s.data(), static_cast<int>(s.s.size()),
+                             SQLITE_TRANSIENT);
+      break;
+  }
+  if (rc != SQLITE_OK) throw_engine_error(sqlite3_db_handle(stmt), rc);
+}
+
+void bind_params(sqlite3_stmt* stmt, const std::vector<Variant>& params) {
+  const int n = sqlite3_bind_parameter_count(stmt);
+  if (n != static_cast<int>(params.size())) {
+    throw Error(err_db::kUnknownColumn, "the statement has " + std::to_string(n) +
+                                            " parameter markers but " +
+                                            std::to_string(params.size()) + " values were given");
+  }
+  for (int i = 0; i < n; ++i) {
+    bind_stored(stmt, i + 1, to_stored(params[static_cast<std::size_t>(i)], ColumnKind::Plain));
+  }
+}
+
+Variant from_stored(const Stored& s, ColumnKind kind) {
+  switch (s.type) {
+    case Stored::Type::Null:
+      return Variant::null();
+    case Stored::Type::Integer:
+    case Stored::Type::Real: {
+      const double d = s.type == Stored::Type::Integer ? static_cast<double>(s.i) : s.d;
+      if (kind == ColumnKind::Boolean) return Variant(d != 0);
+      return Variant(d);
+    }
+    case Stored::Type::Text:
+      if (kind == ColumnKind::Date || kind == ColumnKind::DateTime || kind == ColumnKind::Time) {
+        if (auto dt = parse_date_text(s.s)) return Variant(*dt);
+      }
+      return Variant(s.s);
+  }
+  return Variant::null();
+}
+
+Variant read_column(sqlite3_stmt* stmt, int col, ColumnKind kind) {
+  Stored s;
+  switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_NULL:
+      return Variant::null();
+    case SQLITE_INTEGER:
+      s.type = Stored::Type::Integer;
+      s.i = sqlite3_column_int64(stmt, col);
+      break;
+    case SQLITE_FLOAT:
+      s.type = Stored::Type::Real;
+      s.d = sqlite3_column_double(stmt, col);
+      break;
+    default: {
+      s.type = Stored::Type::Text;
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+      s.s.assign(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
+      break;
+    }
+  }
+  return from_stored(s, kind);
+}
+
+sqlite3_stmt* prepare(sqlite3* db, const std::string& sql, bool persistent) {
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size() + 1),
+                                    persistent ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    throw_engine_error(db, rc);
+  }
+  if (!stmt) throw Error(err::kSyntaxError, "syntax error in the statement: it is empty");
+  for (; tail && *tail; ++tail) {
+    if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n') {
+      sqlite3_finalize(stmt);
+      throw Error(err::kSyntaxError, "syntax error in the statement: more than one statement");
+    }
+  }
+  return stmt;
+}
+
+sqlite3_stmt* Connection::Impl::cached(sqlite3* db, const std::string& sql) {
+  auto it = cache.find(sql);
+  if (it != cache.end()) return it->second;
+  // A bound on the cache keeps a long run of distinct texts from growing it
+  // without limit.
+  if (cache.size() >= 256) clear();
+  sqlite3_stmt* stmt = prepare(db, sql, true);
+  cache.emplace(sql, stmt);
+  return stmt;
+}
+
+void Connection::Impl::clear() {
+  for (auto& [sql, stmt] : cache) sqlite3_finalize(stmt);
+  cache.clear();
+}
+
+}  // namespace riapri::platform::db

@@ -1,0 +1,96 @@
+#pragma once
+
+// The layer's own helpers over the SQLite C API: error numbers, value
+// conversion by declared column type, the statement cache. Not for callers
+// outside src/platform/db.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/db/connection.h"
+#include "platform/db/variant.h"
+
+namespace riapri::platform::db {
+
+namespace err_db {
+inline constexpr long kUnknownColumn = -2147217904;  // 0x80040E10
+inline constexpr long kItemNotFound = 3265;
+inline constexpr long kLocked = 3218;
+inline constexpr long kNoTransaction = 3034;
+inline constexpr long kNotUpdatable = 3251;
+inline constexpr long kObjectOpen = 3705;
+inline constexpr long kObjectClosed = 3704;
+inline constexpr long kNoConnection = 3709;
+inline constexpr long kBadArguments = 3001;
+inline constexpr long kRowGone = -2147217864;  // 0x80040E38
+inline constexpr long kUnrecognisedFormat = 3343;
+}  // namespace err_db
+
+// How a column's declared type makes values read and written.
+enum class ColumnKind { Plain, Number, Text, Date, DateTime, Time, Boolean };
+
+ColumnKind kind_of_declared_type(const char* decl);
+
+// Throws the platform::Error for SQLite result `rc` on `db`.
+[[noreturn]] void throw_engine_error(sqlite3* db, int rc);
+
+// A value in the form SQLite stores it.
+struct Stored {
+  enum class Type { Null, Integer, Real, Text } type = Type::Null;
+  std::int64_t i = 0;
+  double d = 0;
+  std::string s;
+};
+
+// Converts `v` for a column of `kind`. Throws Error(kTypeMismatch) when the
+// value cannot be stored there (a text that is not a date in a date column).
+Stored to_stored(const Variant& v, ColumnKind kind);
+
+// Binds `s` to marker `index` (1-based).
+void bind_stored(sqlite3_stmt* stmt, int index, const Stored& s);
+
+// Binds `params` to the markers of `stmt` in order; throws when the counts
+// differ.
+void bind_params(sqlite3_stmt* stmt, const std::vector<Variant>& params);
+
+// Reads column `col` of the current row as a value of a column of `kind`.
+Variant read_column(sqlite3_stmt* stmt, int col, ColumnKind kind);
+
+// Reads a stored value as a value of a column of `kind`.
+Variant from_stored(const Stored& s, ColumnKind kind);
+
+// Prepares `sql` (already SQLite SQL) or throws; a statement with more text
+// after it is refused.
+sqlite3_stmt* prepare(sqlite3* db, const std::string& sql, bool persistent);
+
+// Resets a statement on scope exit.
+class StatementReset {
+ public:
+  explicit StatementReset(sqlite3_stmt* s) : s_(s) {}
+  ~StatementReset() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+  StatementReset(const StatementReset&) = delete;
+  StatementReset& operator=(const StatementReset&) = delete;
+
+ private:
+  sqlite3_stmt* s_;
+};
+
+struct Connection::Impl {
+  // Prepared statements reused per SQL text (executed statements and the
+  // recordsets' write-backs), reset after each use.
+  std::unordered_map<std::string, sqlite3_stmt*> cache;
+  int depth = 0;  // nesting of begin_trans
+  int busy_timeout_ms = 5000;
+
+  sqlite3_stmt* cached(sqlite3* db, const std::string& sql);
+  void clear();
+};
+
+}  // namespace riapri::platform::db

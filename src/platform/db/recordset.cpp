@@ -1,0 +1,560 @@
+#include "platform/db/recordset.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <unordered_map>
+
+#include "platform/db/connection.h"
+#include "platform/db/engine.h"
+#include "platform/db/jet_sql.h"
+#include "platform/db/sql_scan.h"
+#include "platform/db/text.h"
+#include "platform/os/error.h"
+
+namespace riapri::platform::db {
+namespace {
+
+constexpr const char* kRowidColumn = "riapri_rowid__";
+
+[[noreturn]] void no_current_row() {
+  throw Error(err::kNoCurrentRow,
+              "either BOF or EOF is true, or the current record has been deleted");
+}
+
+[[noreturn]] void closed() {
+  throw Error(err_db::kObjectClosed, "operation is not allowed when the recordset is closed");
+}
+
+// The key under which find() compares a value: its text form in upper case.
+std::string find_key(const Variant& v) { return to_upper(v.to_text()); }
+
+struct Criterion {
+  std::string column;
+  Variant value;
+};
+
+// Reads "Column = 'value'" (quotes doubled inside), "Column = number" or
+// "[Column] = ...". Anything else is refused.
+Criterion parse_criterion(std::string_view c) {
+  auto bad = [] {
+    throw Error(err_db::kBadArguments, "a Find criterion must be of the form Column='value'");
+  };
+  std::size_t i = 0;
+  auto blanks = [&] {
+    while (i < c.size() && (c[i] == ' ' || c[i] == '\t')) ++i;
+  };
+  Criterion out;
+  blanks();
+  if (i < c.size() && c[i] == '[') {
+    const auto end = c.find(']', i);
+    if (end == std::string_view::npos) bad();
+    out.column = std::string(c.substr(i + 1, end - i - 1));
+    i = end + 1;
+  } else {
+    const std::size_t start = i;
+    while (i < c.size() && (std::isalnum(static_cast<unsigned char>(c[i])) || c[i] == '_' ||
+                            static_cast<unsigned char>(c[i]) >= 0x80)) {
+      ++i;
+    }
+    out.column = std::string(c.substr(start, i - start));
+  }
+  if (out.column.empty()) bad();
+  blanks();
+  if (i >= c.size() || c[i] != '=') bad();
+  ++i;
+  blanks();
+  if (i < c.size() && c[i] == '\'') {
+    std::string v;
+    ++i;
+    bool ended = false;
+    while (i < c.size()) {
+      if (c[i] == '\'') {
+        if (i + 1 < c.size() && c[i + 1] == '\'') {
+          v += '\'';
+          i += 2;
+          continue;
+        }
+        ++i;
+        ended = true;
+        break;
+      }
+      v += c[i++];
+    }
+    if (!ended) bad();
+    out.value = Variant(std::move(v));
+  } else {
+    const std::size_t start = i;
+    while (i < c.size() && c[i] != ' ' && c[i] != '\t') ++i;
+    const Variant text(c.substr(start, i - start));
+    try {
+      out.value = Variant(text.to_number());
+    } catch (const Error&) {
+      bad();
+    }
+  }
+  blanks();
+  if (i != c.size()) bad();
+  return out;
+}
+
+}  // namespace
+
+struct Recordset::Impl {
+  Connection* conn = nullptr;
+  CursorType cursor = CursorType::ForwardOnly;
+  sqlite3_stmt* stmt = nullptr;
+
+  // Result columns (the carried rowid column excluded).
+  std::vector<std::string> names;
+  std::vector<std::string> upper_names;
+  std::vector<ColumnKind> kinds;
+  std::vector<std::string> origin;  // base column, empty for an expression
+  int rowid_col = -1;               // index of the carried rowid in stmt
+  std::string table;                // base table when updatable
+  bool updatable = false;
+
+  // Materialised rows (keyset, static, dynamic).
+  bool loaded = false;
+  std::vector<std::vector<Variant>> rows;
+  std::vector<sqlite3_int64> rowids;
+  std::size_t pos = 0;
+  bool has_position_rowid = false;  // a row added before loading
+  sqlite3_int64 position_rowid = 0;
+
+  // The streamed row (forward-only).
+  bool started = false;
+  bool at_end = false;
+  std::vector<Variant> current;
+  sqlite3_int64 current_rowid = 0;
+
+  // Pending changes of the current row, or of a new row after add_new().
+  bool adding = false;
+  std::map<int, Stored> edits;
+
+  // find(): per column, first row index of each key.
+  std::unordered_map<int, std::unordered_map<std::string, std::size_t>> find_index;
+
+  long long fetched = 0;
+
+  ~Impl() { sqlite3_finalize(stmt); }
+
+  bool forward_only() const { return cursor == CursorType::ForwardOnly; }
+
+  sqlite3* db() const { return conn->handle(); }
+
+  // Steps the statement once; false at its end.
+  bool step_row(std::vector<Variant>& row, sqlite3_int64& rowid) {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) {
+      // Ends the statement's read of the file.
+      sqlite3_reset(stmt);
+      return false;
+    }
+    if (rc != SQLITE_ROW) {
+      sqlite3_reset(stmt);
+      throw_engine_error(db(), rc);
+    }
+    ++fetched;
+    row.clear();
+    row.reserve(names.size());
+    for (std::size_t c = 0; c < names.size(); ++c) {
+      row.push_back(read_column(stmt, static_cast<int>(c), kinds[c]));
+    }
+    rowid = rowid_col >= 0 ? sqlite3_column_int64(stmt, rowid_col) : 0;
+    return true;
+  }
+
+  void ensure_loaded() {
+    if (forward_only()) {
+      if (!started) {
+        started = true;
+        at_end = !step_row(current, current_rowid);
+      }
+      return;
+    }
+    if (loaded) return;
+    std::vector<Variant> row;
+    sqlite3_int64 rowid = 0;
+    while (step_row(row, rowid)) {
+      rows.push_back(row);
+      rowids.push_back(rowid);
+    }
+    loaded = true;
+    if (has_position_rowid) {
+      auto it = std::find(rowids.begin(), rowids.end(), position_rowid);
+      if (it != rowids.end()) pos = static_cast<std::size_t>(it - rowids.begin());
+      has_position_rowid = false;
+    }
+  }
+
+  bool at_eof() {
+    ensure_loaded();
+    return forward_only() ? at_end : pos >= rows.size();
+  }
+
+  std::vector<Variant>& row_values() {
+    if (at_eof()) no_current_row();
+    return forward_only() ? current : rows[pos];
+  }
+
+  sqlite3_int64 row_id() {
+    if (at_eof()) no_current_row();
+    return forward_only() ? current_rowid : rowids[pos];
+  }
+
+  int column(std::string_view name) const {
+    const std::string u = to_upper(name);
+    for (std::size_t c = 0; c < upper_names.size(); ++c) {
+      if (upper_names[c] == u) return static_cast<int>(c);
+    }
+    throw Error(err_db::kItemNotFound, "item cannot be found in the collection: no field named '" +
+                                           std::string(name) + "'");
+  }
+
+  // The row `rowid` of the base table, as this recordset's columns.
+  std::vector<Variant> read_back(sqlite3_int64 rowid) {
+    std::string sql = "SELECT ";
+    for (std::size_t c = 0; c < origin.size(); ++c) {
+      if (c) sql += ", ";
+      sql += origin[c].empty() ? std::string("NULL") : quote_identifier(origin[c]);
+    }
+    sql += " FROM " + quote_identifier(table) + " WHERE rowid = ?";
+    sqlite3_stmt* s = conn->impl().cached(db(), sql);
+    StatementReset reset(s);
+    sqlite3_bind_int64(s, 1, rowid);
+    const int rc = sqlite3_step(s);
+    std::vector<Variant> row(origin.size(), Variant::null());
+    if (rc == SQLITE_ROW) {
+      for (std::size_t c = 0; c < origin.size(); ++c) {
+        row[c] = read_column(s, static_cast<int>(c), kinds[c]);
+      }
+    } else if (rc != SQLITE_DONE) {
+      throw_engine_error(db(), rc);
+    }
+    return row;
+  }
+
+  void insert_row() {
+    std::string sql = "INSERT INTO " + quote_identifier(table);
+    if (edits.empty()) {
+      sql += " DEFAULT VALUES";
+    } else {
+      std::string cols, marks;
+      for (const auto& [c, v] : edits) {
+        if (!cols.empty()) {
+          cols += ", ";
+          marks += ", ";
+        }
+        cols += quote_identifier(origin[static_cast<std::size_t>(c)]);
+        marks += "?";
+      }
+      sql += " (" + cols + ") VALUES (" + marks + ")";
+    }
+    sqlite3_int64 rowid = 0;
+    {
+      sqlite3_stmt* s = conn->impl().cached(db(), sql);
+      StatementReset reset(s);
+      int k = 1;
+      for (const auto& [c, v] : edits) bind_stored(s, k++, v);
+      const int rc = sqlite3_step(s);
+      if (rc != SQLITE_DONE) throw_engine_error(db(), rc);
+      rowid = sqlite3_last_insert_rowid(db());
+    }
+    adding = false;
+    edits.clear();
+    if (forward_only()) {
+      current = read_back(rowid);
+      current_rowid = rowid;
+      started = true;
+      at_end = false;
+      return;
+    }
+    if (!loaded) {
+      // Nothing read yet: the row is read with the others when first needed.
+      has_position_rowid = true;
+      position_rowid = rowid;
+      return;
+    }
+    rows.push_back(read_back(rowid));
+    rowids.push_back(rowid);
+    pos = rows.size() - 1;
+    // The new row is the last one: it becomes the first match of a key only
+    // where the key had none.
+    for (auto& [c, index] : find_index) {
+      const Variant& v = rows[pos][static_cast<std::size_t>(c)];
+      if (!v.is_null()) index.emplace(find_key(v), pos);
+    }
+  }
+
+  void update_row() {
+    const sqlite3_int64 rowid = row_id();
+    std::string sql = "UPDATE " + quote_identifier(table) + " SET ";
+    bool first = true;
+    for (const auto& [c, v] : edits) {
+      if (!first) sql += ", ";
+      first = false;
+      sql += quote_identifier(origin[static_cast<std::size_t>(c)]) + " = ?";
+    }
+    sql += " WHERE rowid = ?";
+    {
+      sqlite3_stmt* s = conn->impl().cached(db(), sql);
+      StatementReset reset(s);
+      int k = 1;
+      for (const auto& [c, v] : edits) bind_stored(s, k++, v);
+      sqlite3_bind_int64(s, k, rowid);
+      const int rc = sqlite3_step(s);
+      if (rc != SQLITE_DONE) throw_engine_error(db(), rc);
+      if (sqlite3_changes(db()) == 0) {
+        throw Error(err_db::kRowGone, "the row to update can no longer be found");
+      }
+    }
+    // Columns that map to the same base column change together.
+    for (const auto& [c, v] : edits) {
+      for (std::size_t k = 0; k < origin.size(); ++k) {
+        if (to_upper(origin[k]) == to_upper(origin[static_cast<std::size_t>(c)])) {
+          find_index.erase(static_cast<int>(k));
+        }
+      }
+    }
+    edits.clear();
+    row_values() = read_back(rowid);
+  }
+
+  void save() {
+    if (adding) {
+      insert_row();
+    } else if (!edits.empty()) {
+      update_row();
+    }
+  }
+};
+
+Recordset::Recordset() = default;
+
+Recordset::~Recordset() {
+  if (impl_ && impl_->conn) impl_->conn->detach(this);
+  // A pending add_new() or edit is abandoned.
+}
+
+int Recordset::state() const { return impl_ && impl_->stmt ? 1 : 0; }
+
+void Recordset::open(std::string_view source, Connection& conn, CursorType cursor, LockType lock,
+                     CommandKind kind, std::vector<Variant> params) {
+  if (is_open()) {
+    throw Error(err_db::kObjectOpen, "operation is not allowed when the recordset is open");
+  }
+  if (!conn.is_open()) {
+    throw Error(err_db::kNoConnection, "the connection cannot be used: it is closed");
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->conn = &conn;
+  impl->cursor = cursor;
+
+  std::string sql;
+  if (kind == CommandKind::Table) {
+    std::string name = trim(source);
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') {
+      name = name.substr(1, name.size() - 2);
+    }
+    if (name.empty()) throw Error(err::kTableNotFound, "no table name given");
+    sql = "SELECT * FROM " + quote_identifier(name);
+  } else {
+    sql = translate_jet_sql(source);
+  }
+
+  // An updatable cursor carries each row's rowid, so that a change is
+  // written back to exactly that row. Only a plain select of one table
+  // qualifies; anything else stays read-only.
+  bool with_rowid = false;
+  if (lock != LockType::ReadOnly) {
+    const auto words = top_level_words(sql);
+    bool simple = !words.empty() && words.front().first == "select";
+    std::size_t from_at = std::string::npos;
+    for (const auto& [w, at] : words) {
+      if (w == "distinct" || w == "group" || w == "union" || w == "intersect" || w == "except" ||
+          w == "join" || w == "having" || w == "with") {
+        simple = false;
+      }
+      if (w == "from" && from_at == std::string::npos) from_at = at;
+    }
+    if (simple && from_at != std::string::npos) {
+      std::string augmented = sql;
+      augmented.insert(from_at, std::string(", rowid AS ") + kRowidColumn + " ");
+      try {
+        impl->stmt = prepare(conn.handle(), augmented, true);
+        with_rowid = true;
+      } catch (const Error&) {
+        // Falls back to the statement as given (read-only) below, which
+        // reports its own error if it has one.
+      }
+    }
+  }
+  if (!impl->stmt) impl->stmt = prepare(conn.handle(), sql, true);
+  // Binding and describing the columns do not step the statement: nothing is
+  // read before the first move, field read or count.
+  bind_params(impl->stmt, params);
+
+  const int n = sqlite3_column_count(impl->stmt) - (with_rowid ? 1 : 0);
+  if (with_rowid) impl->rowid_col = n;
+  std::string base;
+  bool single_table = with_rowid;
+  for (int c = 0; c < n; ++c) {
+    const char* name = sqlite3_column_name(impl->stmt, c);
+    impl->names.emplace_back(name ? name : "");
+    impl->upper_names.push_back(to_upper(impl->names.back()));
+    impl->kinds.push_back(kind_of_declared_type(sqlite3_column_decltype(impl->stmt, c)));
+    const char* tab = sqlite3_column_table_name(impl->stmt, c);
+    const char* col = sqlite3_column_origin_name(impl->stmt, c);
+    const char* dbn = sqlite3_column_database_name(impl->stmt, c);
+    if (!tab || !col || !dbn || std::string_view(dbn) != "main") {
+      single_table = false;
+      impl->origin.emplace_back();
+      continue;
+    }
+    if (base.empty()) base = tab;
+    if (to_upper(base) != to_upper(tab)) single_table = false;
+    impl->origin.emplace_back(col);
+  }
+  impl->updatable = single_table && !base.empty();
+  impl->table = base;
+
+  impl_ = std::move(impl);
+  conn.attach(this);
+}
+
+void Recordset::close() {
+  if (!is_open()) closed();
+  if (impl_->conn) impl_->conn->detach(this);
+  impl_.reset();
+}
+
+void Recordset::on_connection_closed() { impl_.reset(); }
+
+void Recordset::move_first() {
+  if (!is_open()) closed();
+  impl_->save();
+  if (impl_->forward_only()) {
+    if (impl_->started) {
+      // Reads the result again from its start.
+      sqlite3_reset(impl_->stmt);
+      impl_->started = false;
+    }
+    impl_->ensure_loaded();
+    if (impl_->at_end) no_current_row();
+    return;
+  }
+  impl_->ensure_loaded();
+  if (impl_->rows.empty()) no_current_row();
+  impl_->pos = 0;
+}
+
+void Recordset::move_next() {
+  if (!is_open()) closed();
+  impl_->save();
+  if (impl_->at_eof()) no_current_row();
+  if (impl_->forward_only()) {
+    impl_->at_end = !impl_->step_row(impl_->current, impl_->current_rowid);
+  } else {
+    ++impl_->pos;
+  }
+}
+
+bool Recordset::eof() {
+  if (!is_open()) closed();
+  return impl_->at_eof();
+}
+
+long long Recordset::record_count() {
+  if (!is_open()) closed();
+  if (impl_->forward_only()) return -1;
+  impl_->ensure_loaded();
+  return static_cast<long long>(impl_->rows.size());
+}
+
+Variant Recordset::field(std::string_view name) {
+  if (!is_open()) closed();
+  const int c = impl_->column(name);
+  auto it = impl_->edits.find(c);
+  if (impl_->adding) {
+    return it == impl_->edits.end()
+               ? Variant::null()
+               : from_stored(it->second, impl_->kinds[static_cast<std::size_t>(c)]);
+  }
+  const auto& row = impl_->row_values();
+  if (it != impl_->edits.end())
+    return from_stored(it->second, impl_->kinds[static_cast<std::size_t>(c)]);
+  return row[static_cast<std::size_t>(c)];
+}
+
+void Recordset::set_field(std::string_view name, Variant value) {
+  if (!is_open()) closed();
+  const int c = impl_->column(name);
+  if (!impl_->updatable) {
+    throw Error(err_db::kNotUpdatable,
+                "the recordset cannot be updated: it is read-only or not a select of one table");
+  }
+  if (!impl_->adding) (void)impl_->row_values();  // needs a current row
+  impl_->edits[c] = to_stored(value, impl_->kinds[static_cast<std::size_t>(c)]);
+}
+
+void Recordset::add_new() {
+  if (!is_open()) closed();
+  if (!impl_->updatable) {
+    throw Error(err_db::kNotUpdatable,
+                "the recordset cannot be updated: it is read-only or not a select of one table");
+  }
+  impl_->save();
+  impl_->adding = true;
+  impl_->edits.clear();
+}
+
+void Recordset::update() {
+  if (!is_open()) closed();
+  impl_->save();
+}
+
+void Recordset::find(std::string_view criterion) {
+  if (!is_open()) closed();
+  const Criterion crit = parse_criterion(criterion);
+  const int c = impl_->column(crit.column);
+  impl_->save();
+  const std::string key = find_key(crit.value);
+  if (impl_->forward_only()) {
+    // A forward-only cursor cannot go back: it searches from where it is.
+    while (!impl_->at_eof()) {
+      const Variant& v = impl_->current[static_cast<std::size_t>(c)];
+      if (!v.is_null() && find_key(v) == key) return;
+      impl_->at_end = !impl_->step_row(impl_->current, impl_->current_rowid);
+    }
+    return;
+  }
+  impl_->ensure_loaded();
+  auto [it, built] = impl_->find_index.try_emplace(c);
+  auto& index = it->second;
+  if (built) {
+    index.reserve(impl_->rows.size());
+    for (std::size_t r = 0; r < impl_->rows.size(); ++r) {
+      const Variant& v = impl_->rows[r][static_cast<std::size_t>(c)];
+      if (!v.is_null()) index.emplace(find_key(v), r);
+    }
+  }
+  auto hit = index.find(key);
+  impl_->pos = hit == index.end() ? impl_->rows.size() : hit->second;
+}
+
+std::vector<std::string> Recordset::column_names() {
+  if (!is_open()) closed();
+  return impl_->names;
+}
+
+long long Recordset::rows_fetched() const { return impl_ ? impl_->fetched : 0; }
+
+long long Command::execute(const std::vector<Variant>& params) {
+  if (!conn_) throw Error(err_db::kNoConnection, "the command has no active connection");
+  return conn_->execute(text_, params);
+}
+
+}  // namespace riapri::platform::db
