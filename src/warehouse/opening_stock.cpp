@@ -1,0 +1,160 @@
+#include "warehouse/opening_stock.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "layout/installation_layout.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "warehouse/stock_recompute.h"
+#include "window/procedure_error.h"
+
+namespace riapri::warehouse {
+
+namespace db = platform::db;
+using window::Form;
+using window::Shell;
+
+namespace {
+
+constexpr const char* kProcedure = "CREAZIONE_MOVIMENTI_MAGAZZINO";
+
+// The current time of day, without a date part.
+db::Variant time_of_day(const Form& form) {
+  const platform::os::LocalDateTime now = form.env().clock->now();
+  db::DateTime t;
+  t.has_date = false;
+  t.has_time = true;
+  t.hour = now.hour;
+  t.minute = now.minute;
+  t.second = now.second;
+  return db::Variant(t);
+}
+
+// True when a stock value gives a movement: not 0 and not without value.
+bool carried(const db::Variant& stock) {
+  const std::optional<bool> zero = db::equals(stock, db::Variant(0));
+  return zero.has_value() && !*zero;
+}
+
+// Appends one opening movement for deposit k of the current article and
+// advances the counter.
+void write_movement(db::Recordset& movements, db::Recordset& counter, db::Recordset& article, int k,
+                    const db::Variant& stock, const std::string& opening_date, const Form& form) {
+  const db::Variant c = counter.field("progr_mov_mag");
+  movements.add_new();
+  movements.set_field("Progr_Mov_Mag", c);
+  movements.set_field("DataMov", opening_date);
+  movements.set_field("DEP", "0" + std::to_string(k));
+  movements.set_field("Carico_Scarico", "C");
+  movements.set_field("DescrMov", "RIPORTO DA ESERCIZIO PRECEDENTE");
+  movements.set_field("oRAMov", time_of_day(form));
+  movements.set_field("TipoMov", "RIAPERTURA");
+  movements.set_field("CodCliFor", "ZERBIX");
+  movements.set_field("TipoCliFor", "F");
+  movements.set_field("TipoDoc", "RIAPERTURA");
+  movements.set_field("DataDoc", opening_date);
+  movements.set_field("CodArt", article.field("codart"));
+  movements.set_field("CodIva", article.field("CodIva"));
+  movements.set_field("CostoMedio", article.field("CostoMedio"));
+  movements.set_field("CostoUltimo", article.field("CostoUltimo"));
+  movements.set_field("CostoStandard", article.field("CostoStandard"));
+  movements.set_field("Qta", stock);
+  movements.set_field("NumDoc", "0");
+  movements.update();
+  // Null + 1 stays Null, as the counter column would give.
+  counter.set_field("progr_mov_mag", db::add(c, 1));
+  counter.update();
+}
+
+}  // namespace
+
+bool CREAZIONE_MOVIMENTI_MAGAZZINO(Form& form, Shell& shell, const db::Variant& Numero_Azienda) {
+  try {
+    form.set_progress("STO CREANDO I MOVIMENTI DI MAGAZZINO NEL NUOVO DB");
+
+    const layout::Years& years = form.env().years;
+    const std::string folder = Numero_Azienda.to_text();
+    if (!form.ConnessioneVecchioAnno) {
+      form.ConnessioneVecchioAnno = std::make_unique<db::Connection>(form.paths());
+    }
+    db::Connection& old_year = *form.ConnessioneVecchioAnno;
+    if (old_year.is_open()) old_year.close();
+    db::Connection new_year(form.paths());
+    old_year.set_connection_string(layout::company_connection_string(
+        form.env().settings, form.PercorsoBase, folder, years.closing, form.PercorsoMdw));
+    old_year.open();
+    new_year.set_connection_string(layout::company_connection_string(
+        form.env().settings, form.PercorsoBase, folder, years.next(), form.PercorsoMdw));
+    new_year.open();
+
+    {
+      db::Recordset guard;
+      guard.open("select TOP 1 TipoMov from MOV_MAG where TipoMov='RIAPERTURA'", new_year,
+                 db::CursorType::Keyset, db::LockType::ReadOnly, db::CommandKind::Text);
+      if (guard.record_count() == 1) {
+        shell.message_box("Ripertura Magazzino Già esistente, impossibile continuare!",
+                          window::Buttons::OK, window::Icon::Exclamation, "Zerbix");
+        shell.set_pointer(window::Pointer::Default);
+        shell.end_program(2);
+      }
+    }
+
+    db::Recordset counter;
+    counter.open("select progr_mov_mag from Contatori", new_year, db::CursorType::Keyset,
+                 db::LockType::Optimistic, db::CommandKind::Text);
+
+    db::Recordset articles;
+    articles.open(
+        "select codart,Giacenza1,Giacenza2,CodIva,CostoStandard,CostoMedio,CostoUltimo from "
+        "ANAG_ART",
+        old_year, db::CursorType::Keyset, db::LockType::ReadOnly, db::CommandKind::Text);
+    if (articles.record_count() <= 0) {
+      shell.message_box("Nessun Articolo trovato", window::Buttons::OK, window::Icon::Exclamation,
+                        "Zerbix");
+      return true;
+    }
+
+    {
+      db::Transaction old_tx(old_year);
+      db::Transaction new_tx(new_year);
+      articles.move_first();
+      shell.set_pointer(window::Pointer::Hourglass);
+
+      const std::string opening_date = "01/01/" + years.next_text();
+      std::unique_ptr<db::Recordset> movements;
+      do {
+        shell.do_events();
+        // A fresh cursor on the table for each article; it reads nothing
+        // until a row is added.
+        movements = std::make_unique<db::Recordset>();
+        movements->open("MOV_MAG", new_year, db::CursorType::Keyset, db::LockType::Optimistic,
+                        db::CommandKind::Table);
+        for (int k = 1; k <= 2; ++k) {
+          const db::Variant stock = articles.field("Giacenza" + std::to_string(k));
+          if (carried(stock)) {
+            write_movement(*movements, counter, articles, k, stock, opening_date, form);
+          }
+        }
+        articles.move_next();
+      } while (!articles.eof());
+      movements.reset();
+
+      old_tx.commit();
+      new_tx.commit();
+    }
+
+    RIPRISTINA_MAGAZZINO(form, shell, new_year, Numero_Azienda);
+
+    form.chkCreazioneMagazzino.value = 1;
+    shell.set_pointer(window::Pointer::Default);
+    form.set_progress(std::string("Riapertura Magazzino ") + " completata!");
+    return true;
+  } catch (const std::exception& e) {
+    window::report_procedure_error(shell, e, kProcedure);
+    return false;
+  }
+}
+
+}  // namespace riapri::warehouse
