@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -160,9 +161,20 @@ bool ensure_folder(const stdfs::path& path) {
   fail(e, "make folder", path);
 }
 
+// Copies files to temporary names and renames them into place once synced.
+// Syncing one file at a time would wait for the disk after every file, so
+// each finished file is handed to write-back at once and a window of them is
+// kept open; the oldest is synced and renamed when the window is full.
 class Copier {
  public:
   Copier(std::uint64_t total, const CopyProgress& progress) : total_(total), progress_(progress) {}
+  Copier(const Copier&) = delete;
+  Copier& operator=(const Copier&) = delete;
+
+  // Temporary files never renamed go away (a failure midway).
+  ~Copier() {
+    for (const Pending& p : pending_) unlink(p.temp.c_str());
+  }
 
   void copy_file(const Entry& e, const stdfs::path& folder, const std::string& name) {
     const stdfs::path target = folder / name;
@@ -178,33 +190,69 @@ class Copier {
           std::string(kTempPrefix) + std::to_string(++long_names_) + std::string(kTempSuffix);
     }
     const stdfs::path temp = folder / temp_name;
+    // Two source names that differ only in case land on one target: the
+    // earlier must be in place before its temporary name is reused.
+    for (const Pending& p : pending_) {
+      if (p.temp == temp) {
+        settle_all();
+        break;
+      }
+    }
 
     Fd in(open(e.source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) fail(errno, "open", e.source, err::kFileNotFound);
-    Fd out(open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (out.get() < 0) fail(errno, "create", temp);
-    // From here on the temporary file goes away unless it was renamed.
-    struct Remover {
-      const stdfs::path& p;
-      bool armed = true;
-      ~Remover() {
-        if (armed) unlink(p.c_str());
-      }
-    } remover{temp};
+    const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0) fail(errno, "create", temp);
+    pending_.push_back(Pending{std::make_unique<Fd>(out), temp, target});
 
-    copy_data(in.get(), out.get(), e.source, temp);
+    copy_data(in.get(), out, e.source, temp);
 
     const struct timespec times[2] = {e.st.st_atim, e.st.st_mtim};
-    if (fchmod(out.get(), e.st.st_mode & 0777) != 0) fail(errno, "set the mode of", temp);
-    if (futimens(out.get(), times) != 0) fail(errno, "set the times of", temp);
-    if (fsync(out.get()) != 0) fail(errno, "write", temp);
-    if (out.close() != 0) fail(errno, "write", temp);
-    if (rename(temp.c_str(), target.c_str()) != 0) fail(errno, "replace", target);
-    remover.armed = false;
+    if (fchmod(out, e.st.st_mode & 0777) != 0) fail(errno, "set the mode of", temp);
+    if (futimens(out, times) != 0) fail(errno, "set the times of", temp);
+    // Start write-back now; the sync that waits for it comes later.
+    sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+    pending_.back().size = static_cast<std::uint64_t>(e.st.st_size);
+    pending_.back().finished = true;
+    pending_bytes_ += pending_.back().size;
     report();
+    while (pending_.size() > kMaxPendingFiles || pending_bytes_ > kMaxPendingBytes) settle_oldest();
+  }
+
+  // Syncs and renames every finished file still waiting.
+  void settle_all() {
+    while (!pending_.empty()) settle_oldest();
+  }
+
+  // After a failure: puts in place the files that were copied whole, so that
+  // what was done stays done; the failed one is removed by the destructor.
+  void settle_finished_quietly() noexcept {
+    try {
+      while (!pending_.empty() && pending_.front().finished) settle_oldest();
+    } catch (const Error&) {
+    }
   }
 
  private:
+  struct Pending {
+    std::unique_ptr<Fd> out;
+    stdfs::path temp;
+    stdfs::path target;
+    std::uint64_t size = 0;
+    bool finished = false;  // its data are all written
+  };
+  static constexpr std::size_t kMaxPendingFiles = 64;
+  static constexpr std::uint64_t kMaxPendingBytes = 256u << 20;
+
+  void settle_oldest() {
+    Pending& p = pending_.front();
+    if (fsync(p.out->get()) != 0) fail(errno, "write", p.temp);
+    if (p.out->close() != 0) fail(errno, "write", p.temp);
+    if (rename(p.temp.c_str(), p.target.c_str()) != 0) fail(errno, "replace", p.target);
+    pending_bytes_ -= p.size;
+    pending_.pop_front();
+  }
+
   void copy_data(int in, int out, const stdfs::path& source, const stdfs::path& temp) {
     std::size_t since_report = 0;
     for (;;) {
@@ -266,7 +314,27 @@ class Copier {
   bool kernel_copy_ = true;
   std::vector<char> buffer_;
   unsigned long long long_names_ = 0;
+  std::deque<Pending> pending_;
+  std::uint64_t pending_bytes_ = 0;
 };
+
+// Makes the folders and copies the files of `entries`, in order.
+void copy_entries(const std::vector<Entry>& entries, std::vector<DestFolder>& folders,
+                  Copier& copier) {
+  for (const Entry& e : entries) {
+    DestFolder& parent = folders[e.parent];
+    const std::string name = target_name(parent, e.name);
+    if (e.is_folder) {
+      const stdfs::path path = parent.path / name;
+      const bool created = ensure_folder(path);
+      if (created && parent.names) parent.names->emplace(fold_case(name), name);
+      folders.push_back(DestFolder{path, created, std::nullopt});
+    } else {
+      copier.copy_file(e, parent.path, name);
+      if (parent.names) parent.names->emplace(fold_case(name), name);
+    }
+  }
+}
 
 void sync_folder(const stdfs::path& path) {
   Fd d(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -312,18 +380,12 @@ void copy_tree(const stdfs::path& source, const stdfs::path& destination,
   folders.push_back(DestFolder{destination, ensure_folder(destination), std::nullopt});
 
   Copier copier(walker.total_bytes, progress);
-  for (const Entry& e : walker.entries) {
-    DestFolder& parent = folders[e.parent];
-    const std::string name = target_name(parent, e.name);
-    if (e.is_folder) {
-      const stdfs::path path = parent.path / name;
-      const bool created = ensure_folder(path);
-      if (created && parent.names) parent.names->emplace(fold_case(name), name);
-      folders.push_back(DestFolder{path, created, std::nullopt});
-    } else {
-      copier.copy_file(e, parent.path, name);
-      if (parent.names) parent.names->emplace(fold_case(name), name);
-    }
+  try {
+    copy_entries(walker.entries, folders, copier);
+    copier.settle_all();
+  } catch (...) {
+    copier.settle_finished_quietly();
+    throw;
   }
   // Renames last only once their folders are on disk.
   for (const DestFolder& f : folders) sync_folder(f.path);
