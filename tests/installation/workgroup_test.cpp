@@ -83,6 +83,11 @@ TEST(Workgroup, RewrittenFileIsCheckedAfresh) {
   write_workgroup(file, "Operatore", "another-one");
   EXPECT_NE(failure([&] { check_workgroup(file, "Operatore", kPassword); }), "");
   EXPECT_NO_THROW(check_workgroup(file, "Operatore", "another-one"));
+
+  // The same hash under another account: the remembered answer does not
+  // bring back the account that is gone.
+  write_workgroup_hash(file, "Altro", hash_workgroup_password(kPassword));
+  EXPECT_NE(failure([&] { check_workgroup(file, "Operatore", kPassword); }), "");
 }
 
 TEST(Workgroup, StoresAnArgon2idHashNotThePassword) {

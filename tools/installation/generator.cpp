@@ -1,14 +1,17 @@
 #include "installation/generator.h"
 
+#include <sodium.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "layout/installation_layout.h"
 #include "platform/db/workgroup.h"
@@ -520,6 +523,31 @@ void write_company(Db& db, int company, int closing_year, const Sizes& sizes, un
   }
 }
 
+// The hash of a password for the workgroup files. One Argon2 hash costs tenths
+// of a second and a verification as much again, so a process that generates
+// many installations (the tests) makes it once per password and shares it;
+// checks of equal hashes are then answered from the workgroup cache. The
+// password is looked up by a keyed fingerprint, never kept in clear.
+std::string workgroup_hash(std::string_view password) {
+  static std::mutex mutex;
+  static std::vector<std::pair<std::string, std::string>> memo;  // fingerprint, hash
+  static const auto key = [] {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
+    std::string k(crypto_generichash_KEYBYTES, '\0');
+    randombytes_buf(k.data(), k.size());
+    return k;
+  }();
+  std::string fp(crypto_generichash_BYTES, '\0');
+  crypto_generichash(reinterpret_cast<unsigned char*>(fp.data()), fp.size(),
+                     reinterpret_cast<const unsigned char*>(password.data()), password.size(),
+                     reinterpret_cast<const unsigned char*>(key.data()), key.size());
+  std::lock_guard lock(mutex);
+  for (const auto& [f, h] : memo)
+    if (f == fp) return h;
+  memo.emplace_back(fp, platform::db::hash_workgroup_password(password));
+  return memo.back().second;
+}
+
 }  // namespace
 
 void write_company_archive(const fs::path& file, int company, int closing_year, const Sizes& sizes,
@@ -610,11 +638,11 @@ Installation generate(const Options& options) {
     inst.closing_archives.push_back(file);
   }
   const auto& user = options.settings.jet_user;
-  const auto& password = options.settings.jet_password;
-  platform::db::write_workgroup(
-      make_folder(c, windows_parent(layout::kSystemWorkgroup)) / "system.mdw", user, password);
-  platform::db::write_workgroup(make_folder(c, windows_parent(inst.percorso_mdw)) / "System.mdw",
-                                user, password);
+  const std::string hash = workgroup_hash(options.settings.jet_password);
+  platform::db::write_workgroup_hash(
+      make_folder(c, windows_parent(layout::kSystemWorkgroup)) / "system.mdw", user, hash);
+  platform::db::write_workgroup_hash(
+      make_folder(c, windows_parent(inst.percorso_mdw)) / "System.mdw", user, hash);
 
   return inst;
 }

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 #include <system_error>
-#include <tuple>
+#include <utility>
 
 #include "platform/os/error.h"
 
@@ -43,9 +43,11 @@ Fingerprint fingerprint(std::string_view password) {
   return out;
 }
 
-// One successful check: the file as it was (path, time of the last change,
-// size), the user as written, the password's fingerprint.
-using CacheKey = std::tuple<std::string, long long, std::uintmax_t, std::string, Fingerprint>;
+// One successful verification: the stored hash string and the password's
+// fingerprint. Argon2 verification is a pure function of the two, so the
+// answer holds for any file that stores the same hash; the file itself is
+// still read on every check, so a changed or removed account is seen.
+using CacheKey = std::pair<std::string, Fingerprint>;
 
 std::mutex& cache_mutex() {
   static std::mutex m;
@@ -54,13 +56,6 @@ std::mutex& cache_mutex() {
 std::set<CacheKey>& cache() {
   static std::set<CacheKey> c;
   return c;
-}
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 std::string quoted(const std::filesystem::path& p) { return "\"" + p.string() + "\""; }
@@ -114,24 +109,17 @@ void check_workgroup(const std::filesystem::path& workgroup_file, std::string_vi
   const auto status = std::filesystem::status(workgroup_file, ec);
   if (ec || !std::filesystem::is_regular_file(status))
     throw Error(err::kUnspecified, "the " + where + " is missing");
-  const auto size = std::filesystem::file_size(workgroup_file, ec);
-  const auto mtime = std::filesystem::last_write_time(workgroup_file, ec);
-  if (ec) throw Error(err::kUnspecified, "cannot read the " + where);
-
-  CacheKey key{std::filesystem::absolute(workgroup_file).lexically_normal().string(),
-               static_cast<long long>(mtime.time_since_epoch().count()), size, lower_ascii(user),
-               fingerprint(password)};
-  {
-    std::lock_guard lock(cache_mutex());
-    if (cache().count(key)) return;
-  }
-
   const std::string hash = stored_hash(workgroup_file, user);
   // Neither the user nor the password is named: both are settings that stay
   // out of every message.
   const std::string refused =
       "the " + where + " refuses the account: not a valid account name or password";
   if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES) throw Error(kAuthFailed, refused);
+  CacheKey key{hash, fingerprint(password)};
+  {
+    std::lock_guard lock(cache_mutex());
+    if (cache().count(key)) return;
+  }
   char stored[crypto_pwhash_STRBYTES] = {};
   std::memcpy(stored, hash.data(), hash.size());
   if (crypto_pwhash_str_verify(stored, password.data(), password.size()) != 0)
@@ -141,14 +129,22 @@ void check_workgroup(const std::filesystem::path& workgroup_file, std::string_vi
   cache().insert(std::move(key));
 }
 
-void write_workgroup(const std::filesystem::path& workgroup_file, std::string_view user,
-                     std::string_view password) {
+std::string hash_workgroup_password(std::string_view password) {
   init_sodium();
   char hash[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
     throw Error(err::kUnspecified, "out of memory while hashing a workgroup password");
+  return hash;
+}
 
+void write_workgroup(const std::filesystem::path& workgroup_file, std::string_view user,
+                     std::string_view password) {
+  write_workgroup_hash(workgroup_file, user, hash_workgroup_password(password));
+}
+
+void write_workgroup_hash(const std::filesystem::path& workgroup_file, std::string_view user,
+                          const std::string& password_hash) {
   // Built under a temporary name and renamed over the target, so a failure
   // never leaves a half-written workgroup file.
   std::filesystem::path tmp = workgroup_file;
@@ -169,7 +165,7 @@ void write_workgroup(const std::filesystem::path& workgroup_file, std::string_vi
       throw Error(err::kPathFileAccess,
                   "cannot write the workgroup file " + quoted(workgroup_file));
     sqlite3_bind_text(h.stmt, 1, user.data(), static_cast<int>(user.size()), SQLITE_STATIC);
-    sqlite3_bind_text(h.stmt, 2, hash, -1, SQLITE_STATIC);
+    sqlite3_bind_text(h.stmt, 2, password_hash.c_str(), -1, SQLITE_STATIC);
     if (sqlite3_step(h.stmt) != SQLITE_DONE)
       throw Error(err::kPathFileAccess,
                   "cannot write the workgroup file " + quoted(workgroup_file));
