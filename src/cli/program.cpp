@@ -16,8 +16,8 @@
 #include "run/rollover.h"
 #include "window/form.h"
 #include "window/load_step.h"
-#if defined(RIAPRI_WITH_GUI) && __has_include("gui/window_main.h")
-#define RIAPRI_WINDOW_ENTRY 1
+#ifdef RIAPRI_WITH_GUI
+#include "gui/run_window.h"
 #include "gui/window_main.h"
 #endif
 
@@ -26,11 +26,15 @@ namespace riapri::cli {
 namespace {
 
 bool has_display() {
+#ifdef RIAPRI_WITH_GUI
+  return gui::display_available();
+#else
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
     const char* v = std::getenv(name);
     if (v && *v) return true;
   }
   return false;
+#endif
 }
 
 int open_window(const CommandLine& line, ProgramIo& io) {
@@ -40,7 +44,7 @@ int open_window(const CommandLine& line, ProgramIo& io) {
            << std::endl;
     return kExitStopped;
   }
-#ifdef RIAPRI_WINDOW_ENTRY
+#ifdef RIAPRI_WITH_GUI
   return gui::window_main(line);
 #else
   (void)line;
@@ -94,7 +98,10 @@ int run_command(const CommandLine& line, ProgramIo& io) {
   shell.attach(form, io.err);
   try {
     window::Form_Load(form);
-    if (line.source) form.cmbSorgente_index = *line.source;
+    if (line.source) {
+      form.cmbSorgente_index = *line.source;
+      form.cmbSorgente.caption = *line.source == 1 ? "SERVER" : "LOCAL";
+    }
     if (line.arvex) form.chkArvex.value = 1;
 
     if (line.command == Command::Run) {

@@ -1,0 +1,351 @@
+#include "run/rollover.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "layout/installation_layout.h"
+#include "platform/os/error.h"
+#include "support/archive_sql.h"
+#include "support/rollover_fixture.h"
+
+namespace riapri::run {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ArchiveSql;
+using test::RolloverFixture;
+using window::Answer;
+using window::Icon;
+
+const std::string kQuestion =
+    "Prima di continuare è preferibile scollegare tutti gli utenti\r\nContinuare?";
+const std::string kGeneral = "ERRORE GENERALE, contattare l'assistenza!";
+
+std::string company_name(int n) { return "Ditta dell'Òrto & Figli S.r.l. n° " + std::to_string(n); }
+
+std::vector<std::string> texts(const window::ScriptedShell& shell) {
+  std::vector<std::string> out;
+  for (const auto& m : shell.messages) out.push_back(m.text);
+  return out;
+}
+
+bool has_line(const window::Form& form, const std::string& line) {
+  const auto& lines = form.events().lines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(Rollover, OpensTheNewYearForEveryActiveCompany) {
+  RolloverFixture f;
+  auto& form = f.load();
+  ASSERT_TRUE(form.cmd.enabled);
+
+  EXPECT_EQ(rollover(form, f.shell), Outcome::Done);
+
+  const std::vector<std::string> expected = {
+      kQuestion, "Riapertura nuovo esercizio per L'azienda: " + company_name(1) + " eseguita",
+      "Riapertura nuovo esercizio per L'azienda: " + company_name(3) + " eseguita",
+      "APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE"};
+  EXPECT_EQ(texts(f.shell), expected);
+  ASSERT_EQ(f.shell.messages.size(), 4u);
+  EXPECT_EQ(f.shell.messages[0].icon, Icon::Exclamation);
+  EXPECT_EQ(f.shell.messages[0].buttons, window::Buttons::YesNo);
+  EXPECT_EQ(f.shell.messages[0].title, "Zerbix");
+  EXPECT_EQ(f.shell.messages[1].icon, Icon::Information);
+  EXPECT_EQ(f.shell.messages[1].title, "Zerbix");
+  EXPECT_EQ(f.shell.messages[3].title, "Zerbix 2005");
+  EXPECT_EQ(f.shell.messages[3].icon, Icon::Information);
+
+  EXPECT_EQ(form.progress(), "RIAPERTURA ARCHIVI CONCLUSA CON SUCCESSO!");
+  EXPECT_FALSE(form.cmd.enabled);
+  EXPECT_TRUE(form.cmdChiudi.enabled);
+  EXPECT_TRUE(form.txtDbNew.locked);
+  EXPECT_TRUE(form.txtDbOld.locked);
+  EXPECT_EQ(form.chkCopia.value, 1);
+  EXPECT_EQ(form.chkInizializzazione.value, 1);
+  EXPECT_EQ(form.lblAziendaLavorata.caption, "3");
+  EXPECT_EQ(form.lblNumAzienda.caption, "2");
+  EXPECT_EQ(form.PercorsoBase, f.installation.percorso_base);
+  EXPECT_EQ(f.shell.pointer, window::Pointer::Default);
+
+  for (int n : {1, 3}) {
+    SCOPED_TRACE(n);
+    ArchiveSql closing(f.archive(n, 2023));
+    ArchiveSql next(f.archive(n, 2024));
+    EXPECT_GT(closing.count("MOV_MAG"), 0);
+    EXPECT_EQ(next.count("MOV_MAG"), 0);
+    EXPECT_EQ(next.count("MOV_IVA"), 0);
+    EXPECT_EQ(next.integer("select Progr_Mov_Mag from CONTATORI"), 0);
+    EXPECT_EQ(next.integer("select Progr_20 from CONTATORI"), 0);
+    EXPECT_EQ(next.count("MOV_CONT"), closing.count("MOV_CONT"));
+  }
+  const fs::path copy = f.host(f.installation.percorso_base + "Copia_dati_05032024");
+  EXPECT_TRUE(fs::is_regular_file(copy / "esercizi" / "Azienda_1" / "2023" / "dati.mdb"));
+  EXPECT_FALSE(fs::exists(copy / "esercizi" / "Azienda_1" / "2024"));
+
+  EXPECT_TRUE(has_line(form, "backup di sicurezza degli archivi in corso..."));
+  EXPECT_TRUE(has_line(form, "ripristino magazzino azienda n. 3 in corso..."));
+  EXPECT_EQ(form.events().lines().back(), "riapertura archivi conclusa con successo!");
+
+  // The log file holds every event line, quoted, CR LF ended.
+  std::ifstream log(f.host(f.installation.percorso_base + "dati\\tmp\\log_Riapertura_2024.txt"),
+                    std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_NE(content.find("\"sto resettando i progressivi...\"\r\n"), std::string::npos);
+  EXPECT_NE(content.find("\"riapertura archivi conclusa con successo!\"\r\n"), std::string::npos);
+}
+
+TEST(Rollover, NoAtTheQuestionTouchesNothing) {
+  RolloverFixture f;
+  auto& form = f.load();
+  f.shell.queue_answer(Answer::No);
+
+  EXPECT_EQ(rollover(form, f.shell), Outcome::NotConfirmed);
+
+  EXPECT_EQ(texts(f.shell), std::vector<std::string>{kQuestion});
+  EXPECT_TRUE(form.cmd.enabled);
+  EXPECT_TRUE(form.cmdChiudi.enabled);
+  EXPECT_FALSE(form.txtDbNew.locked);
+  EXPECT_TRUE(form.events().lines().empty());
+  EXPECT_EQ(form.PercorsoBase, "");
+  const fs::path base = f.installation.host_base;
+  EXPECT_FALSE(fs::exists(base / "dati" / "Tmp"));
+  EXPECT_FALSE(fs::exists(base / "Copia_dati_05032024"));
+  EXPECT_FALSE(fs::exists(f.year_folder(1, 2024)));
+}
+
+TEST(Rollover, NoActiveCompanyStillEndsWithSuccess) {
+  auto options = RolloverFixture::default_options();
+  options.companies = {4};
+  RolloverFixture f(options);
+  fs::remove(f.archive(4, 2023));
+  auto& form = f.load();
+
+  EXPECT_EQ(rollover(form, f.shell), Outcome::Done);
+  EXPECT_EQ(texts(f.shell), (std::vector<std::string>{
+                                kQuestion, "APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE"}));
+  EXPECT_EQ(form.lblNumAzienda.caption, "0");
+  EXPECT_EQ(form.progress(), "RIAPERTURA ARCHIVI CONCLUSA CON SUCCESSO!");
+}
+
+TEST(Rollover, VisitsCompaniesTwoAndFiveInOrder) {
+  auto options = RolloverFixture::default_options();
+  options.companies = {5, 2};
+  RolloverFixture f(options);
+  auto& form = f.load();
+
+  EXPECT_EQ(rollover(form, f.shell), Outcome::Done);
+  ASSERT_EQ(f.shell.messages.size(), 4u);
+  EXPECT_EQ(f.shell.messages[1].text,
+            "Riapertura nuovo esercizio per L'azienda: " + company_name(2) + " eseguita");
+  EXPECT_EQ(f.shell.messages[2].text,
+            "Riapertura nuovo esercizio per L'azienda: " + company_name(5) + " eseguita");
+  const auto& lines = form.events().lines();
+  const auto two =
+      std::find(lines.begin(), lines.end(), "ripristino magazzino azienda n. 2 in corso...");
+  const auto five =
+      std::find(lines.begin(), lines.end(), "ripristino magazzino azienda n. 5 in corso...");
+  EXPECT_LT(two, five);
+  EXPECT_NE(five, lines.end());
+  EXPECT_EQ(form.lblAziendaLavorata.caption, "5");
+  EXPECT_EQ(form.ElencoAziende[2],
+            layout::archive_path(f.installation.percorso_base, 2, 2023) + "*ATTIVA");
+}
+
+TEST(Rollover, ServerTakesTheStoredPercorsoVerbatim) {
+  auto options = RolloverFixture::default_options();
+  options.root = installation::Root::Server;
+  options.server_root = "C:\\Server\\Prodotto\\";
+  RolloverFixture f(options);
+  auto& form = f.load();
+  form.cmbSorgente_index = 1;
+
+  EXPECT_EQ(rollover(form, f.shell), Outcome::Done);
+  EXPECT_EQ(form.PercorsoBase, "C:\\Server\\Prodotto\\");
+  // The workgroup file stays the local one.
+  EXPECT_EQ(form.PercorsoMdw,
+            "c:\\Program files\\Zerbix Soluzioni Velmora\\Dati\\system\\System.mdw");
+  EXPECT_EQ(ArchiveSql(f.archive(3, 2024)).count("MOV_MAG"), 0);
+}
+
+TEST(Rollover, NullPercorsoWithServerIsAGeneralErrorAfterTheButtonsAreDisabled) {
+  RolloverFixture f;
+  {
+    ArchiveSql system(f.host(layout::kSystemDatabase));
+    system.exec("update system set Percorso = null");
+  }
+  auto& form = f.load();
+  form.cmbSorgente_index = 1;
+
+  EXPECT_EQ(rollover(form, f.shell), Outcome::GeneralError);
+  ASSERT_EQ(f.shell.messages.size(), 2u);
+  EXPECT_EQ(f.shell.messages[1].text, kGeneral);
+  EXPECT_EQ(f.shell.messages[1].icon, Icon::Critical);
+  EXPECT_EQ(f.shell.messages[1].title, "Zerbix");
+  EXPECT_FALSE(form.cmd.enabled);
+  EXPECT_FALSE(form.cmdChiudi.enabled);
+  EXPECT_FALSE(fs::exists(f.year_folder(1, 2024)));
+}
+
+TEST(Rollover, SystemDatabaseWithoutRowStopsBeforeTheButtonsChange) {
+  RolloverFixture f;
+  {
+    ArchiveSql system(f.host(layout::kSystemDatabase));
+    system.exec("delete from system");
+  }
+  auto& form = f.load();
+
+  EXPECT_EQ(rollover(form, f.shell), Outcome::GeneralError);
+  EXPECT_EQ(f.shell.messages.back().text, kGeneral);
+  EXPECT_TRUE(form.cmd.enabled);
+  EXPECT_TRUE(form.cmdChiudi.enabled);
+}
+
+TEST(Rollover, CompanyWithoutItsAziendeRowIsAGeneralError) {
+  RolloverFixture f;
+  {
+    ArchiveSql archive(f.archive(3, 2023));
+    archive.exec("delete from AZIENDE");
+  }
+  auto& form = f.load();
+
+  EXPECT_EQ(rollover(form, f.shell), Outcome::GeneralError);
+  // Company 1 was done before company 3 stopped the run.
+  ASSERT_EQ(f.shell.messages.size(), 3u);
+  EXPECT_EQ(f.shell.messages[1].text,
+            "Riapertura nuovo esercizio per L'azienda: " + company_name(1) + " eseguita");
+  EXPECT_EQ(f.shell.messages[2].text, kGeneral);
+  EXPECT_FALSE(form.cmdChiudi.enabled);
+}
+
+TEST(Rollover, FailedSafetyCopyStopsBeforeAnyArchiveChanges) {
+  RolloverFixture f;
+  // A file where the copy's folder must go: the copy cannot be made.
+  std::ofstream(f.installation.host_base / "Copia_dati_05032024") << "not a folder";
+  auto& form = f.load();
+
+  EXPECT_EQ(rollover(form, f.shell), Outcome::Stopped);
+
+  ASSERT_EQ(f.shell.messages.size(), 3u);
+  EXPECT_NE(f.shell.messages[1].text.find(") in procedure COPIO_CARTELLA of Form frmRiapri"),
+            std::string::npos);
+  EXPECT_EQ(f.shell.messages[1].icon, Icon::None);
+  EXPECT_EQ(f.shell.messages[2].text,
+            "Copia di salvataggio non riuscita: nessun archivio è stato modificato.");
+  EXPECT_EQ(f.shell.messages[2].icon, Icon::Critical);
+  EXPECT_EQ(f.shell.messages[2].title, "Zerbix");
+  EXPECT_EQ(form.progress(), "RIAPERTURA ARCHIVI ANNULLATA: COPIA DI SALVATAGGIO NON RIUSCITA");
+  EXPECT_TRUE(form.cmdChiudi.enabled);
+  EXPECT_FALSE(form.cmd.enabled);
+  EXPECT_FALSE(fs::exists(f.year_folder(1, 2024)));
+  EXPECT_FALSE(fs::exists(f.year_folder(3, 2024)));
+}
+
+TEST(Rollover, SkippedCreationLeavesTheExistingNewYearArchiveAlone) {
+  RolloverFixture f;
+  // Company 3 already has a new-year archive (made by hand) with movements.
+  fs::create_directories(f.year_folder(3, 2024));
+  fs::copy_file(f.archive(3, 2023), f.archive(3, 2024));
+  const long long movements = ArchiveSql(f.archive(3, 2024)).count("MOV_MAG");
+  ASSERT_GT(movements, 0);
+  // Its closing-year folder vanishes between discovery and creation.
+  f.fs->before_copy = [](std::string_view source, std::string_view) {
+    if (source.find("Azienda_3") != std::string_view::npos) {
+      throw platform::Error(platform::err::kPathNotFound, "Path not found");
+    }
+  };
+  auto& form = f.load();
+
+  EXPECT_EQ(rollover(form, f.shell), Outcome::DoneWithErrors);
+
+  const std::vector<std::string> expected = {
+      kQuestion, "Riapertura nuovo esercizio per L'azienda: " + company_name(1) + " eseguita",
+      "Riapertura nuovo esercizio per L'azienda: " + company_name(3) + " NON eseguita",
+      "APERTURA NUOVO ESERCIZIO CONCLUSA CON ERRORI: controllare il log eventi"};
+  EXPECT_EQ(texts(f.shell), expected);
+  EXPECT_EQ(f.shell.messages[2].icon, Icon::Critical);
+  EXPECT_EQ(f.shell.messages[2].title, "Zerbix");
+  EXPECT_EQ(f.shell.messages[3].icon, Icon::Exclamation);
+  EXPECT_EQ(f.shell.messages[3].title, "Zerbix 2005");
+  EXPECT_EQ(form.progress(), "RIAPERTURA ARCHIVI CONCLUSA CON ERRORI!");
+  EXPECT_EQ(ArchiveSql(f.archive(3, 2024)).count("MOV_MAG"), movements);
+  EXPECT_EQ(ArchiveSql(f.archive(1, 2024)).count("MOV_MAG"), 0);
+  EXPECT_TRUE(form.cmdChiudi.enabled);
+}
+
+TEST(Rollover, CreationErrorIsReportedAndTheRunGoesOnWithErrors) {
+  RolloverFixture f;
+  // Company 1's new-year folder is a file: its copy fails, and the loop stops
+  // before company 3.
+  fs::create_directories(f.year_folder(1, 2024).parent_path());
+  std::ofstream(f.year_folder(1, 2024)) << "in the way";
+  auto& form = f.load();
+
+  EXPECT_EQ(rollover(form, f.shell), Outcome::DoneWithErrors);
+
+  ASSERT_EQ(f.shell.messages.size(), 5u);
+  EXPECT_NE(f.shell.messages[1].text.find(") in procedure CREO_NUOVO_ANNO of Form frmRiapri"),
+            std::string::npos);
+  EXPECT_EQ(f.shell.messages[2].text,
+            "Riapertura nuovo esercizio per L'azienda: " + company_name(1) + " NON eseguita");
+  EXPECT_EQ(f.shell.messages[3].text,
+            "Riapertura nuovo esercizio per L'azienda: " + company_name(3) + " NON eseguita");
+  EXPECT_EQ(f.shell.messages[4].text,
+            "APERTURA NUOVO ESERCIZIO CONCLUSA CON ERRORI: controllare il log eventi");
+  EXPECT_FALSE(fs::exists(f.year_folder(3, 2024)));
+  EXPECT_TRUE(fs::is_regular_file(f.year_folder(1, 2024)));
+}
+
+TEST(Rollover, InitialisationErrorGivesNonEseguitaAndTheNextCompanyFollows) {
+  RolloverFixture f;
+  {
+    ArchiveSql archive(f.archive(1, 2023));
+    archive.exec("alter table CONTATORI drop column Progr_20");
+  }
+  auto& form = f.load();
+
+  EXPECT_EQ(rollover(form, f.shell), Outcome::DoneWithErrors);
+  ASSERT_EQ(f.shell.messages.size(), 5u);
+  EXPECT_NE(f.shell.messages[1].text.find("in procedure INIZIALIZZAZIONE_FILE of Form frmRiapri"),
+            std::string::npos);
+  EXPECT_EQ(f.shell.messages[2].text,
+            "Riapertura nuovo esercizio per L'azienda: " + company_name(1) + " NON eseguita");
+  EXPECT_EQ(f.shell.messages[3].text,
+            "Riapertura nuovo esercizio per L'azienda: " + company_name(3) + " eseguita");
+  // Nothing of company 1's initialisation reached its archive.
+  EXPECT_EQ(ArchiveSql(f.archive(1, 2024)).count("MOV_MAG"),
+            ArchiveSql(f.archive(1, 2023)).count("MOV_MAG"));
+}
+
+TEST(Rollover, LogFileThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
+  RolloverFixture f;
+  f.fs->fail_log_writes = true;
+  auto& form = f.load();
+
+  EXPECT_EQ(rollover(form, f.shell), Outcome::Done);
+
+  EXPECT_GT(f.fs->log_writes_tried, 0);
+  // The question, one log message, two companies, the final message.
+  ASSERT_EQ(f.shell.messages.size(), 5u);
+  EXPECT_EQ(f.shell.messages[1].title, "Zerbix");
+  EXPECT_EQ(f.shell.messages[1].icon, Icon::Exclamation);
+  EXPECT_EQ(f.shell.messages.back().text, "APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE");
+  EXPECT_EQ(form.events().lines().back(), "riapertura archivi conclusa con successo!");
+}
+
+TEST(Rollover, UntickedLogWritesNoFile) {
+  RolloverFixture f;
+  auto& form = f.load();
+  form.chklog.value = 0;
+
+  EXPECT_EQ(rollover(form, f.shell), Outcome::Done);
+  EXPECT_FALSE(fs::exists(f.installation.host_base / "dati" / "Tmp" / "log_Riapertura_2024.txt"));
+  EXPECT_TRUE(fs::is_directory(f.installation.host_base / "dati" / "Tmp"));
+  EXPECT_FALSE(form.events().lines().empty());
+}
+
+}  // namespace
+}  // namespace riapri::run

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/fs/file_system.h"
+
+namespace riapri::test {
+
+// A file system that forwards to a real one, with faults injected where a
+// real machine would need a broken disk: a hook before each copy (which may
+// throw), and log files whose every write fails as on a full disk.
+class FaultyFileSystem final : public platform::fs::FileSystem {
+ public:
+  explicit FaultyFileSystem(std::unique_ptr<platform::fs::FileSystem> real)
+      : real_(std::move(real)) {}
+
+  std::function<void(std::string_view source, std::string_view destination)> before_copy;
+  bool fail_log_writes = false;
+  int log_writes_tried = 0;
+
+  const platform::fs::PathMap& paths() const override { return real_->paths(); }
+  bool folder_exists(std::string_view path) override { return real_->folder_exists(path); }
+  std::string dir(std::string_view path, int attributes) override {
+    return real_->dir(path, attributes);
+  }
+  void make_folder(std::string_view path) override { real_->make_folder(path); }
+  void copy_folder(std::string_view source, std::string_view destination,
+                   const platform::fs::CopyProgress& progress) override {
+    if (before_copy) before_copy(source, destination);
+    real_->copy_folder(source, destination, progress);
+  }
+  std::unique_ptr<platform::fs::TextFile> open_append(std::string_view path) override;
+
+ private:
+  std::unique_ptr<platform::fs::FileSystem> real_;
+};
+
+}  // namespace riapri::test
