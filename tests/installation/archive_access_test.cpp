@@ -6,6 +6,7 @@
 
 #include "layout/installation_layout.h"
 #include "platform/db/connection.h"
+#include "platform/db/connection_string.h"
 #include "platform/db/recordset.h"
 #include "platform/os/error.h"
 #include "support/installation_fixture.h"
@@ -67,6 +68,22 @@ TEST(ArchiveAccess, WrongPasswordOrUnknownUserIsRefused) {
       EXPECT_EQ(d.find("Provider="), std::string::npos) << d;
     }
     EXPECT_FALSE(conn.is_open());
+  }
+}
+
+TEST(ArchiveAccess, PathTextsStayInsideTheirConnectionStringValue) {
+  layout::Settings s;
+  s.jet_user = "u";
+  s.jet_password = "p";
+  const std::string mdw = "c:\\Programmi\\Zerbix Soluzioni Velmora\\Dati\\system\\System.mdw";
+  for (const std::string path : {"C:\\x;Jet OLEDB:System database=C:\\other.mdw;\\dati.mdb",
+                                 "C:\\a\"b;c\\dati.mdb", "'C:\\q'", " C:\\blank "}) {
+    SCOPED_TRACE(path);
+    const auto parsed =
+        platform::db::ConnectionString::parse(layout::archive_connection_string(s, path, mdw));
+    EXPECT_EQ(parsed.data_source, path);
+    EXPECT_EQ(parsed.system_database, mdw);
+    EXPECT_EQ(parsed.user_id, "u");
   }
 }
 
