@@ -163,8 +163,8 @@ bool ensure_folder(const stdfs::path& path) {
 
 // Copies files to temporary names and renames them into place once synced.
 // Syncing one file at a time would wait for the disk after every file, so
-// each finished file is handed to write-back at once and a window of them is
-// kept open; the oldest is synced and renamed when the window is full.
+// each finished file is handed to write-back at once and a batch of them is
+// kept open; the batch is synced and renamed when it is full.
 class Copier {
  public:
   Copier(std::uint64_t total, const CopyProgress& progress) : total_(total), progress_(progress) {}
@@ -203,7 +203,14 @@ class Copier {
     if (in.get() < 0) fail(errno, "open", e.source, err::kFileNotFound);
     const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (out < 0) fail(errno, "create", temp);
-    pending_.push_back(Pending{std::make_unique<Fd>(out), temp, target});
+    struct stat out_st;
+    if (fstat(out, &out_st) != 0) {
+      const int err_no = errno;
+      ::close(out);
+      unlink(temp.c_str());
+      fail(err_no, "create", temp);
+    }
+    pending_.push_back(Pending{std::make_unique<Fd>(out), temp, target, out_st.st_dev});
 
     copy_data(in.get(), out, e.source, temp);
 
@@ -216,19 +223,17 @@ class Copier {
     pending_.back().finished = true;
     pending_bytes_ += pending_.back().size;
     report();
-    while (pending_.size() > kMaxPendingFiles || pending_bytes_ > kMaxPendingBytes) settle_oldest();
+    if (pending_.size() >= kMaxPendingFiles || pending_bytes_ >= kMaxPendingBytes) settle_all();
   }
 
   // Syncs and renames every finished file still waiting.
-  void settle_all() {
-    while (!pending_.empty()) settle_oldest();
-  }
+  void settle_all() { settle(false); }
 
   // After a failure: puts in place the files that were copied whole, so that
   // what was done stays done; the failed one is removed by the destructor.
   void settle_finished_quietly() noexcept {
     try {
-      while (!pending_.empty() && pending_.front().finished) settle_oldest();
+      settle(true);
     } catch (const Error&) {
     }
   }
@@ -238,19 +243,33 @@ class Copier {
     std::unique_ptr<Fd> out;
     stdfs::path temp;
     stdfs::path target;
+    dev_t device = 0;
     std::uint64_t size = 0;
     bool finished = false;  // its data are all written
   };
-  static constexpr std::size_t kMaxPendingFiles = 64;
-  static constexpr std::uint64_t kMaxPendingBytes = 256u << 20;
+  static constexpr std::size_t kMaxPendingFiles = 256;
+  static constexpr std::uint64_t kMaxPendingBytes = 512u << 20;
 
-  void settle_oldest() {
-    Pending& p = pending_.front();
-    if (fsync(p.out->get()) != 0) fail(errno, "write", p.temp);
-    if (p.out->close() != 0) fail(errno, "write", p.temp);
-    if (rename(p.temp.c_str(), p.target.c_str()) != 0) fail(errno, "replace", p.target);
-    pending_bytes_ -= p.size;
-    pending_.pop_front();
+  // One sync of each file system holding waiting files puts all of them on
+  // disk at once (one journal commit, where a sync per file costs one each);
+  // only then are they renamed over their targets.
+  void settle(bool finished_only) {
+    std::size_t n = 0;
+    while (n < pending_.size() && (!finished_only || pending_[n].finished)) ++n;
+    std::vector<dev_t> synced;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Pending& p = pending_[i];
+      if (std::find(synced.begin(), synced.end(), p.device) != synced.end()) continue;
+      if (syncfs(p.out->get()) != 0) fail(errno, "write", p.temp);
+      synced.push_back(p.device);
+    }
+    for (; n > 0; --n) {
+      Pending& p = pending_.front();
+      if (p.out->close() != 0) fail(errno, "write", p.temp);
+      if (rename(p.temp.c_str(), p.target.c_str()) != 0) fail(errno, "replace", p.target);
+      pending_bytes_ -= p.size;
+      pending_.pop_front();
+    }
   }
 
   void copy_data(int in, int out, const stdfs::path& source, const stdfs::path& temp) {
@@ -336,9 +355,18 @@ void copy_entries(const std::vector<Entry>& entries, std::vector<DestFolder>& fo
   }
 }
 
-void sync_folder(const stdfs::path& path) {
-  Fd d(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (d.get() >= 0 && fsync(d.get()) != 0 && errno != EINVAL) fail(errno, "write", path);
+// Puts the renames into `folders` on disk: one sync per file system, which
+// costs one journal commit where a sync per folder costs one each.
+void sync_folders(const std::vector<DestFolder>& folders) {
+  std::vector<dev_t> synced;
+  for (const DestFolder& f : folders) {
+    struct stat st;
+    if (stat(f.path.c_str(), &st) != 0) fail(errno, "write", f.path);
+    if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
+    Fd d(open(f.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (d.get() < 0 || syncfs(d.get()) != 0) fail(errno, "write", f.path);
+    synced.push_back(st.st_dev);
+  }
 }
 
 // True when `inner` is `outer` or lies inside it.
@@ -388,7 +416,7 @@ void copy_tree(const stdfs::path& source, const stdfs::path& destination,
     throw;
   }
   // Renames last only once their folders are on disk.
-  for (const DestFolder& f : folders) sync_folder(f.path);
+  sync_folders(folders);
 }
 
 }  // namespace riapri::platform::fs
