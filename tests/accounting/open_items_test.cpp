@@ -1,0 +1,156 @@
+#include "accounting/open_items.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "support/carry_fixture.h"
+
+namespace riapri::accounting {
+namespace {
+
+using platform::db::Variant;
+using test::CarryFixture;
+
+const Variant kCompany("Azienda_1");
+
+// Closing year: three open items and a closed one. New year: no movement,
+// counter 100.
+void fill_archives(CarryFixture& f, const char* totals = "100, 50, 0") {
+  std::string t(totals);
+  const auto first = t.substr(0, t.find(','));
+  t = t.substr(t.find(',') + 1);
+  const auto second = t.substr(0, t.find(','));
+  const auto third = t.substr(t.find(',') + 1);
+  f.old_sql().exec(
+      "delete from MOV_CONT;"
+      "insert into MOV_CONT(progr_mov_cont, Data_Mov_Cont, TipoCliFor, CodCliFor, Tipo_Documento, "
+      "Numero_Documento, Descrizione_Operazione, Totale_Mov_Cont, Giorni_Scadenza, Tipo_Mov, "
+      "Stato_Partita, Cod_Cantiere) values"
+      " (7, '2023-11-30', 'C', '00012', 'FT', 7, 'uno', " +
+      first +
+      ", NULL, 'ft', NULL, 5),"
+      " (8, '2022-06-15', 'F', '0099', 'NC', 8, 'due', " +
+      second +
+      ", 30, 'nc', NULL, 5),"
+      " (9, '2023-05-05', 'C', '0005', 'FT', 1, 'chiuso', 10, 0, 'ft', 'C', 5),"
+      " (10, '2023-01-10', 'C', '0001', 'FT', 9, 'tre', " +
+      third + ", 60, 'ft', NULL, 5);");
+  f.new_sql().exec("delete from MOV_CONT; update CONTATORI set Progr_mov_cont = 100");
+}
+
+std::string carried(CarryFixture& f) {
+  return f.new_sql().text(
+      "select group_concat(progr_mov_cont || ':' || ID_MOV_CONT, ' ') from "
+      "(select * from MOV_CONT order by progr_mov_cont)");
+}
+
+TEST(OpenItems, CarriesEveryOpenItemWithTheNextNumbers) {
+  CarryFixture f;
+  fill_archives(f);
+
+  EXPECT_TRUE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany));
+  EXPECT_TRUE(f.shell.messages.empty());
+
+  EXPECT_EQ(carried(f), "101:2023*C*00012*FT*7 102:2022*F*0099*NC*8 103:2023*C*0001*FT*9");
+  test::ArchiveSql& sql = f.new_sql();
+  EXPECT_EQ(sql.integer("select Progr_mov_cont from CONTATORI"), 103);
+  EXPECT_EQ(sql.integer("select count(*) from MOV_CONT where Cod_Cantiere = 0 and "
+                        "Cod_SubCantiere = 0 and Stato_PArtita is null"),
+            3);
+  // The closing-year date is kept; a Null term becomes 0.
+  EXPECT_EQ(sql.text("select Data_Mov_Cont from MOV_CONT where progr_mov_cont = 102"),
+            "2022-06-15");
+  EXPECT_EQ(sql.text("select Giorni_Scadenza || '|' || Totale_Mov_Cont || '|' || "
+                     "DESCRIZIONE_OPERAZIONE || '|' || Tipo_Mov from MOV_CONT where "
+                     "progr_mov_cont = 101"),
+            "0|100.0|UNO|FT");
+  EXPECT_EQ(sql.text("select coalesce(Totale_Mov_Cont, 'n') from MOV_CONT where "
+                     "progr_mov_cont = 103"),
+            "n");
+
+  const auto& lines = f.form().events().lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "sto creando i movimenti contabili...");
+  EXPECT_EQ(lines[1], "ripristino movimento contabili completati...");
+  EXPECT_EQ(f.form().chkCreazioneMovimContabili.value, 1);
+  EXPECT_EQ(f.shell.events_processed, 3);
+  EXPECT_EQ(f.old_sql().count("MOV_CONT"), 4);  // the closing year is only read
+
+  // Nothing marks an item as carried: a second run carries them again.
+  EXPECT_TRUE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany));
+  EXPECT_EQ(sql.count("MOV_CONT"), 6);
+  EXPECT_EQ(sql.integer("select Progr_mov_cont from CONTATORI"), 106);
+}
+
+TEST(OpenItems, WithoutOpenItemsTheControlTotalFailsAndNothingIsWritten) {
+  CarryFixture f;
+  fill_archives(f);
+  f.old_sql().exec("update MOV_CONT set Stato_Partita = 'C'");
+
+  EXPECT_FALSE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany));
+  ASSERT_EQ(f.shell.messages.size(), 1u);
+  EXPECT_EQ(f.shell.messages[0].text,
+            "Error 94 (Invalid use of Null) in procedure CREAZIONI_MOVIMENTI_CONTABILI of Form "
+            "frmRiapri");
+  EXPECT_EQ(f.shell.messages[0].title, "");
+  EXPECT_EQ(f.shell.messages[0].buttons, window::Buttons::OK);
+  EXPECT_EQ(f.new_sql().count("MOV_CONT"), 0);
+  EXPECT_EQ(f.form().chkCreazioneMovimContabili.value, 0);
+  EXPECT_EQ(f.form().progress(), "STO CREANDO I MOVIMENTI CONTABILI...");
+}
+
+TEST(OpenItems, RefusedAndFailedItemsLeaveNothingAndTheWalkGoesOn) {
+  CarryFixture f;
+  fill_archives(f, "100, 50, 25");
+  f.old_sql().exec(
+      "update MOV_CONT set Tipo_Documento = '   ' where progr_mov_cont = 7;"
+      "update MOV_CONT set Numero_Documento = NULL where progr_mov_cont = 8;");
+
+  EXPECT_FALSE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany));
+  ASSERT_EQ(f.shell.messages.size(), 2u);
+  EXPECT_EQ(f.shell.messages[0].title, "CONTATTARE IL GESTORE - ");
+  EXPECT_EQ(f.shell.messages[1].text,
+            "Error 94 (Invalid use of Null) in procedure GENERO_MOVIMENTO_CONTABILE of Form "
+            "frmRiapri");
+  // The failed item used no counter value: the next item takes 101.
+  EXPECT_EQ(carried(f), "101:2023*C*0001*FT*9");
+  EXPECT_EQ(f.new_sql().integer("select Progr_mov_cont from CONTATORI"), 101);
+  EXPECT_EQ(f.form().chkCreazioneMovimContabili.value, 1);
+}
+
+TEST(OpenItems, AFailureAfterTheItemsLeavesTheNewArchiveAsItWas) {
+  CarryFixture f;
+  fill_archives(f, "0, 0, 0");
+  // Items with a zero total are written without one, so the new year's
+  // control total is Null once all three are written, and fails.
+
+  EXPECT_FALSE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany));
+  ASSERT_EQ(f.shell.messages.size(), 1u);
+  EXPECT_EQ(f.shell.messages[0].text,
+            "Error 94 (Invalid use of Null) in procedure CREAZIONI_MOVIMENTI_CONTABILI of Form "
+            "frmRiapri");
+  EXPECT_EQ(f.new_sql().count("MOV_CONT"), 0);
+  EXPECT_EQ(f.new_sql().integer("select Progr_mov_cont from CONTATORI"), 100);
+  EXPECT_EQ(f.form().chkCreazioneMovimContabili.value, 0);
+
+  // With totals, running again carries each item once.
+  f.old_sql().exec("update MOV_CONT set Totale_Mov_Cont = 10");
+  f.shell.messages.clear();
+  EXPECT_TRUE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany));
+  EXPECT_EQ(carried(f), "101:2023*C*00012*FT*7 102:2022*F*0099*NC*8 103:2023*C*0001*FT*9");
+  EXPECT_EQ(f.new_sql().integer("select Progr_mov_cont from CONTATORI"), 103);
+}
+
+TEST(OpenItems, AMissingArchiveIsReported) {
+  CarryFixture f;
+  fill_archives(f);
+  std::filesystem::remove(f.new_archive());
+  EXPECT_FALSE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany));
+  ASSERT_EQ(f.shell.messages.size(), 1u);
+  EXPECT_NE(f.shell.messages[0].text.find("CREAZIONI_MOVIMENTI_CONTABILI"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace riapri::accounting
