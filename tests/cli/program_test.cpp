@@ -1,0 +1,162 @@
+#include "cli/program.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "layout/installation_layout.h"
+#include "support/archive_sql.h"
+#include "support/rollover_fixture.h"
+
+namespace riapri::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ArchiveSql;
+using test::RolloverFixture;
+
+// The program run in-process on a generated installation, with the test
+// credentials in a settings file and the clock fixed.
+class Program : public ::testing::Test {
+ protected:
+  Program() {
+    config = f.dir.path() / "riapri.conf";
+    std::ofstream(config) << "# test credentials\njet_user = " << f.settings.jet_user
+                          << "\njet_password = " << f.settings.jet_password << "\n";
+  }
+
+  int run(std::vector<std::string> args, bool with_installation = true) {
+    if (with_installation) {
+      args.insert(args.end(), {"--drive", "C=" + (f.dir.path() / "drive_c").string(), "--config",
+                               config.string()});
+    }
+    out.str("");
+    err.str("");
+    std::istringstream in;
+    return program_main(args, {out, err, in, false, &f.clock});
+  }
+
+  bool printed(const std::string& line) const {
+    return ("\n" + out.str()).find("\n" + line + "\n") != std::string::npos;
+  }
+
+  RolloverFixture f;
+  fs::path config;
+  std::ostringstream out, err;
+};
+
+TEST_F(Program, RunWithYesOpensTheNewYear) {
+  EXPECT_EQ(run({"run", "--yes"}), 0) << err.str();
+
+  EXPECT_TRUE(
+      printed("[Zerbix] Prima di continuare è preferibile scollegare tutti gli utenti\r\n"
+              "Continuare?"));
+  EXPECT_TRUE(printed("backup di sicurezza degli archivi in corso..."));
+  EXPECT_TRUE(
+      printed("[Zerbix] Riapertura nuovo esercizio per L'azienda: Ditta dell'Òrto & "
+              "Figli S.r.l. n° 3 eseguita"));
+  EXPECT_TRUE(printed("riapertura archivi conclusa con successo!"));
+  EXPECT_TRUE(printed("[Zerbix 2005] APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE"));
+  EXPECT_EQ(ArchiveSql(f.archive(1, 2024)).count("MOV_MAG"), 0);
+  EXPECT_EQ(out.str().find(f.settings.jet_password), std::string::npos);
+  EXPECT_EQ(err.str().find(f.settings.jet_password), std::string::npos);
+}
+
+TEST_F(Program, ExitStatusFollowsTheOutcome) {
+  // A company whose initialisation fails: done with errors.
+  ArchiveSql(f.archive(3, 2023)).exec("drop table CONTATORI");
+  EXPECT_EQ(run({"run", "--yes"}), 1);
+  EXPECT_TRUE(
+      printed("[Zerbix 2005] APERTURA NUOVO ESERCIZIO CONCLUSA CON ERRORI: controllare il "
+              "log eventi"));
+  EXPECT_TRUE(printed("riapertura archivi conclusa con errori!"));
+}
+
+TEST_F(Program, FailedSafetyCopyStops) {
+  std::ofstream(f.installation.host_base / "Copia_dati_05032024") << "in the way";
+  EXPECT_EQ(run({"run", "--yes"}), 2);
+  EXPECT_TRUE(
+      printed("[Zerbix] Copia di salvataggio non riuscita: nessun archivio è stato "
+              "modificato."));
+  EXPECT_FALSE(fs::exists(f.year_folder(1, 2024)));
+}
+
+TEST_F(Program, WithoutYesAndWithoutATerminalTheAnswerIsNo) {
+  EXPECT_EQ(run({"run"}), 2);
+  EXPECT_FALSE(fs::exists(f.installation.host_base / "dati" / "Tmp"));
+  EXPECT_FALSE(fs::exists(f.year_folder(1, 2024)));
+}
+
+TEST_F(Program, DateGateRefusesOutsideTheNewYear) {
+  f.clock.set({2025, 1, 1, 0, 0, 0});
+  EXPECT_EQ(run({"run", "--yes"}), 2);
+  EXPECT_NE(err.str().find("01/01/2025"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("2024"), std::string::npos);
+  EXPECT_EQ(out.str().find("[Zerbix]"), std::string::npos);
+  EXPECT_FALSE(fs::exists(f.installation.host_base / "dati" / "Tmp"));
+
+  // --closing-year moves the gate and every text with it.
+  EXPECT_EQ(run({"run", "--yes", "--closing-year", "2024"}), 0);
+  EXPECT_TRUE(fs::exists(f.installation.host_base / "dati" / "Tmp" / "log_Riapertura_2025.txt"));
+  EXPECT_TRUE(fs::is_directory(f.installation.host_base / "Copia_dati_01012025"));
+}
+
+TEST_F(Program, ServerSourceComesFromTheCommandLine) {
+  // LOCAL would work; SERVER with a Null Percorso stops with the general error.
+  ArchiveSql(f.host(layout::kSystemDatabase)).exec("update system set Percorso = null");
+  EXPECT_EQ(run({"run", "--yes", "--source", "SERVER"}), 2);
+  EXPECT_TRUE(printed("[Zerbix] ERRORE GENERALE, contattare l'assistenza!"));
+}
+
+TEST_F(Program, WrongUsageIs64) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"run", "--nope"}, {"stock-recompute", "--company", "11"}, {"frobnicate"}}) {
+    EXPECT_EQ(run(args, false), 64);
+    EXPECT_NE(err.str().find("usage:"), std::string::npos);
+  }
+  EXPECT_EQ(run({"--help"}, false), 0);
+  EXPECT_NE(out.str().find("riapri run [options]"), std::string::npos);
+}
+
+TEST_F(Program, CarryOverWithoutASystemDatabaseIsAGeneralError) {
+  fs::remove(f.host(layout::kSystemDatabase));
+  EXPECT_EQ(run({"opening-stock", "--company", "1"}), 2);
+  EXPECT_TRUE(printed("[Zerbix] ERRORE GENERALE, contattare l'assistenza!"));
+}
+
+// Sets environment variables for one scope, putting back what was there.
+class ScopedEnv {
+ public:
+  void unset(const char* name) {
+    const char* v = std::getenv(name);
+    saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(Program, WindowWithoutADisplayPointsToRun) {
+  ScopedEnv env;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.unset(name);
+  EXPECT_EQ(run({}, false), 2);
+  const std::string text = err.str();
+  EXPECT_NE(text.find("riapri run"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+  EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace
+}  // namespace riapri::cli
