@@ -58,7 +58,12 @@ std::set<CacheKey>& cache() {
   return c;
 }
 
-std::string quoted(const std::filesystem::path& p) { return "\"" + p.string() + "\""; }
+std::string quoted(const std::filesystem::path& p) {
+  std::string out = "\"";
+  out += p.string();
+  out += '"';
+  return out;
+}
 
 // Closes a SQLite handle and a statement when leaving scope.
 struct Db {
