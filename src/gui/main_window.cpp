@@ -227,6 +227,11 @@ void MainWindow::build() {
     w->setGeometry(px(info.left), px(info.top), px(info.width), px(info.height));
     apply_look(w, info);
     widgets_.emplace(std::string(info.name), w);
+    if (info.name == "lblArt") {
+      progress_label_ = static_cast<QLabel*>(w);
+    } else {
+      bindings_.push_back({&info, w, window::control(form_, info.name)});
+    }
   }
 
   copy_bar_ = new QProgressBar(widgets_.at("Picture1"));
@@ -241,14 +246,12 @@ void MainWindow::refresh() {
   const QString title = QString::fromStdString(form_.caption);
   if (windowTitle() != title) setWindowTitle(title);
 
-  for (const ControlInfo& info : window::control_table()) {
-    QWidget* w = widgets_.at(std::string(info.name));
-    if (info.name == "lblArt") {
-      set_label_text(static_cast<QLabel*>(w), form_.progress());
-      continue;
-    }
-    const window::Control* c = window::control(form_, info.name);
+  set_label_text(progress_label_, form_.progress());
+  for (const Binding& bound : bindings_) {
+    const window::Control* c = bound.control;
     if (c == nullptr) continue;
+    const ControlInfo& info = *bound.info;
+    QWidget* w = bound.widget;
     if (w->isEnabled() != c->enabled) w->setEnabled(c->enabled);
     if (w->isHidden() == c->visible) w->setHidden(!c->visible);
     const QString text = QString::fromStdString(c->caption);
@@ -332,7 +335,6 @@ void MainWindow::end_program(int status) {
   shell_->set_pointer(window::Pointer::Default);
   emit programEnded(status);
   close();
-  QCoreApplication::exit(status);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

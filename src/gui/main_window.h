@@ -7,13 +7,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "window/form.h"
 #include "window/shell.h"
 
 class QCloseEvent;
+class QLabel;
 class QListView;
 class QProgressBar;
+
+namespace riapri::window {
+struct ControlInfo;
+}
 
 namespace riapri::gui {
 
@@ -32,8 +38,8 @@ int twips_to_pixels(int twips, qreal dpi);
 //  - cmdChiudi ends the program at once (no closing step);
 //  - the close box runs the closing step, then closes; while `on_execute`
 //    runs the close waits until it returns.
-// Ending the program hides the window, emits programEnded(status) and asks
-// the event loop to exit with that status.
+// Ending the program emits programEnded(status) and hides the window; the
+// owner of the event loop ends it (run_window() does).
 class MainWindow final : public QWidget {
   Q_OBJECT
 
@@ -78,7 +84,16 @@ class MainWindow final : public QWidget {
   window::Form& form_;
   ExecuteHandler on_execute_;
   std::unique_ptr<QtShell> shell_;
+  // Each control's widget and model member, bound once so that a refresh
+  // looks nothing up.
+  struct Binding {
+    const window::ControlInfo* info;
+    QWidget* widget;
+    const window::Control* control;  // null: no state of its own
+  };
   std::map<std::string, QWidget*, std::less<>> widgets_;
+  std::vector<Binding> bindings_;
+  QLabel* progress_label_ = nullptr;
   QListView* events_view_ = nullptr;
   EventListModel* events_model_ = nullptr;
   QProgressBar* copy_bar_ = nullptr;

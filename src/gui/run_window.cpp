@@ -42,7 +42,10 @@ int run_window(window::Form& form, std::function<void(window::Form&, window::She
   if (after_load) after_load(form);
   MainWindow w(form, std::move(on_execute));
   std::optional<int> status;
-  QObject::connect(&w, &MainWindow::programEnded, [&status](int s) { status = s; });
+  QObject::connect(&w, &MainWindow::programEnded, [&status](int s) {
+    status = s;
+    QCoreApplication::exit(s);
+  });
   w.show();
   const int rc = QApplication::exec();
   return status.value_or(rc);

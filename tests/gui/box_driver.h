@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace riapri::test {
+
+// Answers the modal message boxes that appear while it lives: each box is
+// recorded, then its button is clicked (the next queued one, else Yes when
+// the box has it, else OK).
+class BoxDriver {
+ public:
+  struct Seen {
+    std::string text;
+    std::string title;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton default_button;
+  };
+
+  BoxDriver() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+    timer_.start();
+  }
+
+  void queue(QMessageBox::StandardButton b) { answers_.push_back(b); }
+
+  std::vector<Seen> seen;
+
+ private:
+  void poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    // Boxes live on the stack, so a new one may reuse an old address: mark them.
+    if (box == nullptr || box->property("riapri_answered").toBool()) return;
+    box->setProperty("riapri_answered", true);
+    QMessageBox::StandardButton defb =
+        box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
+    seen.push_back({box->text().toStdString(), box->windowTitle().toStdString(), box->icon(),
+                    box->standardButtons(), defb});
+    QMessageBox::StandardButton pick;
+    if (!answers_.empty()) {
+      pick = answers_.front();
+      answers_.pop_front();
+    } else {
+      pick = box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
+    }
+    box->button(pick)->click();
+  }
+
+  QTimer timer_;
+  std::deque<QMessageBox::StandardButton> answers_;
+};
+
+}  // namespace riapri::test

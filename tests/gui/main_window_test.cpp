@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "gui/event_list_model.h"
+#include "gui/main_window.h"
+#include "platform/db/recordset.h"
+#include "platform/os/clock.h"
+#include "platform/os/windows_version.h"
+#include "window/controls.h"
+#include "window/form.h"
+#include "window/load_step.h"
+
+namespace riapri::gui {
+namespace {
+
+using window::ControlInfo;
+using window::ControlKind;
+
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+// A loaded form and its window; `on_execute` is what cmd runs.
+class WindowTest : public ::testing::Test {
+ protected:
+  void open(MainWindow::ExecuteHandler on_execute = {},
+            platform::os::LocalDateTime today = {2024, 3, 15, 10, 0, 0}) {
+    clock_.set(today);
+    window::Environment env;
+    env.clock = &clock_;
+    env.version = &version_;
+    form_ = std::make_unique<window::Form>(std::move(env));
+    window::Form_Load(*form_);
+    window_ = std::make_unique<MainWindow>(*form_, std::move(on_execute));
+    window_->show();
+  }
+  template <typename W>
+  W* widget(std::string_view name) {
+    QWidget* w = window_->control_widget(name);
+    EXPECT_NE(w, nullptr) << name;
+    return qobject_cast<W*>(w);
+  }
+  int px(int twips) { return twips_to_pixels(twips, window_->logicalDpiY()); }
+
+  platform::os::FixedClock clock_{{}};
+  platform::os::FixedVersionSource version_{{2, 6, 1}};
+  std::unique_ptr<window::Form> form_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+TEST(Twips, FifteenToAPixelAt96DpiScaledWithTheScreen) {
+  EXPECT_EQ(twips_to_pixels(12255, 96), 817);
+  EXPECT_EQ(twips_to_pixels(9465, 96), 631);
+  EXPECT_EQ(twips_to_pixels(240, 96), 16);
+  EXPECT_EQ(twips_to_pixels(240, 192), 32);
+  EXPECT_EQ(twips_to_pixels(255, 144), 26);  // 25.5 rounds up
+}
+
+TEST_F(WindowTest, ShowsEveryControlWithItsCaptionAndGeometry) {
+  open();
+  EXPECT_EQ(window_->windowTitle(), "Creazione nuovo anno Contabile e Magazzino by Zerbix");
+  EXPECT_EQ(window_->size(), QSize(px(window::kClientWidth), px(window::kClientHeight)));
+  EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(255, 128, 0));
+  EXPECT_TRUE(window_->autoFillBackground());
+  EXPECT_FALSE(window_->windowIcon().isNull());
+
+  for (const ControlInfo& info : window::control_table()) {
+    SCOPED_TRACE(std::string(info.name));
+    QWidget* w = window_->control_widget(info.name);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->objectName(), q(info.name));
+    EXPECT_EQ(w->geometry(), QRect(px(info.left), px(info.top), px(info.width), px(info.height)));
+    const char* parent = info.parent == window::ControlParent::Frame1     ? "Frame1"
+                         : info.parent == window::ControlParent::Picture1 ? "Picture1"
+                                                                          : "frmRiapri";
+    EXPECT_EQ(w->parentWidget()->objectName(), parent);
+    EXPECT_EQ(w->font().bold(), info.bold);
+    switch (info.kind) {
+      case ControlKind::Label:
+        if (info.name != "lblArt") {
+          EXPECT_EQ(qobject_cast<QLabel*>(w)->text(), q(info.caption));
+        }
+        EXPECT_EQ(qobject_cast<QLabel*>(w)->textFormat(), Qt::PlainText);
+        break;
+      case ControlKind::Button:
+        EXPECT_EQ(qobject_cast<QPushButton*>(w)->text(), q(info.caption));
+        break;
+      case ControlKind::CheckBox:
+        EXPECT_EQ(qobject_cast<QCheckBox*>(w)->text(), q(info.caption));
+        EXPECT_EQ(w->palette().color(QPalette::WindowText), Qt::white);
+        break;
+      case ControlKind::Frame:
+        EXPECT_EQ(qobject_cast<QGroupBox*>(w)->title(), q(info.caption));
+        break;
+      case ControlKind::Picture:
+        EXPECT_FALSE(qobject_cast<QLabel*>(w)->pixmap().isNull());
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+TEST_F(WindowTest, StartStatesAfterTheLoadStep) {
+  open();
+  auto* combo = widget<QComboBox>("cmbSorgente");
+  ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->itemText(0), "LOCAL");
+  EXPECT_EQ(combo->itemText(1), "SERVER");
+  EXPECT_EQ(combo->currentIndex(), 0);
+  EXPECT_FALSE(combo->isEditable());
+
+  for (auto [name, year] : {std::pair{"txtDbOld", "2023"}, std::pair{"txtDbNew", "2024"}}) {
+    auto* t = widget<QLineEdit>(name);
+    EXPECT_EQ(t->text(), year);
+    EXPECT_TRUE(t->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(t->palette().color(QPalette::Text), QColor(0, 0, 192));
+    EXPECT_FALSE(t->isReadOnly());
+  }
+  EXPECT_TRUE(widget<QPushButton>("cmd")->isEnabled());
+  EXPECT_TRUE(widget<QPushButton>("cmdChiudi")->isEnabled());
+
+  auto* log = widget<QCheckBox>("chklog");
+  EXPECT_TRUE(log->isChecked());
+  EXPECT_FALSE(log->isVisible());
+  EXPECT_FALSE(widget<QCheckBox>("chkArvex")->isChecked());
+  EXPECT_TRUE(widget<QCheckBox>("chkArvex")->isEnabled());
+  for (const char* step : {"chkCopia", "chkRipristinoMagazzino", "chkInizializzazione",
+                           "chkCreazioneMagazzino", "chkCreazioneMovimContabili"}) {
+    auto* c = widget<QCheckBox>(step);
+    EXPECT_FALSE(c->isChecked()) << step;
+    EXPECT_FALSE(c->isEnabled()) << step;
+    EXPECT_TRUE(c->isVisible()) << step;
+  }
+  EXPECT_EQ(widget<QLabel>("lblAziendaLavorata")->text(), "1");
+  EXPECT_EQ(widget<QLabel>("lblNumAzienda")->text(), "1");
+  EXPECT_TRUE(widget<QLabel>("lblNumAzienda")->alignment() & Qt::AlignHCenter);
+  EXPECT_TRUE(widget<QLabel>("Label7")->alignment() & Qt::AlignRight);
+  EXPECT_NE(widget<QLabel>("lblAzienda")->frameShape(), QFrame::NoFrame);
+
+  auto* art = widget<QLabel>("lblArt");
+  EXPECT_EQ(art->text(), "");
+  EXPECT_TRUE(art->autoFillBackground());
+  EXPECT_EQ(art->palette().color(QPalette::Window), QColor(0, 0, 255));
+  EXPECT_EQ(art->palette().color(QPalette::WindowText), Qt::white);
+  EXPECT_FALSE(widget<QLabel>("Label3")->autoFillBackground());
+  EXPECT_EQ(widget<QLabel>("Label3")->palette().color(QPalette::WindowText), Qt::white);
+
+  auto* list = window_->event_list();
+  EXPECT_EQ(list, widget<QListView>("lstEventi"));
+  EXPECT_TRUE(list->uniformItemSizes());
+  EXPECT_EQ(list->model()->rowCount(), 0);
+  EXPECT_EQ(list->palette().color(QPalette::Text), list->palette().color(QPalette::Highlight));
+}
+
+TEST_F(WindowTest, CmdDisabledOutsideTheNewYear) {
+  open({}, {2025, 1, 1, 0, 0, 0});
+  EXPECT_FALSE(widget<QPushButton>("cmd")->isEnabled());
+}
+
+TEST_F(WindowTest, MirrorsTheModelAfterEachChange) {
+  open();
+  form_->lblAzienda.caption = "<b>ROSSI & FIGLI</b>";
+  form_->lblAziendaLavorata.caption = "3";
+  form_->lblNumAzienda.caption = "7";
+  form_->chkCopia.value = 1;
+  form_->cmd.enabled = false;
+  form_->cmdChiudi.enabled = false;
+  form_->txtDbOld.locked = true;
+  form_->changed();
+
+  EXPECT_EQ(widget<QLabel>("lblAzienda")->text(), "<b>ROSSI & FIGLI</b>");
+  EXPECT_EQ(widget<QLabel>("lblAziendaLavorata")->text(), "3");
+  EXPECT_EQ(widget<QLabel>("lblNumAzienda")->text(), "7");
+  EXPECT_TRUE(widget<QCheckBox>("chkCopia")->isChecked());
+  EXPECT_FALSE(widget<QPushButton>("cmd")->isEnabled());
+  EXPECT_FALSE(widget<QPushButton>("cmdChiudi")->isEnabled());
+  EXPECT_TRUE(widget<QLineEdit>("txtDbOld")->isReadOnly());
+
+  form_->set_progress("COPIA IN CORSO...");  // records the event and repaints by itself
+  EXPECT_EQ(widget<QLabel>("lblArt")->text(), "COPIA IN CORSO...");
+  QAbstractItemModel* m = window_->event_list()->model();
+  ASSERT_EQ(m->rowCount(), 1);
+  EXPECT_EQ(m->index(0, 0).data().toString(), "copia in corso...");
+}
+
+TEST_F(WindowTest, ForwardsTheUsersChoicesToTheModel) {
+  open();
+  auto* arvex = widget<QCheckBox>("chkArvex");
+  QTest::mouseClick(arvex, Qt::LeftButton, {}, QPoint(6, arvex->height() / 2));
+  EXPECT_EQ(form_->chkArvex.value, 1);
+
+  auto* combo = widget<QComboBox>("cmbSorgente");
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Down);
+  EXPECT_EQ(form_->cmbSorgente_index, 1);
+  EXPECT_EQ(form_->cmbSorgente.caption, "SERVER");
+
+  // A step box cannot be ticked by the user.
+  auto* step = widget<QCheckBox>("chkCopia");
+  QTest::mouseClick(step, Qt::LeftButton, {}, QPoint(6, step->height() / 2));
+  EXPECT_EQ(form_->chkCopia.value, 0);
+  EXPECT_FALSE(step->isChecked());
+}
+
+TEST_F(WindowTest, EventListTakesAHundredThousandLines) {
+  open();
+  for (int i = 0; i < 100000; ++i) form_->set_progress("EVENTO " + std::to_string(i));
+  QAbstractItemModel* m = window_->event_list()->model();
+  ASSERT_EQ(m->rowCount(), 100000);
+  EXPECT_EQ(m->index(0, 0).data().toString(), "evento 0");
+  EXPECT_EQ(m->index(99999, 0).data().toString(), "evento 99999");
+  QApplication::processEvents();  // the view lays out the rows it has been told of
+  window_->event_list()->scrollToBottom();
+  EXPECT_TRUE(window_->event_list()->indexAt(QPoint(2, 2)).isValid());
+}
+
+TEST_F(WindowTest, CmdRunsTheHandlerWithFormAndShell) {
+  window::Form* seen_form = nullptr;
+  window::Shell* seen_shell = nullptr;
+  open([&](window::Form& f, window::Shell& s) {
+    seen_form = &f;
+    seen_shell = &s;
+    f.set_progress("Fatto");
+  });
+  QTest::mouseClick(widget<QPushButton>("cmd"), Qt::LeftButton);
+  EXPECT_EQ(seen_form, form_.get());
+  EXPECT_EQ(seen_shell, &window_->shell());
+  EXPECT_EQ(window_->event_list()->model()->rowCount(), 1);
+  EXPECT_FALSE(window_->end_status().has_value());
+}
+
+TEST_F(WindowTest, CmdChiudiEndsTheProgramWithoutTheClosingStep) {
+  open();
+  form_->RsMovimenti = std::make_unique<platform::db::Recordset>();
+  QSignalSpy ended(window_.get(), &MainWindow::programEnded);
+  QTest::mouseClick(widget<QPushButton>("cmdChiudi"), Qt::LeftButton);
+  ASSERT_EQ(ended.count(), 1);
+  EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
+  EXPECT_EQ(window_->end_status(), 0);
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_NE(form_->RsMovimenti, nullptr);  // no closing step ran
+}
+
+TEST_F(WindowTest, EndProgramInsideTheRunEndsWithItsStatus) {
+  open([](window::Form&, window::Shell& s) { s.end_program(3); });
+  QTest::mouseClick(widget<QPushButton>("cmd"), Qt::LeftButton);
+  EXPECT_EQ(window_->end_status(), 3);
+  EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(WindowTest, CloseBoxRunsTheClosingStep) {
+  open();
+  form_->RsMovimenti = std::make_unique<platform::db::Recordset>();
+  EXPECT_TRUE(window_->close());
+  EXPECT_EQ(form_->RsMovimenti, nullptr);
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_FALSE(window_->end_status().has_value());
+}
+
+TEST_F(WindowTest, CloseDuringTheRunWaitsForItsEnd) {
+  bool open_during_run = false;
+  open([&](window::Form& f, window::Shell& s) {
+    s.close_main_window();
+    s.do_events();  // the close request arrives while the run yields
+    open_during_run = window_->isVisible() && f.RsMovimenti != nullptr;
+  });
+  form_->RsMovimenti = std::make_unique<platform::db::Recordset>();
+  QTest::mouseClick(widget<QPushButton>("cmd"), Qt::LeftButton);
+  EXPECT_TRUE(open_during_run);
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(form_->RsMovimenti, nullptr);
+}
+
+TEST_F(WindowTest, CopyProgressShowsOnTheBar) {
+  open();
+  QProgressBar* bar = window_->copy_bar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  window_->shell().copy_progress(50, 200);
+  EXPECT_EQ(bar->value() * 4, bar->maximum());
+  window_->shell().copy_progress(0, 0);
+  EXPECT_EQ(bar->value(), bar->minimum());
+  EXPECT_EQ(form_->events().size(), 0u);  // progress of a copy is not an event
+}
+
+}  // namespace
+}  // namespace riapri::gui

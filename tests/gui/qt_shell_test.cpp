@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QTest>
+#include <QWidget>
+#include <string>
+
+#include "gui/box_driver.h"
+#include "gui/qt_shell.h"
+
+namespace riapri::gui {
+namespace {
+
+using window::Answer;
+using window::Buttons;
+using window::Icon;
+
+TEST(QtShell, MessageBoxesShowTextButtonsIconAndTitle) {
+  struct Case {
+    std::string text;
+    Buttons buttons;
+    Icon icon;
+    std::string title;
+    QMessageBox::StandardButton click;  // NoButton: the driver's default
+    Answer answer;
+    QMessageBox::StandardButtons shown;
+    QMessageBox::Icon qt_icon;
+    std::string qt_title;
+  } cases[] = {
+      {"Prima di continuare è preferibile scollegare tutti gli utenti\r\nContinuare?",
+       Buttons::YesNo, Icon::Exclamation, "Zerbix", QMessageBox::No, Answer::No,
+       QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, "Zerbix"},
+      {"Continuare?", Buttons::YesNo, Icon::Question, "Zerbix", QMessageBox::Yes, Answer::Yes,
+       QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, "Zerbix"},
+      {"APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE", Buttons::OK, Icon::Information,
+       "Zerbix 2005", QMessageBox::Ok, Answer::OK, QMessageBox::Ok, QMessageBox::Information,
+       "Zerbix 2005"},
+      {"ERRORE GENERALE, contattare l'assistenza!", Buttons::OK, Icon::Critical, "Zerbix",
+       QMessageBox::Ok, Answer::OK, QMessageBox::Ok, QMessageBox::Critical, "Zerbix"},
+      // The default title is the application's; the text is never markup.
+      {"Error 76 (Path not found) in procedure CREO_NUOVO_ANNO of Form frmRiapri <b>", Buttons::OK,
+       Icon::None, "", QMessageBox::Ok, Answer::OK, QMessageBox::Ok, QMessageBox::NoIcon, "riapri"},
+      {"Salvare?", Buttons::OKCancel, Icon::None, "", QMessageBox::Cancel, Answer::Cancel,
+       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoIcon, "riapri"},
+      {"Tre vie", Buttons::YesNoCancel, Icon::Question, "T", QMessageBox::Cancel, Answer::Cancel,
+       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question, "T"},
+  };
+  QWidget owner;
+  owner.show();
+  QtShell shell(&owner, {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    riapri::test::BoxDriver driver;
+    driver.queue(c.click);
+    EXPECT_EQ(shell.message_box(c.text, c.buttons, c.icon, c.title), c.answer);
+    ASSERT_EQ(driver.seen.size(), 1u);
+    const auto& seen = driver.seen[0];
+    EXPECT_EQ(seen.text, c.text);
+    EXPECT_EQ(seen.title, c.qt_title);
+    EXPECT_EQ(seen.icon, c.qt_icon);
+    EXPECT_EQ(seen.buttons, c.shown);
+    // The first button is the default one.
+    EXPECT_EQ(seen.default_button, c.shown & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
+  }
+}
+
+TEST(QtShell, EscapeOnAQuestionAnswersNo) {
+  QWidget owner;
+  owner.show();
+  QtShell shell(&owner, {});
+  bool pressed = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (QWidget* box = QApplication::activeModalWidget(); box && !pressed) {
+      pressed = true;
+      QTest::keyClick(box, Qt::Key_Escape);
+    }
+  });
+  timer.start(5);
+  EXPECT_EQ(shell.message_box("Continuare?", Buttons::YesNo, Icon::Question, ""), Answer::No);
+  EXPECT_TRUE(pressed);
+}
+
+TEST(QtShell, HourglassIsOneApplicationWideOverride) {
+  QWidget owner;
+  QtShell shell(&owner, {});
+  ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+  shell.set_pointer(window::Pointer::Hourglass);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  EXPECT_EQ(shell.pointer(), window::Pointer::Hourglass);
+  shell.set_pointer(window::Pointer::Hourglass);  // twice is still one override
+  shell.set_pointer(window::Pointer::Default);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(shell.pointer(), window::Pointer::Default);
+  shell.set_pointer(window::Pointer::Default);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(QtShell, ShellLeftWithTheHourglassRestoresThePointer) {
+  {
+    QWidget owner;
+    QtShell shell(&owner, {});
+    shell.set_pointer(window::Pointer::Hourglass);
+  }
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(QtShell, ArrowWhileABoxWaitsUnderTheHourglass) {
+  QWidget owner;
+  owner.show();
+  QtShell shell(&owner, {});
+  shell.set_pointer(window::Pointer::Hourglass);
+  Qt::CursorShape during = Qt::WaitCursor;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      during = QApplication::overrideCursor()->shape();
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  timer.start(5);
+  shell.message_box("Attendere", Buttons::OK, Icon::Information, "");
+  EXPECT_EQ(during, Qt::ArrowCursor);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  shell.set_pointer(window::Pointer::Default);
+}
+
+TEST(QtShell, EndProgramThrowsProgramEnd) {
+  QWidget owner;
+  QtShell shell(&owner, {});
+  try {
+    shell.end_program(2);
+    FAIL() << "end_program returned";
+  } catch (const window::ProgramEnd& e) {
+    EXPECT_EQ(e.status, 2);
+  }
+}
+
+TEST(QtShell, CloseMainWindowClosesOnceBackInTheEventLoop) {
+  QWidget owner;
+  owner.show();
+  QtShell shell(&owner, {});
+  shell.close_main_window();
+  EXPECT_TRUE(owner.isVisible());  // not inside the caller's handler
+  shell.do_events();
+  EXPECT_FALSE(owner.isVisible());
+}
+
+TEST(QtShell, CopyProgressGoesToTheSink) {
+  std::uint64_t done = 0, total = 0;
+  QtShell shell(nullptr, [&](std::uint64_t d, std::uint64_t t) {
+    done = d;
+    total = t;
+  });
+  shell.copy_progress(7, 9);
+  EXPECT_EQ(done, 7u);
+  EXPECT_EQ(total, 9u);
+}
+
+}  // namespace
+}  // namespace riapri::gui

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "gui/box_driver.h"
+#include "gui/main_window.h"
+#include "layout/installation_layout.h"
+#include "run/rollover.h"
+#include "support/installation_fixture.h"
+#include "window/load_step.h"
+
+namespace riapri::gui {
+namespace {
+
+// The Windows-1252 bytes of UTF-8 text made of ASCII and Latin-1 letters.
+std::string to_cp1252(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    } else {
+      throw std::runtime_error("outside Latin-1: " + utf8);
+    }
+  }
+  return out;
+}
+
+std::string read_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
+  riapri::test::InstallationFixture installation;
+  window::Form form(installation.environment());
+  window::Form_Load(form);
+  MainWindow w(form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); });
+  w.show();
+  auto* cmd = qobject_cast<QPushButton*>(w.control_widget("cmd"));
+  ASSERT_TRUE(cmd->isEnabled());
+
+  riapri::test::BoxDriver boxes;  // Yes to the question, OK to the rest
+  QTest::mouseClick(cmd, Qt::LeftButton);
+
+  // The boxes: the question first, one per company, then the final message.
+  ASSERT_GE(boxes.seen.size(), 2u);
+  const auto& first = boxes.seen.front();
+  EXPECT_EQ(first.text,
+            "Prima di continuare è preferibile scollegare tutti gli utenti\r\nContinuare?");
+  EXPECT_EQ(first.title, "Zerbix");
+  EXPECT_EQ(first.buttons, QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(first.icon, QMessageBox::Warning);
+  int companies_done = 0;
+  for (const auto& box : boxes.seen) {
+    if (box.text.starts_with("Riapertura nuovo esercizio per L'azienda: ")) {
+      EXPECT_TRUE(box.text.ends_with(" eseguita")) << box.text;
+      ++companies_done;
+    }
+  }
+  EXPECT_EQ(companies_done, 3);
+  EXPECT_EQ(boxes.seen.back().text, "APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE");
+  EXPECT_EQ(boxes.seen.back().title, "Zerbix 2005");
+
+  // The event list shows every event, lower case, in order.
+  const auto& lines = form.events().lines();
+  ASSERT_FALSE(lines.empty());
+  QAbstractItemModel* m = w.event_list()->model();
+  ASSERT_EQ(m->rowCount(), static_cast<int>(lines.size()));
+  for (int i = 0; i < m->rowCount(); ++i) {
+    const std::string shown = m->index(i, 0).data().toString().toStdString();
+    EXPECT_EQ(shown, lines[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(QString::fromStdString(shown), QString::fromStdString(shown).toLower());
+  }
+  EXPECT_EQ(lines.back(), "riapertura archivi conclusa con successo!");
+  EXPECT_EQ(qobject_cast<QLabel*>(w.control_widget("lblArt"))->text(),
+            "RIAPERTURA ARCHIVI CONCLUSA CON SUCCESSO!");
+
+  // The log file holds the same lines, quoted, CR LF, in Windows-1252.
+  std::string expected_log;
+  for (const std::string& line : lines) expected_log += "\"" + to_cp1252(line) + "\"\r\n";
+  const auto log = form.paths().to_host(layout::log_file(form.PercorsoBase, form.env().years));
+  EXPECT_EQ(read_bytes(log), expected_log);
+
+  // States after the run.
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(w.control_widget("chkCopia"))->isChecked());
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(w.control_widget("chkInizializzazione"))->isChecked());
+  EXPECT_FALSE(cmd->isEnabled());
+  EXPECT_TRUE(w.control_widget("cmdChiudi")->isEnabled());
+  EXPECT_EQ(qobject_cast<QLabel*>(w.control_widget("lblNumAzienda"))->text(), "3");
+  EXPECT_EQ(qobject_cast<QLabel*>(w.control_widget("lblAziendaLavorata"))->text(), "7");
+}
+
+TEST(WindowRun, AnsweringNoTouchesNothing) {
+  riapri::test::InstallationFixture installation;
+  window::Form form(installation.environment());
+  window::Form_Load(form);
+  MainWindow w(form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); });
+  w.show();
+  riapri::test::BoxDriver boxes;
+  boxes.queue(QMessageBox::No);
+  QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmd")), Qt::LeftButton);
+  EXPECT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(form.events().size(), 0u);
+  EXPECT_TRUE(w.control_widget("cmd")->isEnabled());
+  EXPECT_FALSE(qobject_cast<QCheckBox*>(w.control_widget("chkCopia"))->isChecked());
+}
+
+}  // namespace
+}  // namespace riapri::gui
