@@ -123,7 +123,13 @@ TEST_F(CopyFolderTest, ReportsErrorsByNumber) {
   tree_.write("c/clash/x.mdb/inner", "a folder where a file belongs");
   tree_.write("c/blocked2/Esercizi", "same, another case");
 
-  EXPECT_EQ(error_of("C:\\nessuna", "C:\\copia"), err::kPathNotFound);
+  try {
+    fs_->copy_folder("C:\\nessuna", "C:\\copia");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), err::kPathNotFound);
+    EXPECT_NE(e.description().find("C:\\nessuna"), std::string::npos) << e.description();
+  }
   EXPECT_FALSE(stdfs::exists(c("copia")));
   EXPECT_EQ(error_of("C:\\file-not-folder", "C:\\copia"), err::kPathNotFound);
   EXPECT_EQ(error_of("C:\\dati", "C:\\manca\\copia"), err::kPathNotFound);

@@ -108,7 +108,15 @@ class HostFileSystem final : public FileSystem {
 
   void copy_folder(std::string_view source, std::string_view destination,
                    const CopyProgress& progress) override {
-    copy_tree(paths_.to_host(source), paths_.to_host(destination), progress);
+    const stdfs::path from = paths_.to_host(source);
+    const stdfs::path to = paths_.to_host(destination);
+    struct stat st;
+    if (stat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      // Named as the caller knows it; deeper failures name host paths.
+      throw Error(err::kPathNotFound,
+                  "Path not found: the folder '" + std::string(source) + "' does not exist");
+    }
+    copy_tree(from, to, progress);
   }
 
   std::unique_ptr<TextFile> open_append(std::string_view path) override {
