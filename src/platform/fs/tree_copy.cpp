@@ -287,7 +287,8 @@ class Copier {
         }
         if (n < 0) {
           if (errno == EINTR) continue;
-          // Either side may have failed; ask the source alone to tell which.
+          // The call does not say which side failed: an I/O error is taken
+          // as the source's, anything else as the destination's.
           const int e = errno;
           if (e == EIO) fail(e, "read", source, err::kFileNotFound);
           fail(e, "write", temp);
