@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <cmath>
 
 #include "gui/event_list_model.h"
@@ -71,6 +73,8 @@ void apply_look(QWidget* w, const ControlInfo& info) {
       w->setAutoFillBackground(true);
       break;
   }
+  // Buttons fill with their Button colour unless told otherwise.
+  if (info.background != Background::Default) w->setBackgroundRole(QPalette::Window);
   w->setPalette(pal);
   if (info.bold) {
     QFont f = w->font();
@@ -89,6 +93,29 @@ Qt::CheckState check_state(int value) {
   if (value == 1) return Qt::Checked;
   if (value == 2) return Qt::PartiallyChecked;
   return Qt::Unchecked;
+}
+
+// The window's font: the product's small sans serif where the machine has
+// it, else the narrowest of the common ones.
+QFont window_font(const QFont& base) {
+  QFont f = base;
+  f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                 QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                 QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed"),
+                 QStringLiteral("Helvetica")});
+  f.setPointSizeF(8.25);
+  return f;
+}
+
+// Shrinks the font of a fixed caption that would not fit its control on
+// one line (fonts are wider here than the product's own), down to 6 points.
+void fit_caption(QWidget* w, const QString& caption, int extra) {
+  if (caption.isEmpty()) return;
+  QFont f = w->font();
+  while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(caption) + extra > w->width()) {
+    f.setPointSizeF(f.pointSizeF() - 0.25);
+  }
+  if (f != w->font()) w->setFont(f);
 }
 
 void set_label_text(QLabel* l, const std::string& text) {
@@ -139,6 +166,7 @@ void MainWindow::build() {
   pal.setColor(QPalette::Window, colour(window::kOrange));
   setPalette(pal);
   setAutoFillBackground(true);
+  setFont(window_font(font()));
 
   for (const ControlInfo& info : window::control_table()) {
     QWidget* parent = this;
@@ -226,6 +254,14 @@ void MainWindow::build() {
     w->setObjectName(QString::fromUtf8(info.name.data(), info.name.size()));
     w->setGeometry(px(info.left), px(info.top), px(info.width), px(info.height));
     apply_look(w, info);
+    if (info.kind == ControlKind::Label) fit_caption(w, caption, 2);
+    if (info.kind == ControlKind::CheckBox) {
+      QStyleOptionButton opt;
+      opt.initFrom(w);
+      fit_caption(w, caption,
+                  style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, w) +
+                      style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &opt, w) + 2);
+    }
     widgets_.emplace(std::string(info.name), w);
     if (info.name == "lblArt") {
       progress_label_ = static_cast<QLabel*>(w);
