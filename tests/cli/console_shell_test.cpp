@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "cli/console_shell.h"
+#include "platform/db/recordset.h"
+#include "platform/fs/file_system.h"
+#include "platform/os/error.h"
+#include "window/form.h"
+
+namespace riapri::cli {
+namespace {
+
+using window::Answer;
+using window::Buttons;
+using window::Icon;
+
+TEST(ConsoleShell, PrintsEveryBoxWithItsTitleOrTheApplicationsOwn) {
+  std::ostringstream out;
+  std::istringstream in;
+  ConsoleShell shell(out, in, false, false);
+  EXPECT_EQ(shell.message_box("APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE", Buttons::OK,
+                              Icon::Information, "Zerbix 2005"),
+            Answer::OK);
+  EXPECT_EQ(shell.message_box("Error 76 (Path not found) in procedure CREO_NUOVO_ANNO of Form "
+                              "frmRiapri",
+                              Buttons::OK, Icon::None, ""),
+            Answer::OK);
+  EXPECT_EQ(out.str(),
+            "[Zerbix 2005] APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE\n"
+            "[riapri] Error 76 (Path not found) in procedure CREO_NUOVO_ANNO of Form frmRiapri\n");
+}
+
+TEST(ConsoleShell, AnswersQuestions) {
+  struct Case {
+    bool yes_flag;
+    bool terminal;
+    std::string typed;
+    Buttons buttons;
+    Answer answer;
+  } cases[] = {
+      {true, false, "", Buttons::YesNo, Answer::Yes},      // --yes
+      {true, true, "n\n", Buttons::YesNo, Answer::Yes},    // --yes wins over the terminal
+      {false, false, "s\n", Buttons::YesNo, Answer::No},   // no terminal: No, input unread
+      {false, true, "s\n", Buttons::YesNo, Answer::Yes},   // Italian yes
+      {false, true, " Y\n", Buttons::YesNo, Answer::Yes},  // English yes, any case
+      {false, true, "no\n", Buttons::YesNo, Answer::No},
+      {false, true, "\nforse\nsi\n", Buttons::YesNo, Answer::Yes},  // asked again
+      {false, true, "", Buttons::YesNo, Answer::No},                // end of input
+      {false, true, "x\n", Buttons::YesNoCancel, Answer::No},       // then end of input
+      {false, false, "", Buttons::OKCancel, Answer::Cancel},
+      {true, false, "", Buttons::OKCancel, Answer::OK},
+      {false, true, "ok\n", Buttons::OKCancel, Answer::OK},
+      {false, true, "annulla\n", Buttons::OKCancel, Answer::Cancel},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    std::istringstream in(c.typed);
+    ConsoleShell shell(out, in, c.yes_flag, c.terminal);
+    EXPECT_EQ(shell.message_box("Continuare?", c.buttons, Icon::Question, "Zerbix"), c.answer)
+        << "yes=" << c.yes_flag << " terminal=" << c.terminal << " typed='" << c.typed << "'";
+    EXPECT_TRUE(out.str().starts_with("[Zerbix] Continuare?\n")) << out.str();
+  }
+}
+
+TEST(ConsoleShell, PrintsEventLinesAsTheyAreRecorded) {
+  std::ostringstream out, err;
+  std::istringstream in;
+  ConsoleShell shell(out, in, true, false);
+  window::Form form(window::Environment{});
+  shell.attach(form, err);
+  form.set_progress("COPIA IN CORSO...");
+  shell.message_box("Fatto", Buttons::OK, Icon::None, "Zerbix");
+  form.set_progress("");
+  form.set_progress("RIAPERTURA ARCHIVI CONCLUSA CON SUCCESSO!");
+  EXPECT_EQ(out.str(),
+            "copia in corso...\n[Zerbix] Fatto\n\nriapertura archivi conclusa con successo!\n");
+  EXPECT_EQ(err.str(), "");
+}
+
+class FullDisk final : public platform::fs::TextFile {
+ public:
+  void write_quoted_line(std::string_view) override {
+    throw platform::Error(platform::err::kDiskFull, "Disk full");
+  }
+};
+
+TEST(ConsoleShell, ReportsAnUnwritableLogOnceOnTheErrorStream) {
+  std::ostringstream out, err;
+  std::istringstream in;
+  ConsoleShell shell(out, in, true, false);
+  window::Form form(window::Environment{});
+  shell.attach(form, err);
+  form.events().open_log(std::make_unique<FullDisk>());
+  form.set_progress("UNO");
+  form.set_progress("DUE");
+  EXPECT_EQ(out.str(), "uno\ndue\n");
+  EXPECT_EQ(err.str(), "riapri: Impossibile scrivere il file di log: Disk full\n");
+}
+
+TEST(ConsoleShell, EndProgramThrowsAndCloseRunsTheClosingStepOnce) {
+  std::ostringstream out, err;
+  std::istringstream in;
+  ConsoleShell shell(out, in, true, false);
+  try {
+    shell.end_program(2);
+    FAIL();
+  } catch (const window::ProgramEnd& e) {
+    EXPECT_EQ(e.status, 2);
+  }
+  shell.close_main_window();  // no form attached: nothing to close
+  EXPECT_TRUE(shell.closed());
+
+  ConsoleShell attached(out, in, true, false);
+  window::Form form(window::Environment{});
+  attached.attach(form, err);
+  form.RsArticoli = std::make_unique<platform::db::Recordset>();
+  attached.close_main_window();
+  EXPECT_TRUE(attached.closed());
+  EXPECT_EQ(form.RsArticoli, nullptr);
+}
+
+}  // namespace
+}  // namespace riapri::cli
