@@ -95,13 +95,14 @@ TEST_F(RecordsetTest, OpeningReadsNothingButChecksNames) {
   // Read when first needed: then the count is exact and includes the rows added.
   EXPECT_EQ(by_name.record_count(), 1002);
   EXPECT_EQ(by_name.rows_fetched(), 1002);
-  // A forward-only cursor streams one row at a time.
+  // A forward-only cursor streams: the current row and one row ahead.
   Recordset stream;
   stream.open("select * from BIG", conn_, CursorType::ForwardOnly, LockType::ReadOnly,
               CommandKind::Text);
   EXPECT_EQ(stream.field("n").to_number(), 1);
   stream.move_next();
-  EXPECT_EQ(stream.rows_fetched(), 2);
+  EXPECT_EQ(stream.field("n").to_number(), 2);
+  EXPECT_EQ(stream.rows_fetched(), 3);
 
   struct Case {
     const char* source;
@@ -281,6 +282,26 @@ TEST_F(RecordsetTest, ForwardOnlyFindAndRestart) {
   EXPECT_EQ(rs.field("n").to_number(), 1);
   rs.find("n=9");
   EXPECT_TRUE(rs.eof());
+}
+
+TEST_F(RecordsetTest, OpenCursorsOnTheirLastRowDoNotLockOthersOut) {
+  Recordset sum;
+  sum.open("select sum(n) as s from BIG", conn_, CursorType::ForwardOnly, LockType::ReadOnly,
+           CommandKind::Text);
+  EXPECT_EQ(sum.field("s").to_number(), 500500);
+  Recordset keyset;
+  keyset.open("select * from BIG", conn_, CursorType::Keyset, LockType::ReadOnly,
+              CommandKind::Text);
+  EXPECT_EQ(keyset.field("n").to_number(), 1);
+  Connection other(paths_);
+  other.set_busy_timeout_ms(100);
+  other.open(connection_string("a.mdb"));
+  other.begin_trans();
+  other.execute("delete * from BIG where n > 10");
+  other.commit_trans();
+  EXPECT_EQ(scalar("a.mdb", "select count(*) from BIG"), "10");
+  // Still open on the rows as they were read.
+  EXPECT_EQ(keyset.record_count(), 1000);
 }
 
 TEST_F(RecordsetTest, ColumnNamesAndReopen) {

@@ -95,7 +95,18 @@ std::vector<Token> tokenize(std::string_view s) {
         ++i;
       }
       if (!closed) syntax("a text literal is not closed");
-      out.push_back({Kind::Literal, std::string(s.substr(start, i - start))});
+      std::string literal(s.substr(start, i - start));
+      if (c == '"') {
+        // Jet reads "..." as text; SQLite would first try it as a column
+        // name. Rewritten as the same text in single quotes.
+        std::string inner;
+        for (std::size_t k = 1; k + 1 < literal.size(); ++k) {
+          if (literal[k] == '"') ++k;  // "" stands for one '"'
+          inner += literal[k];
+        }
+        literal = "'" + double_quotes(inner) + "'";
+      }
+      out.push_back({Kind::Literal, std::move(literal)});
     } else if (c == '[') {
       const auto end = s.find(']', i);
       if (end == std::string_view::npos) syntax("a bracketed name is not closed");
@@ -218,7 +229,16 @@ std::string translate_jet_sql(std::string_view jet_sql) {
   std::string out;
   out.reserve(jet_sql.size() + 16);
   for (std::size_t i = 0; i < t.size(); ++i) {
-    if (!drop[i]) out += t[i].text;
+    if (drop[i]) continue;
+    // A rewritten token must not fuse with the text before it: "a-true"
+    // would give the comment "a--1", "'x'#1/1/2000#" one literal "'x''2000-01-01'".
+    const std::string& next = t[i].text;
+    if (!out.empty() && !next.empty() &&
+        ((out.back() == '-' && next.front() == '-') ||
+         (out.back() == '\'' && next.front() == '\''))) {
+      out += ' ';
+    }
+    out += next;
   }
   if (!limit.empty()) out += " limit " + limit;
   return out;

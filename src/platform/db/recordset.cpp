@@ -124,11 +124,17 @@ struct Recordset::Impl {
   bool has_position_rowid = false;  // a row added before loading
   sqlite3_int64 position_rowid = 0;
 
-  // The streamed row (forward-only).
+  // The streamed row (forward-only), and the row after it: reading one row
+  // ahead lets the statement reach its end, and so release its read lock on
+  // the file, as soon as the last row is current. A cursor left open on its
+  // last row (an aggregate) then blocks no other connection's writes.
   bool started = false;
   bool at_end = false;
   std::vector<Variant> current;
   sqlite3_int64 current_rowid = 0;
+  bool has_ahead = false;
+  std::vector<Variant> ahead;
+  sqlite3_int64 ahead_rowid = 0;
 
   // Pending changes of the current row, or of a new row after add_new().
   bool adding = false;
@@ -171,7 +177,8 @@ struct Recordset::Impl {
     if (forward_only()) {
       if (!started) {
         started = true;
-        at_end = !step_row(current, current_rowid);
+        has_ahead = step_row(ahead, ahead_rowid);
+        stream_next();
       }
       return;
     }
@@ -188,6 +195,17 @@ struct Recordset::Impl {
       if (it != rowids.end()) pos = static_cast<std::size_t>(it - rowids.begin());
       has_position_rowid = false;
     }
+  }
+
+  void stream_next() {
+    if (!has_ahead) {
+      at_end = true;
+      return;
+    }
+    current.swap(ahead);
+    current_rowid = ahead_rowid;
+    at_end = false;
+    has_ahead = step_row(ahead, ahead_rowid);
   }
 
   bool at_eof() {
@@ -441,6 +459,7 @@ void Recordset::move_first() {
       // Reads the result again from its start.
       sqlite3_reset(impl_->stmt);
       impl_->started = false;
+      impl_->has_ahead = false;
     }
     impl_->ensure_loaded();
     if (impl_->at_end) no_current_row();
@@ -456,7 +475,7 @@ void Recordset::move_next() {
   impl_->save();
   if (impl_->at_eof()) no_current_row();
   if (impl_->forward_only()) {
-    impl_->at_end = !impl_->step_row(impl_->current, impl_->current_rowid);
+    impl_->stream_next();
   } else {
     ++impl_->pos;
   }
@@ -527,7 +546,7 @@ void Recordset::find(std::string_view criterion) {
     while (!impl_->at_eof()) {
       const Variant& v = impl_->current[static_cast<std::size_t>(c)];
       if (!v.is_null() && find_key(v) == key) return;
-      impl_->at_end = !impl_->step_row(impl_->current, impl_->current_rowid);
+      impl_->stream_next();
     }
     return;
   }
