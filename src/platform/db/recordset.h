@@ -23,9 +23,14 @@ enum class CursorLocation { Server = 2, Client = 3 };
 // reads nothing of T (a missing table or column still fails at open).
 // record_count() is exact for keyset and static cursors, -1 for forward-only.
 // Updatable cursors (lock other than read-only) write back through the row's
-// key; add_new()/update() insert only the columns assigned. A text assigned to
-// a date column is read day first; a text that is not a date is a type
-// mismatch.
+// key (its rowid); only a plain select of one table is updatable, anything
+// else refuses writes (3251). add_new()/update() insert only the columns
+// assigned; moving saves a pending change, releasing the recordset abandons
+// it. Values follow the declared column type: DATE/DATETIME/TIME columns hold
+// ISO text and read back as dates; a text assigned to them is read day first
+// and one that is not a date is a type mismatch (13); BOOLEAN/BIT/YESNO
+// columns hold -1/0 and read back as booleans; Empty and Null are stored as
+// NULL in every column.
 class Recordset {
  public:
   Recordset();
@@ -63,9 +68,11 @@ class Recordset {
   void update();
 
   // Searches forward from the first row for a row matching `criterion`, of
-  // the form Column='value' (with '' for a quote inside), without regard to
-  // case. Positions on the first match or at the end. A lookup is built once
-  // per recordset, so repeated calls do not rescan.
+  // the form Column='value' (with '' for a quote inside) or Column=number,
+  // without regard to case. Positions on the first match or at the end. A
+  // lookup is built once per recordset and column, so repeated calls do not
+  // rescan. A forward-only cursor cannot go back: it searches from its
+  // current row. Another form of criterion throws 3001.
   void find(std::string_view criterion);
 
   std::vector<std::string> column_names();

@@ -14,20 +14,15 @@ namespace {
 
 [[noreturn]] void throw_mismatch() { throw Error(err::kTypeMismatch, "Type mismatch"); }
 
-// Shortest decimal text that reads back as the same double; plain notation for
-// ordinary magnitudes, "1.5E+20" style only for the extreme ones.
+// The text of a number as the runtime writes it: at most 15 significant
+// digits (so 0.1 + 0.2 reads "0.3"), no trailing zeros, '.' as the decimal
+// point, exponent form "1E+20" / "1E-05" only outside 1e-4 .. 1e15.
 std::string number_text(double d) {
   if (d == 0) return "0";  // also -0
   if (std::isnan(d)) return "NaN";
   if (std::isinf(d)) return d > 0 ? "Inf" : "-Inf";
-  char buf[512];
-  const double mag = std::fabs(d);
-  std::to_chars_result r;
-  if (mag >= 1e-15 && mag < 1e15) {
-    r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-  } else {
-    r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  }
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
   std::string s(buf, r.ptr);
   for (char& c : s) {
     if (c == 'e') c = 'E';
