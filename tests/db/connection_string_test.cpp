@@ -29,6 +29,7 @@ TEST(ConnectionStringTest, ReadsTheKeysWithoutRegardToCase) {
   EXPECT_EQ(lower.system_database, "C:\\w.mdw");
   EXPECT_EQ(lower.password, "p;w\"x");
 
+  EXPECT_EQ(ConnectionString::parse("Password=a=b;PWD2=x").password, "a=b");
   const auto empty_value = ConnectionString::parse("Password=;Data Source=C:\\a.mdb;Unknown=1");
   EXPECT_EQ(empty_value.password, "");
   EXPECT_EQ(empty_value.data_source, "C:\\a.mdb");
