@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/os/error.h"
+
 namespace riapri::platform::db {
 namespace {
 
@@ -47,8 +49,15 @@ TEST(TextTest, LeadingNumber) {
       {"1.2.3", 1.2},  {"-", 0},         {"1e3", 1000},   {"1e", 1},   {"0012", 12},
   };
   for (const auto& c : cases) EXPECT_EQ(leading_number(c.text), c.value) << c.text;
-  // A digit string far beyond a double is read without undefined behaviour.
-  EXPECT_TRUE(std::isinf(leading_number(std::string(5000, '9'))));
+  // A number beyond a double is an overflow, never an infinity.
+  for (const std::string& big : {std::string(5000, '9'), std::string("-1e400")}) {
+    try {
+      (void)leading_number(big);
+      ADD_FAILURE() << big.substr(0, 10) << " gave a number";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), err::kOverflow);
+    }
+  }
   EXPECT_EQ(leading_number("0." + std::string(5000, '0') + "1"), 0);
 }
 

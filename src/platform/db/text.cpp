@@ -1,7 +1,10 @@
 #include "platform/db/text.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/os/error.h"
 
 namespace riapri::platform::db {
 namespace {
@@ -207,8 +210,11 @@ double leading_number(std::string_view s) {
     }
     if (exp_digits) num += exp;
   }
-  // strtod saturates to +-HUGE_VAL (or 0) out of range, never undefined.
-  return std::strtod(num.c_str(), nullptr);
+  // strtod saturates to +-HUGE_VAL out of range; an infinity would be stored
+  // as a value, so it is refused the way the runtime refuses it.
+  const double v = std::strtod(num.c_str(), nullptr);
+  if (!std::isfinite(v)) throw Error(err::kOverflow, "Overflow");
+  return v;
 }
 
 std::string format_ddmmyyyy(const DateTime& d) {

@@ -26,7 +26,8 @@ std::string mid_chars(std::string_view s, std::size_t from, std::size_t count);
 // wherever they stand; the number at the start of what remains is read as
 // far as it goes (digits, '.' as the decimal point, an optional sign); a text
 // that does not begin with a number gives 0. "12/A" -> 12, "1 2" -> 12,
-// "12,5" -> 12.
+// "12,5" -> 12. A number too large for a double ("1e400") throws
+// platform::Error(err::kOverflow).
 double leading_number(std::string_view s);
 
 // "ddmmyyyy" of a date.

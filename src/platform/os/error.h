@@ -13,6 +13,7 @@ inline constexpr long kDeviceUnavailable = 68;
 inline constexpr long kPermissionDenied = 70;
 inline constexpr long kPathFileAccess = 75;
 inline constexpr long kPathNotFound = 76;
+inline constexpr long kOverflow = 6;
 inline constexpr long kTypeMismatch = 13;
 inline constexpr long kInvalidUseOfNull = 94;
 inline constexpr long kNoCurrentRow = 3021;
