@@ -164,5 +164,17 @@ TEST(Settings, ShippedDefaultFileGivesTheCredentials) {
   EXPECT_TRUE(s.drives.empty());
 }
 
+TEST(Settings, PathMapPutsConfiguredDrivesOverTheDefault) {
+  test::TempDir dir;
+  ScopedEnv wine("WINEPREFIX", (dir.path() / "wine").c_str());
+  Settings s;
+  EXPECT_EQ(s.path_map().to_host("C:\\x"), dir.path() / "wine" / "drive_c" / "x");
+  s.drives = {{"C:", (dir.path() / "c").string()}, {"\\\\srv\\sh", (dir.path() / "sh").string()}};
+  const auto map = s.path_map();
+  EXPECT_EQ(map.to_host("c:\\Programmi\\x"), dir.path() / "c" / "Programmi" / "x");
+  EXPECT_EQ(map.to_host("\\\\SRV\\sh\\dati"), dir.path() / "sh" / "dati");
+  EXPECT_THROW(map.to_host("D:\\x"), platform::Error);
+}
+
 }  // namespace
 }  // namespace riapri::layout
