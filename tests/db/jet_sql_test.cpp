@@ -66,9 +66,10 @@ TEST(JetSqlTest, Translations) {
       {"select a from T where a in (select b from U)",
        "select a from T where a in (select b from U)"},
       {"insert into T (a) values (?)", "insert into T (a) values (?)"},
-      // Jet's double-quoted text becomes a SQLite text literal.
-      {"select * from T where a=\"it's \"\"x\"\"\" and b='y'",
-       "select * from T where a='it''s \"x\"' and b='y'"},
+      // Names quoted by quote_identifier stay quoted identifiers.
+      {"delete * from \"T_X\"", "delete from \"T_X\""},
+      {"select \"Progr_mov_cont\" from CONTATORI where \"a\"\"b\"='true'",
+       "select \"Progr_mov_cont\" from CONTATORI where \"a\"\"b\"='true'"},
   };
   for (const auto& c : cases) EXPECT_EQ(translate_jet_sql(c.jet), c.sqlite) << c.jet;
 }

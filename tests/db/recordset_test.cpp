@@ -4,6 +4,7 @@
 
 #include "db/db_fixture.h"
 #include "platform/db/engine.h"
+#include "platform/db/jet_sql.h"
 
 namespace riapri::platform::db {
 namespace {
@@ -302,6 +303,17 @@ TEST_F(RecordsetTest, OpenCursorsOnTheirLastRowDoNotLockOthersOut) {
   EXPECT_EQ(scalar("a.mdb", "select count(*) from BIG"), "10");
   // Still open on the rows as they were read.
   EXPECT_EQ(keyset.record_count(), 1000);
+}
+
+TEST_F(RecordsetTest, QuotedNamesFromQuoteIdentifier) {
+  Recordset rs;
+  rs.open("select " + quote_identifier("Qta") + " from " + quote_identifier("ART") +
+              " where CodArt='C3'",
+          conn_, CursorType::Keyset, LockType::Pessimistic, CommandKind::Text);
+  EXPECT_TRUE(rs.field("Qta").is_null());
+  rs.set_field("Qta", 3);
+  rs.update();
+  EXPECT_EQ(scalar("a.mdb", "select Qta from ART where CodArt='C3'"), "3.0");
 }
 
 TEST_F(RecordsetTest, ColumnNamesAndReopen) {

@@ -95,18 +95,9 @@ std::vector<Token> tokenize(std::string_view s) {
         ++i;
       }
       if (!closed) syntax("a text literal is not closed");
-      std::string literal(s.substr(start, i - start));
-      if (c == '"') {
-        // Jet reads "..." as text; SQLite would first try it as a column
-        // name. Rewritten as the same text in single quotes.
-        std::string inner;
-        for (std::size_t k = 1; k + 1 < literal.size(); ++k) {
-          if (literal[k] == '"') ++k;  // "" stands for one '"'
-          inner += literal[k];
-        }
-        literal = "'" + double_quotes(inner) + "'";
-      }
-      out.push_back({Kind::Literal, std::move(literal)});
+      // "..." passes as it is: the layer's callers quote names that way
+      // (quote_identifier), so for SQLite it stays a quoted identifier.
+      out.push_back({Kind::Literal, std::string(s.substr(start, i - start))});
     } else if (c == '[') {
       const auto end = s.find(']', i);
       if (end == std::string_view::npos) syntax("a bracketed name is not closed");
