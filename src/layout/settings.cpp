@@ -76,7 +76,9 @@ void Settings::read_file(const std::filesystem::path& file) {
   const std::string where = "settings file \"" + file.string() + "\", line ";
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
-    const std::string_view text = trim(line);
+    std::string_view text = trim(line);
+    // A byte-order mark that an editor put before the first line.
+    if (number == 1 && text.substr(0, 3) == "\xEF\xBB\xBF") text = trim(text.substr(3));
     if (text.empty() || text.front() == '#') continue;
     const auto eq = text.find('=');
     // The line itself is never repeated: it may hold a password.

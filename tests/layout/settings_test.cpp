@@ -54,7 +54,7 @@ TEST(Settings, ReadsKeysCommentsAndDrives) {
   test::TempDir dir;
   Settings s;
   s.read_file(write(dir, "a.conf",
-                    "# comment\n"
+                    "\xEF\xBB\xBF# comment after a byte-order mark\n"
                     "\n"
                     "  jet_user =  Mario Rossi  \n"
                     "jet_password=a=b#c\n"
