@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,9 +46,9 @@ void apply_look(QWidget* w, const ControlInfo& info) {
     case Foreground::Default:
       break;
     case Foreground::White:
-      for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
-        pal.setColor(role, colour(window::kWhite));
-      }
+      // Text stays as it is: a check box draws its tick in it, on white.
+      pal.setColor(QPalette::WindowText, colour(window::kWhite));
+      pal.setColor(QPalette::ButtonText, colour(window::kWhite));
       break;
     case Foreground::DarkBlue:
       pal.setColor(QPalette::Text, colour(window::kDarkBlue));
