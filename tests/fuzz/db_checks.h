@@ -149,8 +149,34 @@ inline std::string check_leading_number(std::string_view text) {
   return "";
 }
 
-// parse_date_text gives only valid calendar dates and times of day, and the
-// text form of the value it gives reads back as the same value.
+inline int days_in(int year, int month) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// Reads exactly "d/m/yyyy" (one or two digits for day and month).
+inline bool plain_day_month_year(std::string_view s, int& day, int& month, int& year) {
+  int parts[3] = {0, 0, 0};
+  std::size_t i = 0;
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t start = i;
+    while (i < s.size() && i - start < 5 && s[i] >= '0' && s[i] <= '9') {
+      parts[k] = parts[k] * 10 + (s[i++] - '0');
+    }
+    const std::size_t n = i - start;
+    if (k < 2 ? (n < 1 || n > 2) : n != 4) return false;
+    if (k < 2 && (i >= s.size() || s[i++] != '/')) return false;
+  }
+  day = parts[0];
+  month = parts[1];
+  year = parts[2];
+  return i == s.size();
+}
+
+// parse_date_text gives only valid calendar dates and times of day, reads
+// every plain "d/m/yyyy" of a real day as that day, and the text form of the
+// value it gives reads back as the same value.
 inline std::string check_date_text(std::string_view text) {
   using platform::db::DateTime;
   std::optional<DateTime> d;
@@ -159,16 +185,21 @@ inline std::string check_date_text(std::string_view text) {
   } catch (const std::exception& e) {
     return std::string("threw: ") + e.what();
   }
+  int day = 0, month = 0, year = 0;
+  if (plain_day_month_year(text, day, month, year) && year >= 100 && month >= 1 && month <= 12 &&
+      day >= 1 && day <= days_in(year, month)) {
+    if (!d || !d->has_date || d->has_time || d->day != day || d->month != month ||
+        d->year != year) {
+      return "a real day is not read as itself";
+    }
+  }
   if (!d) return "";
   if (!d->has_date && !d->has_time) return "neither a date nor a time";
   if (d->has_date) {
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (d->year < 100 || d->year > 9999 || d->month < 1 || d->month > 12) {
       return "year or month out of range";
     }
-    const bool leap = (d->year % 4 == 0 && d->year % 100 != 0) || d->year % 400 == 0;
-    const int days = d->month == 2 && leap ? 29 : kDays[d->month - 1];
-    if (d->day < 1 || d->day > days) return "no such day in the month";
+    if (d->day < 1 || d->day > days_in(d->year, d->month)) return "no such day in the month";
   } else if (d->year != 1899 || d->month != 12 || d->day != 30) {
     return "a time alone not on day zero";
   }

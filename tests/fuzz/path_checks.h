@@ -25,9 +25,9 @@ inline bool lies_within(const std::filesystem::path& p, const std::filesystem::p
 }
 
 // PathMap::to_host refuses only with path-not-found or device-unavailable,
-// and what it gives never leaves the folder its drive or share maps to:
+// what it gives never leaves the folder its drive or share maps to:
 // `drive_root` for a text that starts with a drive letter, `share_root`
-// otherwise.
+// otherwise; and the same text with every '/' made '\\' gives the same path.
 inline std::string check_to_host(const platform::fs::PathMap& map, std::string_view windows_path,
                                  const std::filesystem::path& drive_root,
                                  const std::filesystem::path& share_root) {
@@ -47,6 +47,14 @@ inline std::string check_to_host(const platform::fs::PathMap& map, std::string_v
   const std::filesystem::path& root = drive ? drive_root : share_root;
   if (!lies_within(host, root)) {
     return "'" + host.string() + "' lies outside '" + root.string() + "'";
+  }
+  // '/' separates as '\' does.
+  std::string backslashed(windows_path);
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  try {
+    if (map.to_host(backslashed) != host) return "'/' and '\\' give different paths";
+  } catch (const platform::Error& e) {
+    return "with '\\' only it is refused: " + e.description();
   }
   return "";
 }
