@@ -1,0 +1,143 @@
+// riapri-phase PHASE [options]: runs one phase of the rollover on an
+// installation, alone, the way the run calls it, so that a benchmark can time
+// it against the same work done by standard tools.
+//
+//   safety-copy         copies the data folder to Copia_dati_<today>
+//   new-year            finds the companies, copies each closing-year folder
+//                       to the new-year folder
+//   init --company N    initialises company N's new-year archive (which must
+//                       exist)
+//
+// The installation is settled as the run settles it with the source LOCAL;
+// the system database is not opened, so only the phase's own work is done.
+// Messages are printed as by `riapri run`. Exit status: 0 done, 1 the phase
+// reported an error, 2 the installation could not be settled, 64 wrong usage.
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/company_discovery.h"
+#include "archive/initialisation.h"
+#include "archive/new_year_creation.h"
+#include "archive/safety_copy.h"
+#include "cli/command_line.h"
+#include "cli/console_shell.h"
+#include "layout/installation_layout.h"
+#include "layout/settings.h"
+#include "platform/db/variant.h"
+#include "platform/fs/file_system.h"
+#include "platform/os/clock.h"
+#include "platform/os/windows_version.h"
+#include "run/installation.h"
+#include "window/form.h"
+#include "window/load_step.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: riapri-phase safety-copy|new-year|init [options]\n"
+    "options:\n"
+    "  --company N         company of init, 1 to 10\n"
+    "  --drive X=DIR       host folder of a drive (repeatable)\n"
+    "  --closing-year N    closing year (default 2023)\n"
+    "  --config FILE       settings file\n"
+    "  --time              print the phase's own wall time in seconds on stderr\n";
+
+int usage(const std::string& what) {
+  std::cerr << "riapri-phase: " << what << "\n" << kUsage;
+  return 64;
+}
+
+std::optional<int> number(const std::string& text, int lo, int hi) {
+  try {
+    std::size_t used = 0;
+    const int v = std::stoi(text, &used);
+    if (used == text.size() && v >= lo && v <= hi) return v;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace archive = riapri::archive;
+  namespace window = riapri::window;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return usage("no phase given");
+  const std::string phase = args[0];
+  if (phase != "safety-copy" && phase != "new-year" && phase != "init")
+    return usage("unknown phase " + phase);
+
+  // --company and --time are the tool's own; the rest is read as `riapri run`
+  // reads it.
+  std::optional<int> company;
+  bool print_time = false;
+  std::vector<std::string> run_args{"run"};
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--time") {
+      print_time = true;
+    } else if (args[i] == "--company") {
+      if (i + 1 < args.size()) company = number(args[++i], 1, 10);
+      if (!company) return usage("--company takes a number from 1 to 10");
+    } else {
+      run_args.push_back(args[i]);
+    }
+  }
+  riapri::cli::CommandLine line;
+  try {
+    line = riapri::cli::parse_command_line(run_args);
+  } catch (const riapri::cli::UsageError& e) {
+    return usage(e.what());
+  }
+  if (line.source || line.arvex || line.yes || line.help)
+    return usage("only --company, --drive, --closing-year, --config and --time apply");
+  if (phase == "init" && !company) return usage("init needs --company");
+
+  try {
+    auto settings = riapri::layout::Settings::load(line.config);
+    for (const auto& d : line.drives) settings.drives.push_back(d);
+    riapri::platform::os::SystemClock clock;
+    riapri::platform::os::HostVersionSource version;
+    auto fs = riapri::platform::fs::make_host_file_system(settings.path_map());
+    window::Environment env;
+    env.fs = fs.get();
+    env.clock = &clock;
+    env.version = &version;
+    env.settings = settings;
+    if (line.closing_year) env.years.closing = *line.closing_year;
+    window::Form form(std::move(env));
+    riapri::cli::ConsoleShell shell(std::cout, std::cin, true, false);
+    shell.attach(form, std::cerr);
+    window::Form_Load(form);
+    form.cmbSorgente_index = 0;
+    riapri::run::apply_installation(form, riapri::platform::db::Variant());
+
+    const auto t0 = std::chrono::steady_clock::now();
+    bool ok = false;
+    if (phase == "safety-copy") {
+      ok = archive::COPIO_CARTELLA_SALVATAGGIO(form, shell,
+                                               riapri::layout::data_folder(form.PercorsoBase));
+    } else if (phase == "new-year") {
+      archive::CreatedCompanies created{};
+      ok =
+          archive::CONTROLLO_AZIENDE(form, shell) && archive::CREO_NUOVO_ANNO(form, shell, created);
+    } else {
+      ok = archive::INIZIALIZZAZIONE_FILE(form, shell,
+                                          riapri::layout::company_folder_name(*company));
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+    if (print_time) std::fprintf(stderr, "%.3f\n", took.count());
+    return ok ? 0 : 1;
+  } catch (const window::ProgramEnd& end) {
+    return end.status;
+  } catch (const std::exception& e) {
+    std::cerr << "riapri-phase: " << e.what() << "\n";
+    return 2;
+  }
+}
