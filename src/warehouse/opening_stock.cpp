@@ -140,12 +140,14 @@ bool CREAZIONE_MOVIMENTI_MAGAZZINO(Form& form, Shell& shell, const db::Variant& 
         articles.move_next();
       } while (!articles.eof());
       movements.reset();
-
       old_tx.commit();
+
+      // The stock is rebuilt inside the movements' transaction, and both
+      // are committed at once: a crash or a failure in between would leave
+      // movements whose stock was never recomputed.
+      RIPRISTINA_MAGAZZINO(form, shell, new_year, Numero_Azienda);
       new_tx.commit();
     }
-
-    RIPRISTINA_MAGAZZINO(form, shell, new_year, Numero_Azienda);
 
     form.chkCreazioneMagazzino.value = 1;
     shell.set_pointer(window::Pointer::Default);

@@ -9,8 +9,9 @@ namespace riapri::warehouse {
 // Carries the stock of deposits 01 and 02 of every article of the company's
 // closing-year archive into opening movements (TipoMov "RIAPERTURA") of its
 // new-year archive, numbered from Contatori.Progr_Mov_Mag, then rebuilds the
-// new archive's stock fields (RIPRISTINA_MAGAZZINO, in a transaction of its
-// own after the movements' commit). `Numero_Azienda` is the company folder
+// new archive's stock fields (RIPRISTINA_MAGAZZINO) inside the movements'
+// transaction: the movements and the stock are kept together or not at all.
+// `Numero_Azienda` is the company folder
 // name ("Azienda_" + n). A new archive that already holds an opening
 // movement is refused and the program ends (status 2). Traps every failure
 // and reports it in a message naming CREAZIONE_MOVIMENTI_MAGAZZINO.

@@ -147,15 +147,17 @@ TEST(OpeningStock, AFailureInTheLoopKeepsNoMovement) {
   EXPECT_EQ(f.shell.pointer, window::Pointer::Hourglass);  // not restored on failure
 }
 
-TEST(OpeningStock, AFailedRecomputationKeepsTheMovementsAndEveryStockField) {
+// Movements and stock are committed together: a failed recomputation keeps
+// neither, so running again finds no opening movement and carries afresh.
+TEST(OpeningStock, AFailedRecomputationKeepsNoMovementAndNoStockChange) {
   CarryFixture f;
   fill_archives(f);
   f.new_sql().exec(
       "create trigger refuse before update on ANAG_ART when new.CodArt = 'D' and "
       "new.giacenza2 <> 0 begin select raise(abort, 'refused'); end");
   EXPECT_FALSE(CREAZIONE_MOVIMENTI_MAGAZZINO(f.form(), f.shell, kCompany));
-  EXPECT_EQ(f.new_sql().count("MOV_MAG"), 4);
-  EXPECT_EQ(f.new_sql().integer("select Progr_Mov_Mag from CONTATORI"), 4);
+  EXPECT_EQ(f.new_sql().count("MOV_MAG"), 0);
+  EXPECT_EQ(f.new_sql().integer("select Progr_Mov_Mag from CONTATORI"), 0);
   for (const char* code : {"A", "B", "C", "D"}) {
     EXPECT_EQ(stock(f, code), "9.0|9.0|9.0|9.0|9.0") << code;
   }
