@@ -17,7 +17,9 @@ using db::Variant;
 namespace {
 
 constexpr const char* kProcedure = "GENERO_MOVIMENTO_CONTABILE";
-constexpr std::string_view kSavepoint = "genero_movimento_contabile";
+constexpr const char* kSavepointBegin = "savepoint genero_movimento_contabile";
+constexpr const char* kSavepointRelease = "release genero_movimento_contabile";
+constexpr const char* kSavepointRollback = "rollback to genero_movimento_contabile";
 
 // A key parameter is missing when its text, trimmed, is empty. Null is not
 // missing: its comparison with the empty text is no test at all.
@@ -123,27 +125,31 @@ void MovementWriter::open_cursors() {
              db::CursorType::Keyset, db::LockType::Pessimistic, db::CommandKind::Text);
     movements_ = std::move(rs);
   }
-  if (!counter_) {
-    counter_column_ = checked_identifier(nome_progressivo_);
-    auto rs = std::make_unique<db::Recordset>();
-    rs->open("select " + db::quote_identifier(counter_column_) + " from CONTATORI", conn_,
-             db::CursorType::Keyset, db::LockType::Pessimistic, db::CommandKind::Text);
-    rs->move_first();
-    counter_ = std::move(rs);
+  if (!counter_ready_) {
+    const std::string column = db::quote_identifier(checked_identifier(nome_progressivo_));
+    db::Recordset rs;
+    rs.open("select rowid as riapri_rowid, " + column + " from CONTATORI", conn_,
+            db::CursorType::Keyset, db::LockType::ReadOnly, db::CommandKind::Text);
+    rs.move_first();
+    counter_rowid_ = rs.field("riapri_rowid");
+    counter_value_ = rs.field(nome_progressivo_.to_text());
+    counter_update_ = "update CONTATORI set " + column + " = ? where rowid = ?";
+    counter_ready_ = true;
   }
 }
 
 void MovementWriter::drop_cursors() {
   movements_.reset();
-  counter_.reset();
+  counter_ready_ = false;
 }
 
 void MovementWriter::write_row(const MovementValues& v, const std::string& identifier) {
   // The counter is advanced before the row is built, as the row takes its
   // value; both are undone together when anything below fails.
-  const Variant next = db::add(counter_->field(counter_column_), 1);
-  counter_->set_field(counter_column_, next);
-  counter_->update();
+  const Variant next = db::add(counter_value_, 1);
+  if (conn_.execute(counter_update_, {next, counter_rowid_}) != 1) {
+    throw platform::Error(platform::err::kNoCurrentRow, "the counter row can no longer be found");
+  }
 
   db::Recordset& rs = *movements_;
   rs.add_new();
@@ -171,6 +177,7 @@ void MovementWriter::write_row(const MovementValues& v, const std::string& ident
   rs.set_field("Cod_SubCantiere", db::leading_number(v.Cod_SubCantiere.to_text()));
   rs.set_field("User", "Operatore");
   rs.update();
+  counter_value_ = next;
 }
 
 bool MovementWriter::write(const MovementValues& v) {
@@ -187,7 +194,9 @@ bool MovementWriter::write(const MovementValues& v) {
   try {
     nested = conn_.in_transaction();
     if (nested) {
-      conn_.savepoint(kSavepoint);
+      // Savepoints as statements of the connection's own cache: a walk
+      // over many items does not compile them again for each.
+      conn_.execute(kSavepointBegin);
     } else {
       conn_.begin_trans();
     }
@@ -195,7 +204,7 @@ bool MovementWriter::write(const MovementValues& v) {
     open_cursors();
     write_row(v, identifier);
     if (nested) {
-      conn_.release_savepoint(kSavepoint);
+      conn_.execute(kSavepointRelease);
     } else {
       conn_.commit_trans();
     }
@@ -206,8 +215,8 @@ bool MovementWriter::write(const MovementValues& v) {
     if (begun) {
       try {
         if (nested) {
-          conn_.rollback_to_savepoint(kSavepoint);
-          conn_.release_savepoint(kSavepoint);
+          conn_.execute(kSavepointRollback);
+          conn_.execute(kSavepointRelease);
         } else if (conn_.in_transaction()) {
           conn_.rollback_trans();
         }

@@ -51,9 +51,12 @@ class MovementWriter {
   platform::db::Connection& conn_;
   platform::db::Variant nome_file_;
   platform::db::Variant nome_progressivo_;
-  std::string counter_column_;
   std::unique_ptr<platform::db::Recordset> movements_;
-  std::unique_ptr<platform::db::Recordset> counter_;
+  // The first CONTATORI row: its rowid and the counter's current value.
+  bool counter_ready_ = false;
+  platform::db::Variant counter_rowid_;
+  platform::db::Variant counter_value_;
+  std::string counter_update_;
 };
 
 // Appends one accounting movement to `NOME_FILE` on `Connessione` (which must

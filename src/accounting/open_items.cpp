@@ -18,7 +18,13 @@ namespace {
 // The name under which this operation reports its failures.
 constexpr const char* kProcedure = "CREAZIONI_MOVIMENTI_CONTABILI";
 
-constexpr const char* kOpenItems = "select * from MOV_CONT where stato_partita  is null";
+// The walk reads the 17 columns it carries, row by row: a cursor that kept
+// every column of every open item would hold the whole table in memory.
+constexpr const char* kOpenItems =
+    "select Data_Mov_Cont, TipoCliFor, CodCliFor, Tipo_Documento, Numero_Documento, "
+    "ID_Generico, Descrizione_Operazione, Dep, Imponibile_Mov_Cont, Imposta_Mov_Cont, "
+    "Totale_Mov_Cont, Sezione, ID_PArtita, CodAgente, Tipo_Mov, Giorni_Scadenza, Stato_Partita "
+    "from MOV_CONT where stato_partita  is null";
 constexpr const char* kOpenTotal =
     "select sum(totale_mov_cont) as totale from MOV_CONT where stato_partita  is null";
 
@@ -83,7 +89,7 @@ bool CREAZIONE_MOVIMENTI_CONTABILI(window::Form& form, window::Shell& shell,
     bool all_written = true;
     {
       db::Recordset items;
-      items.open(kOpenItems, old_year, db::CursorType::Keyset, db::LockType::ReadOnly,
+      items.open(kOpenItems, old_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
                  db::CommandKind::Text);
       items.move_first();
       MovementWriter writer(form, shell, new_year, Variant("MOV_CONT"), Variant("Progr_mov_cont"));

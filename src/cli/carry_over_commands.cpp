@@ -45,8 +45,10 @@ int opening_stock(window::Form& form, window::Shell& shell, int company) {
   const bool ok = warehouse::CREAZIONE_MOVIMENTI_MAGAZZINO(
       form, shell, platform::db::Variant(layout::company_folder_name(company)));
   if (!ok) return kDoneWithError;
-  // Not ticked: no article to carry ("Nessun Articolo trovato").
-  return form.chkCreazioneMagazzino.value == 1 ? kDone : kStopped;
+  // Not ticked: no article to carry ("Nessun Articolo trovato"), or the new
+  // archive had no article to recompute and the window was closed.
+  return form.chkCreazioneMagazzino.value == 1 && form.chkRipristinoMagazzino.value == 1 ? kDone
+                                                                                         : kStopped;
 }
 
 int open_items(window::Form& form, window::Shell& shell, int company) {

@@ -38,13 +38,13 @@ bool carried(const db::Variant& stock) {
   return zero.has_value() && !*zero;
 }
 
-// Appends one opening movement for deposit k of the current article and
-// advances the counter.
-void write_movement(db::Recordset& movements, db::Recordset& counter, db::Recordset& article, int k,
-                    const db::Variant& stock, const std::string& opening_date, const Form& form) {
-  const db::Variant c = counter.field("progr_mov_mag");
+// Appends one opening movement numbered `number` for deposit k of the
+// current article.
+void write_movement(db::Recordset& movements, const db::Variant& number, db::Recordset& article,
+                    int k, const db::Variant& stock, const std::string& opening_date,
+                    const Form& form) {
   movements.add_new();
-  movements.set_field("Progr_Mov_Mag", c);
+  movements.set_field("Progr_Mov_Mag", number);
   movements.set_field("DataMov", opening_date);
   movements.set_field("DEP", "0" + std::to_string(k));
   movements.set_field("Carico_Scarico", "C");
@@ -63,9 +63,6 @@ void write_movement(db::Recordset& movements, db::Recordset& counter, db::Record
   movements.set_field("Qta", stock);
   movements.set_field("NumDoc", "0");
   movements.update();
-  // Null + 1 stays Null, as the counter column would give.
-  counter.set_field("progr_mov_mag", db::add(c, 1));
-  counter.update();
 }
 
 }  // namespace
@@ -123,23 +120,30 @@ bool CREAZIONE_MOVIMENTI_MAGAZZINO(Form& form, Shell& shell, const db::Variant& 
       shell.set_pointer(window::Pointer::Hourglass);
 
       const std::string opening_date = "01/01/" + years.next_text();
-      std::unique_ptr<db::Recordset> movements;
+      // One cursor on the table for the whole walk: it reads nothing, it
+      // only receives the new rows. The counter advances in memory (Null + 1
+      // stays Null) and is saved once, inside the same transaction.
+      db::Recordset movements;
+      movements.open("MOV_MAG", new_year, db::CursorType::Keyset, db::LockType::Optimistic,
+                     db::CommandKind::Table);
+      std::optional<db::Variant> next;  // read at the first movement
       do {
         shell.do_events();
-        // A fresh cursor on the table for each article; it reads nothing
-        // until a row is added.
-        movements = std::make_unique<db::Recordset>();
-        movements->open("MOV_MAG", new_year, db::CursorType::Keyset, db::LockType::Optimistic,
-                        db::CommandKind::Table);
         for (int k = 1; k <= 2; ++k) {
           const db::Variant stock = articles.field("Giacenza" + std::to_string(k));
           if (carried(stock)) {
-            write_movement(*movements, counter, articles, k, stock, opening_date, form);
+            if (!next) next = counter.field("progr_mov_mag");
+            write_movement(movements, *next, articles, k, stock, opening_date, form);
+            next = db::add(*next, 1);
           }
         }
         articles.move_next();
       } while (!articles.eof());
-      movements.reset();
+      movements.close();
+      if (next) {
+        counter.set_field("progr_mov_mag", *next);
+        counter.update();
+      }
       old_tx.commit();
 
       // The stock is rebuilt inside the movements' transaction, and both

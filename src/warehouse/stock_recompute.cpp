@@ -109,7 +109,8 @@ bool recompute(Form& form, Shell& shell, db::Connection& Db) {
   zero.execute();
 
   reopen(form.RsArticoli);
-  form.RsArticoli->open("select * from ANAG_ART order by CodArt", Db, db::CursorType::Static,
+  // The walk reads only the code of each article.
+  form.RsArticoli->open("select CodArt from ANAG_ART order by CodArt", Db, db::CursorType::Static,
                         db::LockType::ReadOnly, db::CommandKind::Text);
   reopen(form.RsAnagrafica);
   form.RsAnagrafica->open("ANAG_ART", Db, db::CursorType::Static, db::LockType::Pessimistic,
