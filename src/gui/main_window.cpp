@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +14,7 @@
 #include <cmath>
 
 #include "gui/event_list_model.h"
+#include "gui/event_list_view.h"
 #include "gui/pictures.h"
 #include "gui/qt_shell.h"
 #include "window/controls.h"
@@ -233,12 +233,9 @@ void MainWindow::build() {
         break;
       }
       case ControlKind::ListBox: {
-        auto* v = new QListView(parent);
+        auto* v = new EventListView(parent);
         events_model_ = new EventListModel(form_.events(), v);
         v->setModel(events_model_);
-        v->setUniformItemSizes(true);
-        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        v->setSelectionMode(QAbstractItemView::SingleSelection);
         events_view_ = v;
         w = v;
         break;

@@ -14,7 +14,6 @@
 
 class QCloseEvent;
 class QLabel;
-class QListView;
 class QProgressBar;
 
 namespace riapri::window {
@@ -24,6 +23,7 @@ struct ControlInfo;
 namespace riapri::gui {
 
 class EventListModel;
+class EventListView;
 class QtShell;
 
 // Pixels of `twips` at `dpi` logical dots per inch (15 twips to a pixel at 96).
@@ -54,7 +54,7 @@ class MainWindow final : public QWidget {
 
   // The widget of control `name` (as in the control table), or nullptr.
   QWidget* control_widget(std::string_view name) const;
-  QListView* event_list() const { return events_view_; }
+  EventListView* event_list() const { return events_view_; }
   QProgressBar* copy_bar() const { return copy_bar_; }
   EventListModel* event_model() const { return events_model_; }
 
@@ -94,7 +94,7 @@ class MainWindow final : public QWidget {
   std::map<std::string, QWidget*, std::less<>> widgets_;
   std::vector<Binding> bindings_;
   QLabel* progress_label_ = nullptr;
-  QListView* events_view_ = nullptr;
+  EventListView* events_view_ = nullptr;
   EventListModel* events_model_ = nullptr;
   QProgressBar* copy_bar_ = nullptr;
   bool busy_ = false;

@@ -5,15 +5,17 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "gui/event_list_model.h"
+#include "gui/event_list_view.h"
 #include "gui/main_window.h"
 #include "platform/db/recordset.h"
 #include "platform/os/clock.h"
@@ -157,8 +159,7 @@ TEST_F(WindowTest, StartStatesAfterTheLoadStep) {
   EXPECT_EQ(widget<QLabel>("Label3")->palette().color(QPalette::WindowText), Qt::white);
 
   auto* list = window_->event_list();
-  EXPECT_EQ(list, widget<QListView>("lstEventi"));
-  EXPECT_TRUE(list->uniformItemSizes());
+  EXPECT_EQ(list, widget<EventListView>("lstEventi"));
   EXPECT_EQ(list->model()->rowCount(), 0);
   EXPECT_EQ(list->palette().color(QPalette::Text), list->palette().color(QPalette::Highlight));
 }
@@ -220,9 +221,45 @@ TEST_F(WindowTest, EventListTakesAHundredThousandLines) {
   ASSERT_EQ(m->rowCount(), 100000);
   EXPECT_EQ(m->index(0, 0).data().toString(), "evento 0");
   EXPECT_EQ(m->index(99999, 0).data().toString(), "evento 99999");
-  QApplication::processEvents();  // the view lays out the rows it has been told of
-  window_->event_list()->scrollToBottom();
-  EXPECT_TRUE(window_->event_list()->indexAt(QPoint(2, 2)).isValid());
+  EventListView* view = window_->event_list();
+  EXPECT_EQ(view->row_count(), 100000);
+  EXPECT_EQ(view->first_visible_row(), 0);  // the list does not follow the new lines
+  view->scroll_to_bottom();
+  EXPECT_EQ(view->first_visible_row(), 100000 - view->visible_rows());
+  EXPECT_EQ(view->row_at(QPoint(2, (view->visible_rows() - 1) * view->row_height() + 1)), 99999);
+  QApplication::processEvents();
+  EXPECT_FALSE(view->viewport()->grab().isNull());
+}
+
+TEST_F(WindowTest, EventListPaintsTheVisibleLinesInTheHighlightColour) {
+  open();
+  EventListView* view = window_->event_list();
+  view->resize(300, 5 * view->row_height() + 2 * view->frameWidth());
+  EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+  for (int i = 0; i < 8; ++i) form_->set_progress("RIGA " + std::to_string(i));
+  EXPECT_EQ(view->visible_rows(), 5);
+  EXPECT_EQ(view->verticalScrollBar()->maximum(), 3);
+  const QColor text = view->palette().color(QPalette::Text);
+  QImage shown = view->viewport()->grab().toImage();
+  auto has_text_colour = [&](int row) {
+    for (int y = row * view->row_height(); y < (row + 1) * view->row_height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        const QColor c = shown.pixelColor(x, y);  // glyphs are antialiased
+        if (std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) +
+                std::abs(c.blue() - text.blue()) <
+            90) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(has_text_colour(0));
+  EXPECT_TRUE(has_text_colour(4));
+
+  // A click selects a line.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, view->row_height() + 2));
+  EXPECT_EQ(view->current_row(), 1);
 }
 
 TEST_F(WindowTest, CmdRunsTheHandlerWithFormAndShell) {

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "gui/box_driver.h"
+#include "gui/event_list_view.h"
 #include "gui/main_window.h"
 #include "layout/installation_layout.h"
 #include "run/rollover.h"
