@@ -101,15 +101,17 @@ bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
         bool kept = false;
         for (const char* name : kKeptDocumentTables) kept = kept || stem == name;
         if (!kept) {
-          // A name read from the archive becomes SQL only as a checked,
-          // quoted identifier.
-          if (!db::is_plain_identifier(stem)) {
-            throw platform::Error(platform::err::kSyntaxError,
-                                  "Invalid document table name in CAUSALI");
-          }
           for (const char* prefix : {"T_", "C_"}) {
+            // A name read from the archive becomes SQL only as a checked,
+            // quoted identifier. The check is on the whole table name: an
+            // empty stem names "T_", a table that is simply not there.
+            const std::string table = prefix + stem;
+            if (!db::is_plain_identifier(table)) {
+              throw platform::Error(platform::err::kSyntaxError,
+                                    "Invalid document table name in CAUSALI");
+            }
             passing_over_missing_table(
-                [&] { execute(command, "delete * from " + db::quote_identifier(prefix + stem)); });
+                [&] { execute(command, "delete * from " + db::quote_identifier(table)); });
           }
         }
       }
