@@ -1,5 +1,6 @@
 #include "layout/settings.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
@@ -61,6 +62,15 @@ void set_drive(std::vector<std::pair<std::string, std::string>>& drives, std::st
   drives.emplace_back(std::move(prefix), std::move(host));
 }
 
+// True when `key` looks like a key (letters, digits, '_', '.'), so that
+// repeating it in a message cannot repeat a value.
+bool is_key_text(std::string_view key) {
+  for (char c : key) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.') return false;
+  }
+  return true;
+}
+
 std::filesystem::path executable_dir() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -101,9 +111,12 @@ void Settings::read_file(const std::filesystem::path& file) {
       set_drive(drives, std::move(prefix), std::string(val));
     } else if (key.empty()) {
       throw Error(err::kUnspecified, where + std::to_string(number) + ": expected key = value");
-    } else {
+    } else if (is_key_text(key)) {
       throw Error(err::kUnspecified,
                   where + std::to_string(number) + ": unknown key \"" + std::string(key) + "\"");
+    } else {
+      // Not a key at all: maybe a value whose own text holds '='.
+      throw Error(err::kUnspecified, where + std::to_string(number) + ": unknown key");
     }
   }
   if (in.bad())

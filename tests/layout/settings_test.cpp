@@ -82,6 +82,9 @@ TEST(Settings, MalformedLinesNameFileAndLineButNeverTheValue) {
       {"drive.\\\\server = secret-value-1\n", "line 1"},
       {"drive.E =\n", "line 1"},
       {" = secret-value-1\n", "line 1"},
+      // A password whose own text holds '=', its key forgotten.
+      {"# c\nsecret-value-1=tail\n", "line 2: unknown key"},
+      {"jet_pasword secret-value-1 = x\n", "line 1: unknown key"},
   };
   test::TempDir dir;
   for (const auto& c : cases) {
