@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Bad input met by real processes: a data folder on a small file system that
+# fills up during each copy, archives held by another process's write lock,
+# archives that are not SQLite files. Each case ends with a message and its
+# exit status, within a bounded time, and no closing-year archive changes.
+set -euo pipefail
+: "${RIAPRI:?path of the riapri program}" "${RIAPRI_INSTALLATION:?path of riapri-installation}"
+
+work=$(mktemp -d)
+mounts=()
+holder=""
+cleanup() {
+  [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
+  for m in "${mounts[@]}"; do umount "$m" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+export ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+
+closing=$(($(date +%Y) - 1))
+new=$((closing + 1))
+rel="Program files/Zerbix Soluzioni Velmora"
+archive() { echo "$1/$rel/dati/esercizi/Azienda_$2/$3/dati.mdb"; }
+generate() {
+  "$RIAPRI_INSTALLATION" "$1" --companies 1,3 --closing-year "$closing" \
+    --warehouse-movements 20000 >/dev/null
+}
+tpl="$work/template"
+generate "$tpl"
+cases=0
+
+# Runs riapri on installation $1 with a bound on its time; $2 is the expected
+# exit status, the rest its arguments. Output in $work/out.
+riapri_on() {
+  local c=$1 expected=$2 status=0
+  shift 2
+  cases=$((cases + 1))
+  timeout 120 "$RIAPRI" "$@" --drive "C=$c" --closing-year "$closing" >"$work/out" 2>&1 \
+    </dev/null || status=$?
+  [ "$status" -ne 124 ] || fail "riapri $* on $c: still running after 120 s"
+  [ "$status" -eq "$expected" ] ||
+    fail "riapri $* on $c: exit $status, expected $expected: $(tail -n 5 "$work/out")"
+}
+said() { grep -qF -- "$1" "$work/out" || fail "$2: message missing: $1"; }
+closing_unchanged() {
+  local n
+  for n in 1 3; do
+    cmp -s "$(archive "$tpl" "$n" "$closing")" "$(archive "$1" "$n" "$closing")" ||
+      fail "$2: closing-year archive of company $n changed"
+  done
+}
+no_temporaries() {
+  local left
+  left=$(find "$1" -name '.~riapri-*' | head -n 3)
+  [ -z "$left" ] || fail "$2: temporaries left: $left"
+}
+
+# --- a data folder on a small file system that fills up during a copy
+if mkdir -p "$work/probe" && mount -t tmpfs -o size=1m tmpfs "$work/probe" 2>/dev/null; then
+  mounts+=("$work/probe")
+  install_kb=$(($(du -sk "$tpl" | cut -f1) + 64))
+  data_kb=$(du -sk "$tpl/$rel/dati" | cut -f1)
+  archive_kb=$(du -k "$(archive "$tpl" 1 "$closing")" | cut -f1)
+  # Room for the installation and half the safety copy; then for the safety
+  # copy and half of the first new-year archive.
+  for spec in "safety copy|$((install_kb + data_kb / 2))" \
+    "new-year creation|$((install_kb + data_kb + archive_kb / 2))"; do
+    what="full disk during the ${spec%|*}"
+    m="$work/small-${#mounts[@]}"
+    mkdir -p "$m"
+    mount -t tmpfs -o "size=${spec#*|}k" tmpfs "$m"
+    mounts+=("$m")
+    cp -a "$tpl/." "$m/"
+    riapri_on "$m" "$([ "${spec%|*}" = "safety copy" ] && echo 2 || echo 1)" run --yes
+    closing_unchanged "$m" "$what"
+    no_temporaries "$m" "$what"
+    if [ "${spec%|*}" = "safety copy" ]; then
+      said "in procedure COPIO_CARTELLA of Form frmRiapri" "$what"
+      said "Copia di salvataggio non riuscita: nessun archivio è stato modificato." "$what"
+      [ -z "$(find "$m/$rel/dati/esercizi" -path "*/$new*")" ] || fail "$what: new year created"
+    else
+      said "in procedure CREO_NUOVO_ANNO of Form frmRiapri" "$what"
+      said "NON eseguita" "$what"
+      for n in 1 3; do
+        a=$(archive "$m" "$n" "$new")
+        [ ! -e "$a" ] || cmp -s "$a" "$(archive "$tpl" "$n" "$closing")" ||
+          fail "$what: partial new-year archive of company $n"
+      done
+    fi
+    # What the safety copy holds is whole.
+    while IFS= read -r -d '' f; do
+      src="$m/$rel/dati/${f#"$m/$rel"/Copia_dati_*/}"
+      cmp -s "$f" "$src" || fail "$what: partial file in the safety copy: $f"
+    done < <(find "$m/$rel" -path '*/Copia_dati_*' -type f -name '*.md?' -print0)
+  done
+else
+  echo "no tmpfs mount here (not root?): full-disk cases left to the unit tests"
+fi
+
+# --- archives held by another process's write lock
+c="$work/locked"
+cp -a "$tpl" "$c"
+mkfifo "$work/lock.in"
+# Holds an exclusive lock on $1 until the descriptor 7 is closed.
+hold_lock() {
+  sqlite3 "$1" <"$work/lock.in" >/dev/null 2>&1 &
+  holder=$!
+  exec 7>"$work/lock.in"
+  echo 'BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master;' >&7
+  local tries=0
+  until ! sqlite3 "$1" 'select count(*) from sqlite_master' >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 500 ] || break
+    sleep 0.01
+  done
+}
+release_lock() {
+  exec 7>&-
+  wait "$holder" 2>/dev/null || true
+  holder=""
+}
+hold_lock "$(archive "$c" 1 "$closing")"
+start=$SECONDS
+riapri_on "$c" 2 run --yes
+said "ERRORE GENERALE, contattare l'assistenza!" "closing archive locked"
+release_lock
+closing_unchanged "$c" "closing archive locked"
+echo "closing archive locked: refused after $((SECONDS - start)) s"
+riapri_on "$c" 0 run --yes
+before=$(sqlite3 "$(archive "$c" 1 "$new")" 'select count(*) from MOV_CONT')
+hold_lock "$(archive "$c" 1 "$new")"
+riapri_on "$c" 1 open-items --company 1
+said "in procedure CREAZIONI_MOVIMENTI_CONTABILI of Form frmRiapri" "new archive locked"
+riapri_on "$c" 1 opening-stock --company 1
+said "in procedure CREAZIONE_MOVIMENTI_MAGAZZINO of Form frmRiapri" "new archive locked"
+release_lock
+[ "$(sqlite3 "$(archive "$c" 1 "$new")" 'select count(*) from MOV_CONT')" = "$before" ] ||
+  fail "new archive locked: open items written"
+closing_unchanged "$c" "new archive locked"
+
+# --- archives that are not SQLite files
+for spoil in "not SQLite|printf 'Standard Jet DB'" "truncated|truncate -s 2048" \
+  "empty|truncate -s 0"; do
+  what="closing archive ${spoil%|*}"
+  c="$work/spoilt"
+  rm -rf "$c" && cp -a "$tpl" "$c"
+  a=$(archive "$c" 3 "$closing")
+  if [ "${spoil%|*}" = "not SQLite" ]; then printf 'Standard Jet DB' >"$a"; else ${spoil#*|} "$a"; fi
+  cp "$a" "$work/spoilt.mdb"
+  riapri_on "$c" 2 run --yes
+  said "ERRORE GENERALE, contattare l'assistenza!" "$what"
+  cmp -s "$a" "$work/spoilt.mdb" || fail "$what: the archive was changed"
+  cmp -s "$(archive "$tpl" 1 "$closing")" "$(archive "$c" 1 "$closing")" ||
+    fail "$what: company 1's archive changed"
+  riapri_on "$c" 1 open-items --company 3
+  said "in procedure CREAZIONI_MOVIMENTI_CONTABILI of Form frmRiapri" "$what, open items"
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "bad_input_test: $failures failure(s)" >&2
+  exit 1
+fi
+echo "bad_input_test: $cases cases, all checks passed"
