@@ -60,13 +60,16 @@ fresh() {  # a fresh copy of the installation with its new year, flushed
 }
 
 rss_file="$cache/carry-rss.txt"
-timed() {  # prints the wall time of function $1 in seconds; peak RSS in $rss_file
+cpu_file="$cache/carry-cpu.txt"
+timed() {  # prints the wall time of function $1 in seconds; peak RSS in $rss_file,
+           # user + system CPU seconds in $cpu_file
   local t0=$EPOCHREALTIME
-  if ! /usr/bin/time -f "%M" -o "$rss_file" bash -c "$1" >/dev/null; then
+  if ! /usr/bin/time -f "%M %U %S" -o "$rss_file" bash -c "$1" >/dev/null; then
     echo "$1 failed" >&2
     exit 1
   fi
   local t1=$EPOCHREALTIME
+  awk '{ printf "%.2f\n", $2 + $3 }' "$rss_file" >"$cpu_file"
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -126,20 +129,25 @@ export riapri work old new stock_update
 export -f sql_stock sql_opening sql_open_items ours_stock ours_opening ours_open_items
 
 for pair in stock opening open_items; do
-  ours=() sql=() rss=()
+  ours=() sql=() rss=() ours_cpu=() sql_cpu=()
   for ((r = 1; r <= runs; r++)); do
     fresh
     ours+=("$(timed "ours_$pair")")
-    rss+=("$(cat "$rss_file")")
+    rss+=("$(cut -d' ' -f1 "$rss_file")")
+    ours_cpu+=("$(cat "$cpu_file")")
     fresh
     sql+=("$(timed "sql_$pair")")
-    echo "$pair run $r: riapri ${ours[-1]} s (peak RSS ${rss[-1]} KiB), sqlite3 ${sql[-1]} s" >&2
+    sql_cpu+=("$(cat "$cpu_file")")
+    echo "$pair run $r: riapri ${ours[-1]} s (cpu ${ours_cpu[-1]} s, peak RSS ${rss[-1]} KiB)," \
+      "sqlite3 ${sql[-1]} s (cpu ${sql_cpu[-1]} s)" >&2
   done
   m_ours=$(printf '%s\n' "${ours[@]}" | median)
   m_sql=$(printf '%s\n' "${sql[@]}" | median)
+  c_ours=$(printf '%s\n' "${ours_cpu[@]}" | median)
+  c_sql=$(printf '%s\n' "${sql_cpu[@]}" | median)
   m_rss=$(printf '%s\n' "${rss[@]}" | sort -n | tail -1)
-  awk -v p="$pair" -v a="$m_ours" -v b="$m_sql" -v m="$m_rss" 'BEGIN {
-    printf "%-11s riapri %7.3f s   sqlite3 %7.3f s   ratio %5.2f   peak RSS %.1f MB\n",
-      p, a, b, a / b, m / 1024 }'
+  awk -v p="$pair" -v a="$m_ours" -v b="$m_sql" -v ca="$c_ours" -v cb="$c_sql" -v m="$m_rss" 'BEGIN {
+    printf "%-11s wall: riapri %7.3f s  sqlite3 %7.3f s  ratio %5.2f | cpu: riapri %6.2f s  sqlite3 %6.2f s  ratio %5.2f | peak RSS %.1f MB\n",
+      p, a, b, a / b, ca, cb, ca / cb, m / 1024 }'
 done
 rm -rf "$work"
