@@ -4,6 +4,8 @@
 
 #include "archive/company_discovery.h"
 #include "layout/installation_layout.h"
+#include "platform/db/connection.h"
+#include "platform/fs/file_system.h"
 #include "platform/os/error.h"
 #include "window/procedure_error.h"
 
@@ -24,6 +26,24 @@ bool passing_over_path_not_found(Step&& step) {
   }
 }
 
+// Rolls back a journal that a crash left beside company n's new-year
+// archive: opening the archive does it. Copied over without that, the
+// journal would be played back into the fresh copy on its next open and
+// corrupt it wherever the closing year changed since.
+void recover_new_year_archive(window::Form& form, int n, int next) {
+  const std::string folder = layout::year_folder_destination(form.PercorsoBase, n, next);
+  if (form.fs().dir(folder + "\\dati.mdb-journal", platform::fs::kAttrNormal).empty()) return;
+  try {
+    platform::db::Connection archive(form.paths());
+    archive.open(layout::company_connection_string(form.env().settings, form.PercorsoBase,
+                                                   layout::company_folder_name(n), next,
+                                                   form.PercorsoMdw));
+    archive.close();
+  } catch (const platform::Error&) {
+    // An archive that cannot be opened is replaced whole by the copy.
+  }
+}
+
 }  // namespace
 
 bool CREO_NUOVO_ANNO(window::Form& form, window::Shell& shell, CreatedCompanies& created) {
@@ -36,6 +56,7 @@ bool CREO_NUOVO_ANNO(window::Form& form, window::Shell& shell, CreatedCompanies&
     for (int n = 1; n < static_cast<int>(form.ElencoAziende.size()); ++n) {
       if (!slot_is_active(form.ElencoAziende[n])) continue;
       shell.do_events();
+      recover_new_year_archive(form, n, next);
       created[n] = passing_over_path_not_found([&] {
         form.fs().copy_folder(layout::year_folder_source(form.PercorsoBase, n, closing),
                               layout::year_folder_destination(form.PercorsoBase, n, next),

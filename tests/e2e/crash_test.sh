@@ -267,6 +267,43 @@ summary+=" ${states[initialised]:-0}; journals left: live $journals, inert $iner
 summary+=" temporaries left $temps"
 echo "$summary"
 
+# --- a live journal left beside a new archive, and the closing year changed
+# before the next run: the journal must not be played back into the copy.
+c="$work/k"
+rm -rf "$c" && cp -a "$ref" "$c"
+a=$(archive "$c" 1 "$new")
+mkfifo "$work/writer.in"
+sqlite3 "$a" <"$work/writer.in" >/dev/null 2>&1 &
+writer=$!
+exec {to_writer}>"$work/writer.in"
+# A small cache spills changed pages into the file before any commit.
+echo "PRAGMA cache_size=2; BEGIN; UPDATE MOV_CONT SET Totale_Mov_Cont = Totale_Mov_Cont + 1;
+  UPDATE ANAG_ART SET DescrArt = DescrArt || 'x'; SELECT 1;" >&"$to_writer"
+for ((i = 0; i < 500; i++)); do
+  ! live_journal "$a-journal" || break
+  read -r -t 0.01 -u "$tick" || true
+done
+sleep 0.2
+kill -KILL "$writer"
+wait "$writer" 2>/dev/null || true
+exec {to_writer}>&-
+if live_journal "$a-journal"; then
+  sqlite3 "$(archive "$c" 1 "$closing")" 'INSERT INTO MOV_CONT SELECT * FROM MOV_CONT LIMIT 200'
+  failed_before=$failures
+  status=0
+  "$RIAPRI" run --yes --drive "C=$c" --closing-year "$closing" >"$work/again.out" \
+    2>"$work/again.err" || status=$?
+  [ "$status" -eq 0 ] || fail "live journal: run again: exit $status"
+  [ "$(integrity "$a" 2>&1)" = ok ] || fail "live journal: the new archive was damaged"
+  [ "$(sqlite3 "$a" 'select count(*) from MOV_CONT')" = \
+    "$(sqlite3 "$(archive "$c" 1 "$closing")" 'select count(*) from MOV_CONT')" ] ||
+    fail "live journal: the new archive is not a copy of the changed closing year"
+  [ "$failures" -ne "$failed_before" ] ||
+    echo "live journal beside a new archive: rolled back before the copy"
+else
+  fail "live journal: could not leave one to test with"
+fi
+
 # --- the carry-over operations on the new archive of the reference run
 # Each projection leaves out the clock columns the operations write.
 stock_state() {
