@@ -106,14 +106,19 @@ int run_command(const CommandLine& line, ProgramIo& io) {
 
     if (line.command == Command::Run) {
       if (!form.cmd.enabled) return refuse_outside_new_year(form, io);
-      return run::exit_status(run::rollover(form, shell));
+      std::string cause;
+      const run::Outcome outcome = run::rollover(form, shell, &cause);
+      // The general message names no cause; the command line tells it.
+      if (!cause.empty()) io.err << "riapri run: " << cause << std::endl;
+      return run::exit_status(outcome);
     }
 
     try {
       run::settle_installation(form);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       shell.message_box("ERRORE GENERALE, contattare l'assistenza!", window::Buttons::OK,
                         window::Icon::Critical, "Zerbix");
+      io.err << "riapri: " << e.what() << std::endl;
       return kExitStopped;
     }
     switch (line.command) {

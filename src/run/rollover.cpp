@@ -10,6 +10,7 @@
 #include "layout/installation_layout.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
+#include "platform/os/error.h"
 #include "run/installation.h"
 
 namespace riapri::run {
@@ -34,7 +35,7 @@ void report_log_failures(window::Form& form, window::Shell& shell) {
 
 }  // namespace
 
-Outcome rollover(window::Form& form, window::Shell& shell) {
+Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
   try {
     if (shell.message_box("Prima di continuare è preferibile scollegare tutti gli utenti\r\n"
                           "Continuare?",
@@ -143,7 +144,12 @@ Outcome rollover(window::Form& form, window::Shell& shell) {
     shell.message_box("APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE", Buttons::OK,
                       Icon::Information, kFinalTitle);
     return Outcome::Done;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (cause) {
+      const auto* pe = dynamic_cast<const platform::Error*>(&e);
+      *cause = pe ? "Error " + std::to_string(pe->number()) + " (" + pe->description() + ")"
+                  : std::string(e.what());
+    }
     form.changed();
     shell.message_box("ERRORE GENERALE, contattare l'assistenza!", Buttons::OK, Icon::Critical,
                       kTitle);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "window/form.h"
 #include "window/shell.h"
 
@@ -17,8 +19,11 @@ enum class Outcome {
 // The rollover run: confirmation, installation paths, log file, company
 // discovery, safety copy, new-year folders, then each active company's name
 // and initialisation, with the final texts and messages. Every failure is
-// shown through `shell`; nothing throws except Shell's ProgramEnd.
-Outcome rollover(window::Form& form, window::Shell& shell);
+// shown through `shell`; nothing throws except Shell's ProgramEnd. On a
+// general error `cause`, when given, receives the failure's own description
+// (never a connection string or a password), which the general message
+// does not show.
+Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause = nullptr);
 
 // The Click of the execute button `cmd`.
 void cmd_Click(window::Form& form, window::Shell& shell);

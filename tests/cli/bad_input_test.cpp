@@ -161,6 +161,12 @@ void check(const Case& c) {
     const int status = with_command_line(f, c, out);
     EXPECT_EQ(status, c.status) << "command line:\n" << out;
     EXPECT_NE(out.find(c.message), std::string::npos) << "command line output:\n" << out;
+    // The general message names no cause: the command line adds it.
+    if (std::string_view(c.message) == kGeneral) {
+      EXPECT_NE(out.find(c.work == Work::Run ? "\nriapri run: " : "\nriapri: "), std::string::npos)
+          << "command line output:\n"
+          << out;
+    }
     EXPECT_TRUE(closing_state(f) == before) << "command line: a closing-year file changed";
     EXPECT_EQ(out.find(f.settings.jet_password), std::string::npos);
     held.clear();

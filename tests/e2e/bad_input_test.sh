@@ -128,6 +128,8 @@ hold_lock "$(archive "$c" 1 "$closing")"
 start=$SECONDS
 riapri_on "$c" 2 run --yes
 said "ERRORE GENERALE, contattare l'assistenza!" "closing archive locked"
+said "riapri run: Error 3218 (could not update; the archive is currently locked" \
+  "closing archive locked"
 release_lock
 closing_unchanged "$c" "closing archive locked"
 echo "closing archive locked: refused after $((SECONDS - start)) s"
@@ -154,6 +156,7 @@ for spoil in "not SQLite|printf 'Standard Jet DB'" "truncated|truncate -s 2048" 
   cp "$a" "$work/spoilt.mdb"
   riapri_on "$c" 2 run --yes
   said "ERRORE GENERALE, contattare l'assistenza!" "$what"
+  said "riapri run: Error 3343" "$what"
   cmp -s "$a" "$work/spoilt.mdb" || fail "$what: the archive was changed"
   cmp -s "$(archive "$tpl" 1 "$closing")" "$(archive "$c" 1 "$closing")" ||
     fail "$what: company 1's archive changed"
