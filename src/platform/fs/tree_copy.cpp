@@ -147,14 +147,32 @@ std::string target_name(DestFolder& folder, const std::string& name) {
   return it == folder.names->end() ? name : it->second;
 }
 
-// Makes `path` a folder of the destination, or checks that it is one.
-// Returns true when it was made now.
+// Removes the temporaries that an earlier copy into `folder` left when it
+// was killed before renaming them: nothing else would, and a file since
+// gone from the source, or a long name, would not be written again.
+void remove_stale_temporaries(const stdfs::path& folder) {
+  std::vector<std::string> stale;
+  {
+    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(folder.c_str()), closedir);
+    if (!d) return;
+    while (const dirent* e = readdir(d.get())) {
+      if (is_temp_name(e->d_name)) stale.emplace_back(e->d_name);
+    }
+  }
+  for (const std::string& name : stale) unlink((folder / name).c_str());
+}
+
+// Makes `path` a folder of the destination, or checks that it is one (and
+// clears it of stale temporaries). Returns true when it was made now.
 bool ensure_folder(const stdfs::path& path) {
   if (mkdir(path.c_str(), 0777) == 0) return true;
   const int e = errno;
   struct stat st;
   if (e == EEXIST && stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return false;
+    if (S_ISDIR(st.st_mode)) {
+      remove_stale_temporaries(path);
+      return false;
+    }
     throw Error(err::kPathFileAccess, "Path/File access error: cannot make folder '" +
                                           path.string() + "', a file of that name is in the way");
   }
