@@ -86,8 +86,10 @@ void open_new_year(RolloverFixture& f) {
   ASSERT_EQ(run::rollover(form, shell), run::Outcome::Done);
 }
 
+constexpr int kNotSettled = -1;
+
 // The work with the window's scripted shell; returns the exit status the
-// command line would give.
+// command line would give, or kNotSettled.
 int with_window_shell(RolloverFixture& f, const Case& c) {
   const Work work = c.work;
   auto& form = f.load();
@@ -96,11 +98,13 @@ int with_window_shell(RolloverFixture& f, const Case& c) {
     form.cmbSorgente.caption = "SERVER";
   }
   if (work == Work::Run) return run::exit_status(run::rollover(form, f.shell));
+  // The installation paths come from the system database, as the window's
+  // run settles them; when that fails the operation never starts (the
+  // command line's general message is checked on its side).
   try {
     run::settle_installation(form);
   } catch (const std::exception&) {
-    f.shell.message_box(kGeneral, window::Buttons::OK, window::Icon::Critical, "Zerbix");
-    return kExitStopped;
+    return kNotSettled;
   }
   try {
     return work == Work::OpeningStock ? opening_stock(form, f.shell, 1)
@@ -142,12 +146,17 @@ void check(const Case& c) {
     c.spoil(f);
     const auto before = closing_state(f);
     const int status = with_window_shell(f, c);
-    EXPECT_EQ(status, c.status) << "window shell";
     // What the window showed: its message boxes and its event list.
     std::string all;
     for (const auto& m : f.shell.messages) all += m.text + "\n";
     for (const auto& line : f.form->events().lines()) all += line + "\n";
-    EXPECT_NE(all.find(c.message), std::string::npos) << "window shell:\n" << all;
+    if (status == kNotSettled) {
+      EXPECT_TRUE(c.status == kExitStopped && std::string_view(c.message) == kGeneral)
+          << "the installation paths could not be settled";
+    } else {
+      EXPECT_EQ(status, c.status) << "window shell";
+      EXPECT_NE(all.find(c.message), std::string::npos) << "window shell:\n" << all;
+    }
     EXPECT_TRUE(closing_state(f) == before) << "window shell: a closing-year file changed";
     EXPECT_EQ(all.find(f.settings.jet_password), std::string::npos);
     held.clear();
