@@ -68,18 +68,18 @@ if mkdir -p "$work/probe" && mount -t tmpfs -o size=1m tmpfs "$work/probe" 2>/de
   archive_kb=$(du -k "$(archive "$tpl" 1 "$closing")" | cut -f1)
   # Room for the installation and half the safety copy; then for the safety
   # copy and half of the first new-year archive.
-  for spec in "safety copy|$((install_kb + data_kb / 2))" \
+  for case_ in "safety copy|$((install_kb + data_kb / 2))" \
     "new-year creation|$((install_kb + data_kb + archive_kb / 2))"; do
-    what="full disk during the ${spec%|*}"
+    what="full disk during the ${case_%|*}"
     m="$work/small-${#mounts[@]}"
     mkdir -p "$m"
-    mount -t tmpfs -o "size=${spec#*|}k" tmpfs "$m"
+    mount -t tmpfs -o "size=${case_#*|}k" tmpfs "$m"
     mounts+=("$m")
     cp -a "$tpl/." "$m/"
-    riapri_on "$m" "$([ "${spec%|*}" = "safety copy" ] && echo 2 || echo 1)" run --yes
+    riapri_on "$m" "$([ "${case_%|*}" = "safety copy" ] && echo 2 || echo 1)" run --yes
     closing_unchanged "$m" "$what"
     no_temporaries "$m" "$what"
-    if [ "${spec%|*}" = "safety copy" ]; then
+    if [ "${case_%|*}" = "safety copy" ]; then
       said "in procedure COPIO_CARTELLA of Form frmRiapri" "$what"
       said "Copia di salvataggio non riuscita: nessun archivio è stato modificato." "$what"
       [ -z "$(find "$m/$rel/dati/esercizi" -path "*/$new*")" ] || fail "$what: new year created"

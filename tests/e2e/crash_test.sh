@@ -237,9 +237,9 @@ check_completed() {
 # --- the run, killed at each point, then run again
 declare -A hit states
 kills=0 journals=0 inert=0 temps=0
-for spec in "${phases[@]}"; do
-  marker=${spec%|*}
-  length=${spec#*|}
+for point in "${phases[@]}"; do
+  marker=${point%|*}
+  length=${point#*|}
   for ((i = 0; i < per_phase; i++)); do
     c="$work/k"
     rm -rf "$c" && cp -a "$tpl" "$c"
