@@ -22,8 +22,14 @@ constexpr const char* kSavepointRelease = "release genero_movimento_contabile";
 constexpr const char* kSavepointRollback = "rollback to genero_movimento_contabile";
 
 // A key parameter is missing when its text, trimmed, is empty. Null is not
-// missing: its comparison with the empty text is no test at all.
-bool missing(const Variant& v) { return !v.is_null() && db::trim(v.to_text()).empty(); }
+// missing: its comparison with the empty text is no test at all. Only Empty
+// and a text can give an empty text (a number, date or boolean never does),
+// so no other value is turned into text for the test.
+bool missing(const Variant& v) {
+  if (v.is_empty()) return true;
+  const std::string* t = v.text();
+  return t && t->find_first_not_of(' ') == std::string::npos;
+}
 
 // Text joins in which Null adds nothing.
 std::string text_of(const Variant& v) { return v.is_null() ? std::string() : v.to_text(); }

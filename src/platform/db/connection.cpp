@@ -237,8 +237,7 @@ void Connection::rollback_to_savepoint(std::string_view name) {
 
 long long Connection::execute(std::string_view jet_sql, const std::vector<Variant>& params) {
   if (!db_) not_open();
-  const std::string sql = translate_jet_sql(jet_sql);
-  sqlite3_stmt* stmt = impl_->cached(db_, sql);
+  sqlite3_stmt* stmt = impl_->cached_jet(db_, jet_sql);
   StatementReset reset(stmt);
   bind_params(stmt, params);
   int rc;

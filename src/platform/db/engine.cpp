@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/db/jet_sql.h"
 #include "platform/db/text.h"
 #include "platform/os/error.h"
 
 namespace riapri::platform::db {
 namespace {
+
+// Bound of each text-keyed cache of a connection.
+constexpr std::size_t kCacheLimit = 256;
 
 std::string after_prefix(const std::string& msg, std::string_view prefix) {
   return msg.substr(prefix.size());
@@ -290,15 +294,35 @@ sqlite3_stmt* Connection::Impl::cached(sqlite3* db, const std::string& sql) {
   if (it != cache.end()) return it->second;
   // A bound on the cache keeps a long run of distinct texts from growing it
   // without limit.
-  if (cache.size() >= 256) clear();
+  if (cache.size() >= kCacheLimit) clear();
   sqlite3_stmt* stmt = prepare(db, sql, true);
   cache.emplace(sql, stmt);
   return stmt;
 }
 
+sqlite3_stmt* Connection::Impl::cached_jet(sqlite3* db, std::string_view jet_sql) {
+  auto it = by_jet.find(jet_sql);
+  if (it != by_jet.end()) return it->second;
+  // A text that does not translate or prepare throws before anything is kept.
+  sqlite3_stmt* stmt = cached(db, translate_jet_sql(jet_sql));
+  if (by_jet.size() >= kCacheLimit) by_jet.clear();  // the statements stay in `cache`
+  by_jet.emplace(std::string(jet_sql), stmt);
+  return stmt;
+}
+
+const std::string& Connection::Impl::translated(std::string_view jet_sql) {
+  auto it = translations.find(jet_sql);
+  if (it != translations.end()) return it->second;
+  std::string sql = translate_jet_sql(jet_sql);
+  if (translations.size() >= kCacheLimit) translations.clear();
+  return translations.emplace(std::string(jet_sql), std::move(sql)).first->second;
+}
+
 void Connection::Impl::clear() {
   for (auto& [sql, stmt] : cache) sqlite3_finalize(stmt);
   cache.clear();
+  by_jet.clear();
+  ++generation;
 }
 
 }  // namespace riapri::platform::db

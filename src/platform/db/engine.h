@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -82,14 +83,39 @@ class StatementReset {
   sqlite3_stmt* s_;
 };
 
+// Hashes a text key so that a map can be searched with a string_view
+// without building a std::string.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept {
+    return std::hash<std::string_view>{}(s);
+  }
+};
+
+template <typename V>
+using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+
 struct Connection::Impl {
   // Prepared statements reused per SQL text (executed statements and the
   // recordsets' write-backs), reset after each use.
-  std::unordered_map<std::string, sqlite3_stmt*> cache;
+  TextMap<sqlite3_stmt*> cache;
+  // The same statements by the Jet text they were translated from, so that
+  // a repeated execute() neither translates nor rebuilds any text. Entries
+  // point into `cache` and go with it.
+  TextMap<sqlite3_stmt*> by_jet;
+  // Jet texts of opened recordsets and their translation.
+  TextMap<std::string> translations;
+  // Changes whenever `cache` is emptied: a statement kept outside the cache
+  // is valid only while the generation it was taken in lasts.
+  std::uint64_t generation = 0;
   int depth = 0;  // nesting of begin_trans
   int busy_timeout_ms = 5000;
 
   sqlite3_stmt* cached(sqlite3* db, const std::string& sql);
+  // The statement for Jet text `jet_sql`, translated at its first use.
+  sqlite3_stmt* cached_jet(sqlite3* db, std::string_view jet_sql);
+  // translate_jet_sql(jet_sql), computed once per text.
+  const std::string& translated(std::string_view jet_sql);
   void clear();
 };
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <unordered_map>
 
 #include "platform/db/connection.h"
@@ -111,9 +110,21 @@ struct Recordset::Impl {
   std::vector<std::string> names;
   std::vector<std::string> upper_names;
   std::vector<ColumnKind> kinds;
-  std::vector<std::string> origin;  // base column, empty for an expression
-  int rowid_col = -1;               // index of the carried rowid in stmt
-  std::string table;                // base table when updatable
+  std::vector<std::string> origin;        // base column, empty for an expression
+  std::vector<std::string> upper_origin;  // the same, upper-cased
+  // Column index by the name as callers spell it, filled at each name's
+  // first use: a repeated field read neither upper-cases nor scans. A row
+  // is usually read or written field by field in the same order each time,
+  // so the name after the last one looked up is tried before any hashing.
+  struct NameSlot {
+    std::string name;
+    int col;
+  };
+  std::vector<NameSlot> name_seq;  // names in order of first use
+  TextMap<std::size_t> slot_of;    // name -> its place in name_seq
+  std::size_t next_slot = 0;
+  int rowid_col = -1;  // index of the carried rowid in stmt
+  std::string table;   // base table when updatable
   bool updatable = false;
 
   // Materialised rows (keyset, static, dynamic).
@@ -136,9 +147,25 @@ struct Recordset::Impl {
   std::vector<Variant> ahead;
   sqlite3_int64 ahead_rowid = 0;
 
-  // Pending changes of the current row, or of a new row after add_new().
+  // Pending changes of the current row, or of a new row after add_new():
+  // the value of each column (meaningful where `edited`), and the columns
+  // assigned. The slots are reused from row to row.
   bool adding = false;
-  std::map<int, Stored> edits;
+  std::vector<Stored> edit_value;
+  std::vector<char> edited;
+  std::vector<int> edited_cols;
+
+  // Write statements by the columns they assign (sorted), and the read-back
+  // statement. They belong to the connection's cache and are valid while its
+  // generation is `stmt_generation`.
+  struct WriteStatement {
+    std::vector<int> cols;
+    sqlite3_stmt* stmt;
+  };
+  std::vector<WriteStatement> inserts;
+  std::vector<WriteStatement> updates;
+  sqlite3_stmt* read_back_stmt = nullptr;
+  std::uint64_t stmt_generation = 0;
 
   // find(): per column, first row index of each key.
   std::unordered_map<int, std::unordered_map<std::string, std::size_t>> find_index;
@@ -186,7 +213,8 @@ struct Recordset::Impl {
     std::vector<Variant> row;
     sqlite3_int64 rowid = 0;
     while (step_row(row, rowid)) {
-      rows.push_back(row);
+      rows.push_back(std::move(row));
+      row = {};
       rowids.push_back(rowid);
     }
     loaded = true;
@@ -223,24 +251,95 @@ struct Recordset::Impl {
     return forward_only() ? current_rowid : rowids[pos];
   }
 
-  int column(std::string_view name) const {
+  int column(std::string_view name) {
+    if (next_slot >= name_seq.size()) next_slot = 0;
+    if (next_slot < name_seq.size() && name_seq[next_slot].name == name) {
+      return name_seq[next_slot++].col;
+    }
+    auto hit = slot_of.find(name);
+    if (hit != slot_of.end()) {
+      next_slot = hit->second + 1;
+      return name_seq[hit->second].col;
+    }
     const std::string u = to_upper(name);
     for (std::size_t c = 0; c < upper_names.size(); ++c) {
-      if (upper_names[c] == u) return static_cast<int>(c);
+      if (upper_names[c] == u) {
+        // Bounded: a caller spelling names in ever new ways cannot grow it.
+        if (name_seq.size() >= 1024) {
+          name_seq.clear();
+          slot_of.clear();
+        }
+        slot_of.emplace(std::string(name), name_seq.size());
+        name_seq.push_back({std::string(name), static_cast<int>(c)});
+        next_slot = name_seq.size();
+        return static_cast<int>(c);
+      }
     }
     throw Error(err_db::kItemNotFound, "item cannot be found in the collection: no field named '" +
                                            std::string(name) + "'");
   }
 
+  bool has_edits() const { return !edited_cols.empty(); }
+
+  void set_edit(int c, Stored v) {
+    const auto k = static_cast<std::size_t>(c);
+    edit_value[k] = std::move(v);
+    if (!edited[k]) {
+      edited[k] = 1;
+      edited_cols.push_back(c);
+    }
+  }
+
+  const Stored* edit_of(int c) const {
+    const auto k = static_cast<std::size_t>(c);
+    return edited[k] ? &edit_value[k] : nullptr;
+  }
+
+  void clear_edits() {
+    for (int c : edited_cols) edited[static_cast<std::size_t>(c)] = 0;
+    edited_cols.clear();
+  }
+
+  // Drops the statements kept from an earlier generation of the cache.
+  void check_statements() {
+    const std::uint64_t g = conn->impl().generation;
+    if (g == stmt_generation) return;
+    inserts.clear();
+    updates.clear();
+    read_back_stmt = nullptr;
+    stmt_generation = g;
+  }
+
+  // The statement of `list` for the assigned columns (sorted first), built
+  // by `make` from them at the first use of that set of columns.
+  template <typename Make>
+  sqlite3_stmt* write_statement(std::vector<WriteStatement>& list, Make make) {
+    std::sort(edited_cols.begin(), edited_cols.end());
+    for (const WriteStatement& w : list) {
+      if (w.cols == edited_cols) return w.stmt;
+    }
+    sqlite3_stmt* s = conn->impl().cached(db(), make());
+    check_statements();  // preparing may have emptied the cache
+    if (list.size() >= 32) list.clear();
+    list.push_back({edited_cols, s});
+    return s;
+  }
+
   // The row `rowid` of the base table, as this recordset's columns.
   std::vector<Variant> read_back(sqlite3_int64 rowid) {
-    std::string sql = "SELECT ";
-    for (std::size_t c = 0; c < origin.size(); ++c) {
-      if (c) sql += ", ";
-      sql += origin[c].empty() ? std::string("NULL") : quote_identifier(origin[c]);
+    check_statements();
+    if (!read_back_stmt) {
+      std::string sql = "SELECT ";
+      for (std::size_t c = 0; c < origin.size(); ++c) {
+        if (c) sql += ", ";
+        sql += origin[c].empty() ? std::string("NULL") : quote_identifier(origin[c]);
+      }
+      sql += " FROM " + quote_identifier(table) + " WHERE rowid = ?";
+      sqlite3_stmt* prepared = conn->impl().cached(db(), sql);
+      check_statements();
+      read_back_stmt = prepared;
     }
-    sql += " FROM " + quote_identifier(table) + " WHERE rowid = ?";
-    sqlite3_stmt* s = conn->impl().cached(db(), sql);
+    sqlite3_stmt* s = read_back_stmt;
     StatementReset reset(s);
     sqlite3_bind_int64(s, 1, rowid);
     const int rc = sqlite3_step(s);
@@ -256,12 +355,12 @@ struct Recordset::Impl {
   }
 
   void insert_row() {
-    std::string sql = "INSERT INTO " + quote_identifier(table);
-    if (edits.empty()) {
-      sql += " DEFAULT VALUES";
-    } else {
+    check_statements();
+    sqlite3_stmt* s = write_statement(inserts, [this] {
+      std::string sql = "INSERT INTO " + quote_identifier(table);
+      if (edited_cols.empty()) return sql + " DEFAULT VALUES";
       std::string cols, marks;
-      for (const auto& [c, v] : edits) {
+      for (int c : edited_cols) {
         if (!cols.empty()) {
           cols += ", ";
           marks += ", ";
@@ -269,20 +368,19 @@ struct Recordset::Impl {
         cols += quote_identifier(origin[static_cast<std::size_t>(c)]);
         marks += "?";
       }
-      sql += " (" + cols + ") VALUES (" + marks + ")";
-    }
+      return sql + " (" + cols + ") VALUES (" + marks + ")";
+    });
     sqlite3_int64 rowid = 0;
     {
-      sqlite3_stmt* s = conn->impl().cached(db(), sql);
       StatementReset reset(s);
       int k = 1;
-      for (const auto& [c, v] : edits) bind_stored(s, k++, v);
+      for (int c : edited_cols) bind_stored(s, k++, edit_value[static_cast<std::size_t>(c)]);
       const int rc = sqlite3_step(s);
       if (rc != SQLITE_DONE) throw_engine_error(db(), rc);
       rowid = sqlite3_last_insert_rowid(db());
     }
     adding = false;
-    edits.clear();
+    clear_edits();
     if (forward_only()) {
       current = read_back(rowid);
       current_rowid = rowid;
@@ -309,19 +407,21 @@ struct Recordset::Impl {
 
   void update_row() {
     const sqlite3_int64 rowid = row_id();
-    std::string sql = "UPDATE " + quote_identifier(table) + " SET ";
-    bool first = true;
-    for (const auto& [c, v] : edits) {
-      if (!first) sql += ", ";
-      first = false;
-      sql += quote_identifier(origin[static_cast<std::size_t>(c)]) + " = ?";
-    }
-    sql += " WHERE rowid = ?";
+    check_statements();
+    sqlite3_stmt* s = write_statement(updates, [this] {
+      std::string sql = "UPDATE " + quote_identifier(table) + " SET ";
+      bool first = true;
+      for (int c : edited_cols) {
+        if (!first) sql += ", ";
+        first = false;
+        sql += quote_identifier(origin[static_cast<std::size_t>(c)]) + " = ?";
+      }
+      return sql + " WHERE rowid = ?";
+    });
     {
-      sqlite3_stmt* s = conn->impl().cached(db(), sql);
       StatementReset reset(s);
       int k = 1;
-      for (const auto& [c, v] : edits) bind_stored(s, k++, v);
+      for (int c : edited_cols) bind_stored(s, k++, edit_value[static_cast<std::size_t>(c)]);
       sqlite3_bind_int64(s, k, rowid);
       const int rc = sqlite3_step(s);
       if (rc != SQLITE_DONE) throw_engine_error(db(), rc);
@@ -330,21 +430,23 @@ struct Recordset::Impl {
       }
     }
     // Columns that map to the same base column change together.
-    for (const auto& [c, v] : edits) {
-      for (std::size_t k = 0; k < origin.size(); ++k) {
-        if (to_upper(origin[k]) == to_upper(origin[static_cast<std::size_t>(c)])) {
-          find_index.erase(static_cast<int>(k));
+    if (!find_index.empty()) {
+      for (int c : edited_cols) {
+        for (std::size_t k = 0; k < origin.size(); ++k) {
+          if (upper_origin[k] == upper_origin[static_cast<std::size_t>(c)]) {
+            find_index.erase(static_cast<int>(k));
+          }
         }
       }
     }
-    edits.clear();
+    clear_edits();
     row_values() = read_back(rowid);
   }
 
   void save() {
     if (adding) {
       insert_row();
-    } else if (!edits.empty()) {
+    } else if (has_edits()) {
       update_row();
     }
   }
@@ -380,7 +482,7 @@ void Recordset::open(std::string_view source, Connection& conn, CursorType curso
     if (name.empty()) throw Error(err::kTableNotFound, "no table name given");
     sql = "SELECT * FROM " + quote_identifier(name);
   } else {
-    sql = translate_jet_sql(source);
+    sql = conn.impl().translated(source);
   }
 
   // An updatable cursor carries each row's rowid, so that a change is
@@ -436,6 +538,9 @@ void Recordset::open(std::string_view source, Connection& conn, CursorType curso
     if (to_upper(base) != to_upper(tab)) single_table = false;
     impl->origin.emplace_back(col);
   }
+  for (const std::string& o : impl->origin) impl->upper_origin.push_back(to_upper(o));
+  impl->edit_value.resize(impl->origin.size());
+  impl->edited.assign(impl->origin.size(), 0);
   impl->updatable = single_table && !base.empty();
   impl->table = base;
 
@@ -496,15 +601,12 @@ long long Recordset::record_count() {
 Variant Recordset::field(std::string_view name) {
   if (!is_open()) closed();
   const int c = impl_->column(name);
-  auto it = impl_->edits.find(c);
+  const Stored* edit = impl_->edit_of(c);
   if (impl_->adding) {
-    return it == impl_->edits.end()
-               ? Variant::null()
-               : from_stored(it->second, impl_->kinds[static_cast<std::size_t>(c)]);
+    return edit ? from_stored(*edit, impl_->kinds[static_cast<std::size_t>(c)]) : Variant::null();
   }
   const auto& row = impl_->row_values();
-  if (it != impl_->edits.end())
-    return from_stored(it->second, impl_->kinds[static_cast<std::size_t>(c)]);
+  if (edit) return from_stored(*edit, impl_->kinds[static_cast<std::size_t>(c)]);
   return row[static_cast<std::size_t>(c)];
 }
 
@@ -516,7 +618,7 @@ void Recordset::set_field(std::string_view name, Variant value) {
                 "the recordset cannot be updated: it is read-only or not a select of one table");
   }
   if (!impl_->adding) (void)impl_->row_values();  // needs a current row
-  impl_->edits[c] = to_stored(value, impl_->kinds[static_cast<std::size_t>(c)]);
+  impl_->set_edit(c, to_stored(value, impl_->kinds[static_cast<std::size_t>(c)]));
 }
 
 void Recordset::add_new() {
@@ -527,7 +629,7 @@ void Recordset::add_new() {
   }
   impl_->save();
   impl_->adding = true;
-  impl_->edits.clear();
+  impl_->clear_edits();
 }
 
 void Recordset::update() {
