@@ -54,12 +54,48 @@ std::optional<DateTime> from_serial(double serial) {
   return dt;
 }
 
+// Appends `v` (0 <= v < 10^width) with `width` digits, zeros in front.
+void put_digits(std::string& out, int v, int width) {
+  char d[4];
+  for (int i = width - 1; i >= 0; --i) {
+    d[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  out.append(d, static_cast<std::size_t>(width));
+}
+
+bool two_digits(int v) { return v >= 0 && v <= 99; }
+
 std::string iso_text(const DateTime& dt, ColumnKind kind) {
-  char buf[40];
   const bool zero_time = dt.hour == 0 && dt.minute == 0 && dt.second == 0;
-  if (kind == ColumnKind::Time || (!dt.has_date && kind == ColumnKind::Plain)) {
+  const bool time_only = kind == ColumnKind::Time || (!dt.has_date && kind == ColumnKind::Plain);
+  const bool with_time = kind == ColumnKind::DateTime || (dt.has_time && !zero_time);
+  // Every value a date field can hold is written without printf; anything
+  // out of that range takes the general path below.
+  if (dt.year >= 0 && dt.year <= 9999 && two_digits(dt.month) && two_digits(dt.day) &&
+      two_digits(dt.hour) && two_digits(dt.minute) && two_digits(dt.second)) {
+    std::string out;
+    out.reserve(19);
+    if (!time_only) {
+      put_digits(out, dt.year, 4);
+      out += '-';
+      put_digits(out, dt.month, 2);
+      out += '-';
+      put_digits(out, dt.day, 2);
+      if (!with_time) return out;
+      out += ' ';
+    }
+    put_digits(out, dt.hour, 2);
+    out += ':';
+    put_digits(out, dt.minute, 2);
+    out += ':';
+    put_digits(out, dt.second, 2);
+    return out;
+  }
+  char buf[40];
+  if (time_only) {
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", dt.hour, dt.minute, dt.second);
-  } else if (kind == ColumnKind::DateTime || (dt.has_time && !zero_time)) {
+  } else if (with_time) {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day,
                   dt.hour, dt.minute, dt.second);
   } else {
@@ -248,26 +284,28 @@ Variant from_stored(const Stored& s, ColumnKind kind) {
 }
 
 Variant read_column(sqlite3_stmt* stmt, int col, ColumnKind kind) {
-  Stored s;
+  // The same values from_stored() gives, without the text passing through a
+  // Stored copy first.
   switch (sqlite3_column_type(stmt, col)) {
     case SQLITE_NULL:
       return Variant::null();
     case SQLITE_INTEGER:
-      s.type = Stored::Type::Integer;
-      s.i = sqlite3_column_int64(stmt, col);
-      break;
-    case SQLITE_FLOAT:
-      s.type = Stored::Type::Real;
-      s.d = sqlite3_column_double(stmt, col);
-      break;
+    case SQLITE_FLOAT: {
+      const double d = sqlite3_column_type(stmt, col) == SQLITE_INTEGER
+                           ? static_cast<double>(sqlite3_column_int64(stmt, col))
+                           : sqlite3_column_double(stmt, col);
+      if (kind == ColumnKind::Boolean) return Variant(d != 0);
+      return Variant(d);
+    }
     default: {
-      s.type = Stored::Type::Text;
       const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-      s.s.assign(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
-      break;
+      std::string t(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
+      if (kind == ColumnKind::Date || kind == ColumnKind::DateTime || kind == ColumnKind::Time) {
+        if (auto dt = parse_date_text(t)) return Variant(*dt);
+      }
+      return Variant(std::move(t));
     }
   }
-  return from_stored(s, kind);
 }
 
 sqlite3_stmt* prepare(sqlite3* db, const std::string& sql, bool persistent) {
