@@ -15,6 +15,7 @@
 
 #include "layout/installation_layout.h"
 #include "platform/db/workgroup.h"
+#include "platform/fs/path_map.h"
 
 namespace riapri::installation {
 namespace {
@@ -42,45 +43,13 @@ class Random {
 
 // ---------------------------------------------------------------- host paths
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The host path of a Windows path on drive C:, each existing component found
 // without regard to case (the tree names one folder with several spellings),
 // a missing one kept as written.
 fs::path to_host(const fs::path& drive_c, std::string_view windows_path) {
-  if (windows_path.size() < 2 || windows_path[1] != ':' ||
-      (windows_path[0] != 'c' && windows_path[0] != 'C'))
-    throw std::runtime_error("not a path on drive C: \"" + std::string(windows_path) + "\"");
-  fs::path out = drive_c;
-  std::string_view rest = windows_path.substr(2);
-  while (!rest.empty()) {
-    const auto sep = rest.find_first_of("\\/");
-    const std::string_view part = rest.substr(0, sep);
-    rest = sep == std::string_view::npos ? std::string_view() : rest.substr(sep + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") throw std::runtime_error("\"..\" in \"" + std::string(windows_path) + "\"");
-    fs::path next = out / std::string(part);
-    std::error_code ec;
-    if (!fs::exists(next, ec) && fs::is_directory(out, ec)) {
-      for (const auto& entry : fs::directory_iterator(out, ec)) {
-        if (iequals(entry.path().filename().string(), part)) {
-          next = entry.path();
-          break;
-        }
-      }
-    }
-    out = next;
-  }
-  return out;
+  platform::fs::PathMap map;
+  map.map("C:", drive_c);
+  return map.to_host(windows_path);
 }
 
 // The host folder of a Windows path, created when missing.
