@@ -4,9 +4,8 @@
 # archives that are not SQLite files. Each case ends with a message and its
 # exit status, within a bounded time, and no closing-year archive changes.
 set -euo pipefail
-: "${RIAPRI:?path of the riapri program}" "${RIAPRI_INSTALLATION:?path of riapri-installation}"
+source "$(dirname "$0")/common.sh"
 
-work=$(mktemp -d)
 mounts=()
 holder=""
 cleanup() {
@@ -15,12 +14,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-export ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 closing=$(($(date +%Y) - 1))
 new=$((closing + 1))
@@ -164,8 +157,4 @@ for spoil in "not SQLite|printf 'Standard Jet DB'" "truncated|truncate -s 2048" 
   said "in procedure CREAZIONI_MOVIMENTI_CONTABILI of Form frmRiapri" "$what, open items"
 done
 
-if [ "$failures" -ne 0 ]; then
-  echo "bad_input_test: $failures failure(s)" >&2
-  exit 1
-fi
-echo "bad_input_test: $cases cases, all checks passed"
+finish bad_input_test "$cases cases, all checks passed"

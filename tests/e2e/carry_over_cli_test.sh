@@ -3,19 +3,10 @@
 # installation whose new year was made by `riapri run`: exit status, what
 # they print and what they leave in the archives.
 set -euo pipefail
-: "${RIAPRI:?path of the riapri program}" "${RIAPRI_INSTALLATION:?path of riapri-installation}"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/common.sh"
 expect_eq() {  # expect_eq WHAT ACTUAL EXPECTED
   [[ "$2" == "$3" ]] || fail "$1: got '$2', expected '$3'"
 }
-export ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 # Years that put today inside the new year, so that the date gate opens.
 closing=$(($(date +%Y) - 1))
@@ -119,8 +110,4 @@ riapri stock-recompute --company 1
 expect_eq "stock-recompute on no article status" "$status" 2
 expect_eq "stock-recompute on no article output" "$out" "[Zerbix] Nessun Movimento trovato!"
 
-if ((failures)); then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "carry-over command line: all checks passed"
+finish carry_over_cli_test "all checks passed"

@@ -15,16 +15,7 @@
 # RIAPRI_CRASH_POINTS=N sets the kill points per phase of the run (default
 # 8, or 2 when the program is built with AddressSanitizer).
 set -euo pipefail
-: "${RIAPRI:?path of the riapri program}" "${RIAPRI_INSTALLATION:?path of riapri-installation}"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-export ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+source "$(dirname "$0")/common.sh"
 
 if ldd "$RIAPRI" 2>/dev/null | grep -q libasan; then
   per_phase=${RIAPRI_CRASH_POINTS:-2}
@@ -393,8 +384,4 @@ op_kills() {
 op_kills opening-stock stock_state "sto creando i movimenti di magazzino nel nuovo db" refused
 op_kills open-items items_state "sto creando i movimenti contabili..." no
 
-if [ "$failures" -ne 0 ]; then
-  echo "crash_test: $failures failure(s)" >&2
-  exit 1
-fi
-echo "crash_test: all checks passed"
+finish crash_test "all checks passed"

@@ -2,15 +2,7 @@
 # The rollover run from the command line on a generated installation: the
 # whole run, the date gate, No without a terminal, wrong usage, no display.
 set -euo pipefail
-: "${RIAPRI:?path of the riapri program}" "${RIAPRI_INSTALLATION:?path of riapri-installation}"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/common.sh"
 count() { sqlite3 "$1" "$2"; }
 
 # The Jet password of the shipped settings: it must never be printed.
@@ -19,7 +11,6 @@ password=$(sed -n 's/^jet_password *= *//p' "$conf")
 
 # Whether a faked date reaches the program (libfaketime may not load beside a
 # sanitizer runtime): inside 2024 the run asks its question, else it refuses.
-export ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 mkdir -p "$work/probe"
 faketime '2024-03-05 10:00:00' "$RIAPRI" run --drive "C=$work/probe" </dev/null \
   >"$work/probe.out" 2>/dev/null || true
@@ -111,8 +102,4 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$RIAPRI" >"$work/out" 2>"$
 [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "riapri run" "$work/err" ||
   fail "no display: expected one line pointing to riapri run: $(cat "$work/err")"
 
-if [ "$failures" -ne 0 ]; then
-  echo "run_cli_test: $failures failure(s)" >&2
-  exit 1
-fi
-echo "run_cli_test: all checks passed"
+finish run_cli_test "all checks passed"

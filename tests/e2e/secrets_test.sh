@@ -5,16 +5,7 @@
 # or file of the installation, after a whole rollover and each operation,
 # both when they succeed and when they fail.
 set -euo pipefail
-: "${RIAPRI:?path of the riapri program}" "${RIAPRI_INSTALLATION:?path of riapri-installation}"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-export ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+source "$(dirname "$0")/common.sh"
 
 password='Segreto;Jet=7fQ"x'\''9'
 user=Collaudo
@@ -87,8 +78,4 @@ done
 logs=$(find "$c" -name 'log_Riapertura_*.txt' | wc -l)
 [ "$logs" -ge 1 ] || fail "no log file written"
 
-if [ "$failures" -ne 0 ]; then
-  echo "secrets_test: $failures failure(s)" >&2
-  exit 1
-fi
-echo "secrets_test: $step runs, the password appears nowhere"
+finish secrets_test "$step runs, the password appears nowhere"
