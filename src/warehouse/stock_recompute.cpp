@@ -8,6 +8,7 @@
 
 #include "platform/db/recordset.h"
 #include "platform/db/text.h"
+#include "platform/fs/case_fold.h"
 #include "window/load_step.h"
 
 namespace riapri::warehouse {
@@ -30,17 +31,10 @@ std::string deposit_code(int i) { return (i < 10 ? "0" : "") + std::to_string(i)
 // The code the sums and the search use: trimmed and upper-cased.
 std::string search_code(std::string_view code) { return db::to_upper(db::trim(code)); }
 
-// MOV_MAG.CodArt is TEXT COLLATE NOCASE: two codes are equal when they are
-// equal after folding ASCII letters only (accented letters are not folded).
-// Keys of the sums fold the same way, so a lookup matches exactly the rows
-// the per-article query would.
-std::string nocase_key(std::string_view s) {
-  std::string k(s);
-  for (char& c : k) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return k;
-}
+// MOV_MAG.CodArt is TEXT COLLATE NOCASE, which compares as Jet does: codes
+// are equal when their folds are. Keys of the sums fold the same way, so a
+// lookup matches exactly the rows the per-article query would.
+std::string nocase_key(std::string_view s) { return platform::fs::fold_case(s); }
 
 void reopen(std::unique_ptr<db::Recordset>& rs) {
   if (!rs) rs = std::make_unique<db::Recordset>();

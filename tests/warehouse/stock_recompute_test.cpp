@@ -75,7 +75,7 @@ TEST(StockRecompute, WritesTheSumsOfEachDepositToTheFirstRowOfEachCode) {
       {4, {0, 0, 7, 7, 7}},     // " X " is not found: zeroed 1-2, fields 3-5 kept
       {5, {0, 0, 0, 6, 0}},     // first row of code D receives the sums
       {6, {0, 0, 5, 5, 5}},     // the second row of the same code is never found
-      {7, {100, 0, 0, 0, 0}},   // accented letters are not folded by the sum
+      {7, {104, 0, 0, 0, 0}},   // è1 and È1 are one code, as Jet compares them
   };
   for (const auto& c : cases) {
     EXPECT_EQ(stock_of_row(f.new_sql(), c.rowid), c.stock) << "row " << c.rowid;
@@ -105,7 +105,7 @@ TEST(StockRecompute, LeggoMovimentiGivesTheSameSumsAsTheRecomputation) {
   };
   const Case cases[] = {
       {"A", {3, -7, 1.5, 0, 0}}, {" a ", {3, -7, 1.5, 0, 0}}, {"O'NEIL", {0, 0, 0, 0, 3}},
-      {"B", {0, 0, 0, 0, 0}},    {" X ", {4, 0, 0, 0, 0}},    {"è1", {100, 0, 0, 0, 0}},
+      {"B", {0, 0, 0, 0, 0}},    {" X ", {4, 0, 0, 0, 0}},    {"è1", {104, 0, 0, 0, 0}},
       {"Z", {0, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {

@@ -531,9 +531,14 @@ void write_company_archive(const fs::path& file, int company, int closing_year, 
     for (const char* sql : kSchema) db.exec(sql);
     write_company(db, company, closing_year, sizes, seed);
     // Indexes after the bulk insert: one sort instead of a tree update per row.
-    db.exec("create index ANAG_ART_CodArt on ANAG_ART(CodArt)");
-    db.exec("create index MOV_MAG_CodArt_Dep on MOV_MAG(CodArt, Dep)");
-    db.exec("create index MOV_CONT_Stato_Partita on MOV_CONT(Stato_Partita)");
+    // None is ordered by NOCASE: riapri's NOCASE folds accented capitals and
+    // a plain sqlite3's does not, and no order suits both once a column holds
+    // them. Keys are the columns' bytes (BINARY, which no connection can
+    // redefine), so that every engine keeps and checks the same order.
+    db.exec("create index ANAG_ART_CodArt on ANAG_ART(CodArt COLLATE BINARY)");
+    db.exec(
+        "create index MOV_MAG_CodArt_Dep on MOV_MAG(CodArt COLLATE BINARY, Dep COLLATE BINARY)");
+    db.exec("create index MOV_CONT_Stato_Partita on MOV_CONT(Stato_Partita COLLATE BINARY)");
     db.exec("commit");
   } catch (...) {
     fs::remove(file, ec);

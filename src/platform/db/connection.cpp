@@ -11,6 +11,7 @@
 #include "platform/db/connection_string.h"
 #include "platform/db/engine.h"
 #include "platform/db/jet_sql.h"
+#include "platform/db/jet_text.h"
 #include "platform/db/recordset.h"
 #include "platform/db/workgroup.h"
 #include "platform/os/error.h"
@@ -116,7 +117,10 @@ void Connection::open() {
   check_archive_file(file);
 
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const bool read_only = mode_ == Mode::Read;
+  int rc = sqlite3_open_v2(
+      file.c_str(), &db,
+      (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     // The message of a failed open names only the engine's reason.
     const std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -129,13 +133,17 @@ void Connection::open() {
   try {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, impl_->busy_timeout_ms);
-    // Rollback journal (DELETE) rather than WAL: the archive stays one file,
-    // so the copy phases that copy a folder of archives never miss a -wal
-    // file, and FULL sync makes a committed transaction survive a crash.
-    exec_simple(db, "PRAGMA journal_mode=DELETE");
-    exec_simple(db, "PRAGMA synchronous=FULL");
+    register_jet_text(db);
+    if (!read_only) {
+      // Rollback journal (DELETE) rather than WAL: the archive stays one file,
+      // so the copy phases that copy a folder of archives never miss a -wal
+      // file, and FULL sync makes a committed transaction survive a crash.
+      exec_simple(db, "PRAGMA journal_mode=DELETE");
+      exec_simple(db, "PRAGMA synchronous=FULL");
+    }
     // Reads the schema now, so that a damaged file fails at open.
     exec_simple(db, "SELECT count(*) FROM sqlite_master");
+    check_indexes_agree(db, file.filename().string());
   } catch (...) {
     sqlite3_close_v2(db);
     throw;

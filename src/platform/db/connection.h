@@ -14,6 +14,10 @@ namespace riapri::platform::db {
 
 class Recordset;
 
+// How a connection opens its archive (ADO's Mode property): Read never
+// writes a byte of the file, for archives that must stay as they are.
+enum class Mode { ReadWrite, Read };
+
 // A connection to one archive (a SQLite file standing in for a Jet file),
 // opened from a Jet connection string. Opening checks the workgroup file
 // named by "Jet OLEDB:System database" (when given) for the user and
@@ -29,9 +33,16 @@ class Connection {
   void set_connection_string(std::string text);
   const std::string& connection_string() const { return connection_string_; }
 
+  // Takes effect at the next open.
+  void set_mode(Mode mode) { mode_ = mode; }
+  Mode mode() const { return mode_; }
+
   // Opens with the connection string set before. Throws platform::Error:
   // a missing Data Source (err::kFileNotFound / kPathNotFound), a file that
-  // is not a SQLite database, a refused workgroup check.
+  // is not a SQLite database, a refused workgroup check, an index that the
+  // layer's comparison of text would read wrongly (check_indexes_agree).
+  // In Mode::Read the file is opened read-only and nothing is written to it:
+  // no journal mode or sync setting is changed.
   void open();
   void open(std::string text) {
     set_connection_string(std::move(text));
@@ -83,6 +94,7 @@ class Connection {
  private:
   const fs::PathMap& paths_;
   std::string connection_string_;
+  Mode mode_ = Mode::ReadWrite;
   sqlite3* db_ = nullptr;
   bool in_transaction_ = false;
   std::vector<Recordset*> recordsets_;

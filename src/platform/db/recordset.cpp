@@ -11,6 +11,7 @@
 #include "platform/db/jet_sql.h"
 #include "platform/db/sql_scan.h"
 #include "platform/db/text.h"
+#include "platform/fs/case_fold.h"
 #include "platform/os/error.h"
 
 namespace riapri::platform::db {
@@ -27,8 +28,9 @@ constexpr const char* kRowidColumn = "riapri_rowid__";
   throw Error(err_db::kObjectClosed, "operation is not allowed when the recordset is closed");
 }
 
-// The key under which find() compares a value: its text form in upper case.
-std::string find_key(const Variant& v) { return to_upper(v.to_text()); }
+// The key under which find() compares a value: its text form folded as the
+// archives' text columns compare.
+std::string find_key(const Variant& v) { return fs::fold_case(v.to_text()); }
 
 struct Criterion {
   std::string column;

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/db/jet_text.h"
 #include "platform/os/error.h"
 
 namespace riapri::platform::db {
@@ -81,6 +82,9 @@ std::string stored_hash(const std::filesystem::path& file, std::string_view user
   Db h;
   if (sqlite3_open_v2(file.c_str(), &h.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
     throw Error(err::kUnspecified, "cannot open the " + where);
+  // User names compare as Jet compares them; the key's order is sound for
+  // that comparison only while no name holds an accented capital.
+  register_jet_text(h.db);
   const char* sql = "select password_hash from accounts where name = ?1";
   const int prc = sqlite3_prepare_v2(h.db, sql, -1, &h.stmt, nullptr);
   if (prc == SQLITE_NOTADB)
@@ -152,6 +156,13 @@ void write_workgroup_hash(const std::filesystem::path& workgroup_file, std::stri
                           const std::string& password_hash) {
   // Built under a temporary name and renamed over the target, so a failure
   // never leaves a half-written workgroup file.
+  // The NOCASE key is ordered alike by this layer and a plain SQLite only
+  // while no name holds a letter outside ASCII.
+  for (char c : user) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      throw Error(err::kUnspecified, "a workgroup user name must be ASCII");
+    }
+  }
   std::filesystem::path tmp = workgroup_file;
   tmp += ".tmp";
   std::error_code ec;

@@ -3,68 +3,36 @@
 #include <cstdint>
 
 namespace riapri::platform::fs {
-namespace {
-
-char32_t fold_code_point(char32_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
-  // Latin-1: À..Þ except the multiplication sign.
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
-  // Latin Extended-A pairs capital/small letters in two runs of opposite parity.
-  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
-  if (c == 0x178) return 0xFF;  // Ÿ
-  // Greek and Cyrillic capitals.
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
-  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
-  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-  return c;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-}  // namespace
 
 std::string fold_case(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  std::size_t i = 0;
-  while (i < name.size()) {
-    const auto b0 = static_cast<std::uint8_t>(name[i]);
+  std::string out(name);
+  const std::size_t n = out.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto b0 = static_cast<std::uint8_t>(out[i]);
     if (b0 < 0x80) {
-      out += static_cast<char>(fold_code_point(b0));
-      ++i;
+      if (b0 >= 'A' && b0 <= 'Z') out[i] = static_cast<char>(b0 + 0x20);
       continue;
     }
-    // Only two-byte sequences hold letters that fold; longer ones pass as they are.
-    if ((b0 & 0xE0) == 0xC0 && i + 1 < name.size()) {
-      const auto b1 = static_cast<std::uint8_t>(name[i + 1]);
-      if ((b1 & 0xC0) == 0x80) {
-        const char32_t c = (static_cast<char32_t>(b0 & 0x1F) << 6) | (b1 & 0x3F);
-        if (c >= 0x80) {
-          append_utf8(out, fold_code_point(c));
-          i += 2;
-          continue;
-        }
+    // Every capital of the code page outside ASCII is a two-byte sequence
+    // whose small letter has the same lead byte, except Ÿ (U+0178 -> U+00FF).
+    if (i + 1 >= n) break;
+    const auto b1 = static_cast<std::uint8_t>(out[i + 1]);
+    if ((b1 & 0xC0) != 0x80) continue;
+    if (b0 == 0xC3) {
+      // À..Þ (U+00C0..U+00DE) except × (U+00D7): second byte 0x80..0x9E.
+      if (b1 <= 0x9E && b1 != 0x97) out[i + 1] = static_cast<char>(b1 + 0x20);
+      ++i;
+    } else if (b0 == 0xC5) {
+      if (b1 == 0xA0 || b1 == 0x92 || b1 == 0xBD) {  // Š Œ Ž
+        out[i + 1] = static_cast<char>(b1 + 1);
+      } else if (b1 == 0xB8) {  // Ÿ -> ÿ
+        out[i] = static_cast<char>(0xC3);
+        out[i + 1] = static_cast<char>(0xBF);
       }
+      ++i;
+    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+      ++i;  // another two-byte character: kept
     }
-    out += name[i];
-    ++i;
   }
   return out;
 }
