@@ -78,6 +78,7 @@ bool CREAZIONE_MOVIMENTI_CONTABILI(window::Form& form, window::Shell& shell,
         form.env().settings, form.PercorsoBase, folder, years.closing, form.PercorsoMdw));
     new_year.set_connection_string(layout::company_connection_string(
         form.env().settings, form.PercorsoBase, folder, years.next(), form.PercorsoMdw));
+    old_year.set_mode(db::Mode::Read);  // the closing year is never written
     old_year.open();
     new_year.open();
 

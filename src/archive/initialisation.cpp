@@ -7,6 +7,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/recordset.h"
+#include "platform/fs/case_fold.h"
 #include "platform/os/error.h"
 #include "window/procedure_error.h"
 
@@ -35,6 +36,19 @@ void require_open(db::Recordset& rs) {
   if (!rs.is_open()) {
     throw platform::Error(3704, "Operation is not allowed when the object is closed");
   }
+}
+
+// The spelling under which the archive keeps table `name`, found as Jet
+// finds names, without regard to case for accented letters too (SQLite
+// folds ASCII only); `name` itself when no table matches.
+std::string stored_table_name(db::Connection& connection, const std::string& name) {
+  const std::string wanted = platform::fs::fold_case(name);
+  auto tables = connection.open_schema_tables();
+  for (; !tables->eof(); tables->move_next()) {
+    std::string stored = tables->field("Table_name").to_text();
+    if (platform::fs::fold_case(stored) == wanted) return stored;
+  }
+  return name;
 }
 
 void execute(db::Command& command, std::string text) {
@@ -105,13 +119,17 @@ bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
             // A name read from the archive becomes SQL only as a checked,
             // quoted identifier. The check is on the whole table name: an
             // empty stem names "T_", a table that is simply not there.
-            const std::string table = prefix + stem;
-            if (!db::is_plain_identifier(table)) {
+            // Jet drops the blanks that end a name ("FATTURE " names
+            // T_FATTURE).
+            const std::string table = prefix + stem.substr(0, stem.find_last_not_of(' ') + 1);
+            if (!db::is_jet_identifier(table)) {
               throw platform::Error(platform::err::kSyntaxError,
                                     "Invalid document table name in CAUSALI");
             }
-            passing_over_missing_table(
-                [&] { execute(command, "delete * from " + db::quote_identifier(table)); });
+            passing_over_missing_table([&] {
+              execute(command, "delete * from " +
+                                   db::quote_identifier(stored_table_name(connection, table)));
+            });
           }
         }
       }

@@ -9,14 +9,19 @@ namespace riapri::run {
 
 namespace db = platform::db;
 
+db::Variant percorso_for_source(const window::Form& form, db::Recordset& system) {
+  return form.cmbSorgente_index == 0 ? db::Variant() : system.field("Percorso");
+}
+
 db::Variant read_system_percorso(window::Form& form) {
   db::Connection connection(form.paths());
+  connection.set_mode(db::Mode::Read);  // the product's database is only read
   connection.open(layout::system_connection_string(form.env().settings));
   db::Recordset system;
   system.open("select * from system", connection, db::CursorType::Keyset, db::LockType::ReadOnly,
               db::CommandKind::Text);
   system.move_first();
-  return system.field("Percorso");
+  return percorso_for_source(form, system);
 }
 
 void apply_installation(window::Form& form, const db::Variant& percorso) {

@@ -45,6 +45,9 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
 
     // The system database is opened and its first row read even with LOCAL.
     auto connection = std::make_unique<db::Connection>(form.paths());
+    // Every archive this connection opens is only read: the system database,
+    // then each company's closing-year archive.
+    connection->set_mode(db::Mode::Read);
     connection->open(layout::system_connection_string(form.env().settings));
     auto system = std::make_unique<db::Recordset>();
     system->open("select * from system", *connection, db::CursorType::Keyset,
@@ -57,7 +60,7 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
     form.txtDbOld.locked = true;
     form.changed();
 
-    apply_installation(form, system->field("Percorso"));
+    apply_installation(form, percorso_for_source(form, *system));
     system.reset();
 
     const std::string work = layout::work_folder(form.PercorsoBase);

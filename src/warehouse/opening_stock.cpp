@@ -81,6 +81,7 @@ bool CREAZIONE_MOVIMENTI_MAGAZZINO(Form& form, Shell& shell, const db::Variant& 
     db::Connection new_year(form.paths());
     old_year.set_connection_string(layout::company_connection_string(
         form.env().settings, form.PercorsoBase, folder, years.closing, form.PercorsoMdw));
+    old_year.set_mode(db::Mode::Read);  // the closing year is never written
     old_year.open();
     new_year.set_connection_string(layout::company_connection_string(
         form.env().settings, form.PercorsoBase, folder, years.next(), form.PercorsoMdw));

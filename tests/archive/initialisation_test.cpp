@@ -108,6 +108,26 @@ TEST_F(Initialisation, CasesThatComplete) {
        "select count(*) from C_DDT"},
       {"a type whose tables are missing", "insert into CAUSALI values('XX','NESSUNA',-1)",
        "select count(*) from T_DDT"},
+      // Names Jet takes as plain identifiers: Windows-1252 letters, accented
+      // ones matched without regard to case, and trailing blanks dropped.
+      {"an accented name",
+       "create table \"T_RICEVUTE_CITTÀ\"(x); create table \"C_RICEVUTE_CITTÀ\"(x);"
+       "insert into \"T_RICEVUTE_CITTÀ\" values(1); insert into \"C_RICEVUTE_CITTÀ\" values(1);"
+       "insert into CAUSALI values('RC','RICEVUTE_CITTÀ',-1)",
+       "select (select count(*) from \"T_RICEVUTE_CITTÀ\") + "
+       "(select count(*) from \"C_RICEVUTE_CITTÀ\")"},
+      {"an accented name in other capitals",
+       "create table \"T_RICEVUTE_CITTÀ\"(x); insert into \"T_RICEVUTE_CITTÀ\" values(1);"
+       "insert into CAUSALI values('RC','ricevute_città',-1)",
+       "select count(*) from \"T_RICEVUTE_CITTÀ\""},
+      {"every kind of Windows-1252 letter",
+       "create table \"T_ÆØÅ_ŠŒŽŸƒ_ªºµ_ß9\"(x); insert into \"T_ÆØÅ_ŠŒŽŸƒ_ªºµ_ß9\" values(1);"
+       "insert into CAUSALI values('RC','ÆØÅ_ŠŒŽŸƒ_ªºµ_ß9',-1)",
+       "select count(*) from \"T_ÆØÅ_ŠŒŽŸƒ_ªºµ_ß9\""},
+      {"trailing blanks",
+       "update CAUSALI set Nome_Tabella_Archiviazione_dati_documento='FATTURE  ' "
+       "where Nome_Tabella_Archiviazione_dati_documento='FATTURE'",
+       "select (select count(*) from T_FATTURE) + (select count(*) from C_FATTURE)"},
       {"several CONTATORI rows: the first one only",
        "insert into CONTATORI(Progr_Fatture, Progr_Mov_Mag) values(99, 98)",
        "select count(*) from CONTATORI where Progr_Fatture <> 0 and rowid = "
@@ -147,6 +167,21 @@ TEST_F(Initialisation, CasesThatFailCommitNothing) {
        "where Tipo_Causale='DDT'"},
       {"a table name with a space",
        "update CAUSALI set Nome_Tabella_Archiviazione_dati_documento='FATTURE X' "
+       "where Tipo_Causale='DDT'"},
+      {"a leading blank",
+       "update CAUSALI set Nome_Tabella_Archiviazione_dati_documento=' FATTURE' "
+       "where Tipo_Causale='DDT'"},
+      {"a sign of Windows-1252 that is no letter",
+       "update CAUSALI set Nome_Tabella_Archiviazione_dati_documento='FATTURE×2' "
+       "where Tipo_Causale='DDT'"},
+      {"the euro sign",
+       "update CAUSALI set Nome_Tabella_Archiviazione_dati_documento='FATTURE€' "
+       "where Tipo_Causale='DDT'"},
+      {"a letter outside Windows-1252",
+       "update CAUSALI set Nome_Tabella_Archiviazione_dati_documento='FATTURE_Ł' "
+       "where Tipo_Causale='DDT'"},
+      {"a hyphen",
+       "update CAUSALI set Nome_Tabella_Archiviazione_dati_documento='FATTURE-X' "
        "where Tipo_Causale='DDT'"},
   };
   for (const auto& c : cases) {

@@ -266,4 +266,47 @@ bool is_plain_identifier(std::string_view name) {
   return true;
 }
 
+namespace {
+
+// The letters of Windows-1252 outside ASCII, by code point.
+bool is_windows_1252_letter(char32_t c) {
+  if (c >= 0xC0 && c <= 0xFF) return c != 0xD7 && c != 0xF7;  // not × ÷
+  switch (c) {
+    case 0xAA:   // ª
+    case 0xB5:   // µ
+    case 0xBA:   // º
+    case 0x152:  // Œ
+    case 0x153:  // œ
+    case 0x160:  // Š
+    case 0x161:  // š
+    case 0x178:  // Ÿ
+    case 0x17D:  // Ž
+    case 0x17E:  // ž
+    case 0x192:  // ƒ
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool is_jet_identifier(std::string_view name) {
+  if (name.empty()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto b0 = static_cast<unsigned char>(name[i]);
+    if (b0 < 0x80) {
+      if (!std::isalnum(b0) && b0 != '_') return false;
+      continue;
+    }
+    // Every letter of the code page outside ASCII is a two-byte sequence.
+    if ((b0 & 0xE0) != 0xC0 || i + 1 >= name.size()) return false;
+    const auto b1 = static_cast<unsigned char>(name[i + 1]);
+    if ((b1 & 0xC0) != 0x80) return false;
+    if (!is_windows_1252_letter((char32_t{b0 & 0x1Fu} << 6) | (b1 & 0x3Fu))) return false;
+    ++i;
+  }
+  return true;
+}
+
 }  // namespace riapri::platform::db

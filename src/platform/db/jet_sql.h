@@ -18,4 +18,9 @@ std::string quote_identifier(std::string_view name);
 // True iff `name` is a plain identifier: letters, digits and '_', not empty.
 bool is_plain_identifier(std::string_view name);
 
+// True iff `name` (UTF-8) is a name Jet takes as a plain identifier: not
+// empty, made of the letters of Windows-1252 (accented ones included),
+// digits and '_'.
+bool is_jet_identifier(std::string_view name);
+
 }  // namespace riapri::platform::db
