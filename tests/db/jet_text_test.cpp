@@ -164,5 +164,30 @@ TEST_F(JetText, RefusesAnIndexOrderedByTheOtherNocase) {
   EXPECT_EQ(text(ok, "select count(*) from AZIENDE where ID_Azienda = 'AZIENDA_2'"), "1");
 }
 
+// A NOCASE index whose keys hold no capital accented letter is sound in both
+// engines; the layer keeps it so: writing such a key through it fails, and
+// nothing is written.
+TEST_F(JetText, KeepsANocaseIndexFreeOfAccentedCapitals) {
+  make_archive("a.mdb",
+               "create table ART(CodArt TEXT COLLATE NOCASE, Descr TEXT COLLATE NOCASE);"
+               "create index ART_CodArt on ART(CodArt);"
+               "insert into ART values('caffè', 'x'), ('b', 'y');");
+  Connection c(paths_);
+  c.open(connection_string("a.mdb"));
+  c.execute("insert into ART values('città', 'È')");  // small letters; Descr has no index
+  c.execute("update ART set CodArt = 'PERCHé' where CodArt = 'b'");
+  for (const char* sql : {"insert into ART values('CAFFÈ', 'z')",
+                          "update ART set CodArt = 'CITTÀ' where CodArt = 'città'"}) {
+    const Error e = error_of([&] { c.execute(sql); });
+    EXPECT_EQ(e.number(), err::kUnspecified) << sql;
+    EXPECT_NE(e.description().find("ART_CodArt"), std::string::npos) << e.description();
+  }
+  EXPECT_EQ(text(c, "select count(*) from ART where CodArt = 'CAFFÈ'"), "1");
+  c.close();
+  EXPECT_EQ(on_handle(root_ / "a.mdb", "pragma integrity_check", false), "ok");
+  EXPECT_EQ(on_handle(root_ / "a.mdb", "pragma integrity_check", true), "ok");
+  EXPECT_EQ(on_handle(root_ / "a.mdb", "select count(*) from sqlite_master", false), "2");
+}
+
 }  // namespace
 }  // namespace riapri::platform::db::testing

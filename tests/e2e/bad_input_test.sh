@@ -99,16 +99,19 @@ fi
 c="$work/locked"
 cp -a "$tpl" "$c"
 mkfifo "$work/lock.in"
-# Holds an exclusive lock on $1 until the descriptor 7 is closed.
+# Holds an exclusive lock on $1 until the descriptor 7 is closed. The holder
+# waits for the probes' shared locks: without a busy timeout its BEGIN
+# EXCLUSIVE failed when a probe was reading at that moment, and riapri then
+# ran on an archive nobody held.
 hold_lock() {
   sqlite3 "$1" <"$work/lock.in" >/dev/null 2>&1 &
   holder=$!
   exec 7>"$work/lock.in"
-  echo 'BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master;' >&7
+  printf '.timeout 60000\nBEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master;\n' >&7
   local tries=0
   until ! sqlite3 "$1" 'select count(*) from sqlite_master' >/dev/null 2>&1; do
     tries=$((tries + 1))
-    [ "$tries" -lt 500 ] || break
+    [ "$tries" -lt 1000 ] || { fail "the holder never took the lock on $1"; break; }
     sleep 0.01
   done
 }
@@ -117,6 +120,9 @@ release_lock() {
   wait "$holder" 2>/dev/null || true
   holder=""
 }
+# The closing archive is opened read-only and needs no write lock; but under
+# another process's exclusive lock (a commit under way) not even a read may
+# go on: 3218 after the busy timeout, the general error, nothing changed.
 hold_lock "$(archive "$c" 1 "$closing")"
 start=$SECONDS
 riapri_on "$c" 2 run --yes

@@ -144,6 +144,7 @@ void Connection::open() {
     // Reads the schema now, so that a damaged file fails at open.
     exec_simple(db, "SELECT count(*) FROM sqlite_master");
     check_indexes_agree(db, file.filename().string());
+    if (!read_only) guard_nocase_indexes(db);
   } catch (...) {
     sqlite3_close_v2(db);
     throw;

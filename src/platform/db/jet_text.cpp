@@ -115,4 +115,28 @@ void check_indexes_agree(sqlite3* db, std::string_view file_name) {
   }
 }
 
+void guard_nocase_indexes(sqlite3* db) {
+  const std::vector<NocaseKey> keys = nocase_keys(db);
+  for (std::size_t n = 0; n < keys.size(); ++n) {
+    const NocaseKey& k = keys[n];
+    const std::string column = quote_identifier(k.column);
+    const std::string message = "a capital accented letter in " + k.table + "." + k.column +
+                                " would put the index " + k.index +
+                                " out of order for other readers of the archive";
+    std::string quoted_message = "'";
+    for (char c : message) quoted_message += c == '\'' ? std::string("''") : std::string(1, c);
+    quoted_message += "'";
+    const std::string body = " on main." + quote_identifier(k.table) + " when jet_fold(new." +
+                             column + ") <> lower(new." + column + ") begin select raise(abort, " +
+                             quoted_message + "); end";
+    const std::string name = "riapri_nocase_guard_" + std::to_string(n);
+    for (const std::string& sql :
+         {"create temp trigger " + name + "_insert before insert" + body,
+          "create temp trigger " + name + "_update before update of " + column + body}) {
+      const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) throw_engine_error(db, rc);
+    }
+  }
+}
+
 }  // namespace riapri::platform::db

@@ -23,4 +23,10 @@ void register_jet_text(sqlite3* db);
 // them.
 void check_indexes_agree(sqlite3* db, std::string_view file_name);
 
+// Keeps such an index sound on a connection that writes: temporary triggers
+// (of this connection only; the file is not changed) refuse a row that would
+// put a capital accented letter into a key ordered by NOCASE. The write then
+// fails with platform::Error(err::kUnspecified).
+void guard_nocase_indexes(sqlite3* db);
+
 }  // namespace riapri::platform::db
