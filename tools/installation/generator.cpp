@@ -534,7 +534,9 @@ void write_company_archive(const fs::path& file, int company, int closing_year, 
     // None is ordered by NOCASE: riapri's NOCASE folds accented capitals and
     // a plain sqlite3's does not, and no order suits both once a column holds
     // them. Keys are the columns' bytes (BINARY, which no connection can
-    // redefine), so that every engine keeps and checks the same order.
+    // redefine), so that every engine keeps and checks the same order. (The
+    // fold itself written with replace() nests 35 calls, deeper than the
+    // parser of SQLite 3.40 takes: it stops at about 30.)
     db.exec("create index ANAG_ART_CodArt on ANAG_ART(CodArt COLLATE BINARY)");
     db.exec(
         "create index MOV_MAG_CodArt_Dep on MOV_MAG(CodArt COLLATE BINARY, Dep COLLATE BINARY)");
