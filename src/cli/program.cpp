@@ -172,7 +172,7 @@ int program_main(const std::vector<std::string>& args, ProgramIo io) {
     io.out << version_line() << std::endl;
     return kExitDone;
   }
-  if (line.command == Command::Help) {
+  if (line.command == Command::Help && (line.help_topic || !line.help)) {
     io.out << (line.help_topic ? command_help(command_info(*line.help_topic)) : program_help());
     return kExitDone;
   }

@@ -54,7 +54,7 @@ CASES
 man=$bin/riapri.1
 [ -s "$man" ] || fail "no manual page $man"
 grep -q '^\.TH RIAPRI 1' "$man" || fail "manual page: no .TH"
-for sub in $subs; do grep -q "^\.SS \"riapri $sub" "$man" || fail "manual page: no $sub"; done
+for sub in $subs; do grep -qF ".SS \"riapri ${sub//-/\\-}" "$man" || fail "manual page: no $sub"; done
 completion=$bin/riapri.bash-completion
 complete_words() {  # complete_words WORD...: what the completion offers for the last word
   bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _riapri; echo "${COMPREPLY[*]}"' \
