@@ -140,7 +140,7 @@ std::string command_help(const CommandInfo& info) {
   std::string out = "usage: " + synopsis(info) + "\n\n";
   out += wrap(sentence(info.summary) + " " + std::string(info.description), 0);
   out += "\nWhen to use it:\n" + wrap(info.when, 2);
-  if (!info.options.empty()) out += "\nOptions:\n" + options_of(info);
+  out += "\nOptions:\n" + options_of(info);
   out += "\nExit status:\n" + exit_lines(info);
   out += "\nExample:\n  " + std::string(info.example) + "\n";
   return out;
