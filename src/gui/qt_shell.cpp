@@ -61,13 +61,22 @@ Answer dismissed_answer(Buttons b) {
   return Answer::OK;
 }
 
-// The texts Qt writes itself on a box with a detail, in Italian.
+// The texts Qt writes itself on a message box, in Italian.
 class ItalianBoxTexts final : public QTranslator {
  public:
   using QTranslator::QTranslator;
   bool isEmpty() const override { return false; }
   QString translate(const char* context, const char* source, const char* /*disambiguation*/,
                     int /*n*/) const override {
+    // The standard buttons' texts come back from here whenever Qt
+    // retranslates a box (as it does once this translator is installed).
+    if (qstrcmp(context, "QPlatformTheme") == 0) {
+      if (qstrcmp(source, "&Yes") == 0) return QString::fromUtf8("Sì");
+      if (qstrcmp(source, "&No") == 0) return QStringLiteral("No");
+      if (qstrcmp(source, "OK") == 0) return QStringLiteral("OK");
+      if (qstrcmp(source, "Cancel") == 0) return QStringLiteral("Annulla");
+      return {};
+    }
     if (qstrcmp(context, "QMessageBox") != 0) return {};
     if (qstrcmp(source, "Show Details...") == 0) return QString::fromUtf8("Mostra dettagli...");
     if (qstrcmp(source, "Hide Details...") == 0) return QString::fromUtf8("Nascondi dettagli...");
