@@ -1,7 +1,9 @@
 #include "cli/window_launcher.h"
 
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,6 +23,9 @@ bool set(const char* name) {
 // Opens and closes a connection to the X display named by DISPLAY through
 // libxcb, loaded only here so that no other path of the program loads it.
 bool x_display_answers() {
+#ifdef _WIN32
+  return false;
+#else
   void* xcb = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
   if (xcb == nullptr) return false;  // neither could Qt's xcb platform
   using Connect = void* (*)(const char*, int*);
@@ -37,11 +42,15 @@ bool x_display_answers() {
   }
   ::dlclose(xcb);
   return ok;
+#endif
 }
 
 }  // namespace
 
 bool display_available() {
+#ifdef _WIN32
+  return true;  // a Windows session always has its desktop
+#endif
   if (set("QT_QPA_PLATFORM")) {
     const std::string_view platform = std::getenv("QT_QPA_PLATFORM");
     if (platform.rfind("xcb", 0) != 0) return true;
