@@ -12,8 +12,7 @@ namespace riapri::cli {
 // 0 done, 1 done but a step reported an error, 2 refused or stopped.
 
 // riapri stock-recompute --company N [--year Y] (Y defaults to the new year)
-int stock_recompute(window::Form& form, window::Shell& shell, int company,
-                    std::optional<int> year);
+int stock_recompute(window::Form& form, window::Shell& shell, int company, std::optional<int> year);
 
 // riapri opening-stock --company N
 int opening_stock(window::Form& form, window::Shell& shell, int company);

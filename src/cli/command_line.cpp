@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -45,45 +46,40 @@ std::pair<std::string, std::string> parse_drive(const std::string& text) {
   return {prefix, host};
 }
 
-}  // namespace
-
-const char* usage_text() {
-  return "usage: riapri                         open the window\n"
-         "       riapri run [options]            the rollover run without a window\n"
-         "       riapri stock-recompute --company N [--year Y] [options]\n"
-         "       riapri opening-stock --company N [options]\n"
-         "       riapri open-items --company N [options]\n"
-         "options:\n"
-         "  --drive X=DIR      host folder standing for drive X: (repeatable)\n"
-         "  --source LOCAL|SERVER\n"
-         "  --arvex            work in the product's own Arvex folder\n"
-         "  --closing-year N   the closing year (the new year is N + 1)\n"
-         "  --yes              answer Yes to the confirmation\n"
-         "  --config FILE      settings file\n"
-         "  --help             this text\n";
+std::vector<std::string_view> command_names() {
+  std::vector<std::string_view> names;
+  for (const CommandInfo& c : commands()) {
+    if (!c.name.empty()) names.push_back(c.name);
+  }
+  return names;
 }
 
-CommandLine parse_command_line(const std::vector<std::string>& args) {
+std::string did_you_mean(std::string_view typed, const std::vector<std::string_view>& names) {
+  const std::string_view near = nearest(typed, names);
+  return near.empty() ? std::string() : " (did you mean '" + std::string(near) + "'?)";
+}
+
+// "riapri run" or "riapri" for the window: who complains.
+std::string who(const CommandInfo& info) {
+  return info.name.empty() ? std::string("riapri") : "riapri " + std::string(info.name);
+}
+
+const CommandInfo& subcommand(const std::string& name) {
+  if (const CommandInfo* info = find_command(name)) return *info;
+  throw UsageError("unknown subcommand '" + name + "'" + did_you_mean(name, command_names()));
+}
+
+CommandLine parse_options(const CommandInfo& info, const std::vector<std::string>& args,
+                          std::size_t i) {
   CommandLine line;
-  std::size_t i = 0;
-  if (i < args.size() && (args[i].empty() || args[i][0] != '-')) {
-    const std::string& name = args[i];
-    if (name == "run") {
-      line.command = Command::Run;
-    } else if (name == "stock-recompute") {
-      line.command = Command::StockRecompute;
-    } else if (name == "opening-stock") {
-      line.command = Command::OpeningStock;
-    } else if (name == "open-items") {
-      line.command = Command::OpenItems;
-    } else {
-      throw UsageError("unknown command: " + name);
-    }
+  line.command = info.command;
+  if (line.command == Command::Help && i < args.size() && args[i].rfind("-", 0) != 0) {
+    line.help_topic = subcommand(args[i]).command;
     ++i;
   }
-  const bool carry_over = line.command == Command::StockRecompute ||
-                          line.command == Command::OpeningStock ||
-                          line.command == Command::OpenItems;
+  std::vector<std::string_view> own(info.options.begin(), info.options.end());
+  own.push_back("--help");
+  if (line.command == Command::Window) own.push_back("--version");
 
   for (; i < args.size(); ++i) {
     std::string option = args[i];
@@ -92,18 +88,28 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       inline_value = option.substr(eq + 1);
       option = option.substr(0, eq);
     }
+    if (option == "-h") option = "--help";
+    if (option.empty() || option[0] != '-') {
+      throw UsageError("unexpected argument '" + option + "'");
+    }
+    const OptionInfo* known = find_option(option);
+    if (known == nullptr) {
+      throw UsageError("unknown option '" + option + "'" + did_you_mean(option, own));
+    }
+    if (std::find(own.begin(), own.end(), option) == own.end()) {
+      throw UsageError(option + " does not apply to this subcommand" + did_you_mean(option, own));
+    }
     auto value = [&]() -> std::string {
       if (inline_value) return *inline_value;
       if (i + 1 >= args.size()) throw UsageError(option + ": missing value");
       return args[++i];
     };
-    auto no_value = [&] {
-      if (inline_value) throw UsageError(option + " takes no value");
-    };
+    if (known->value.empty() && inline_value) throw UsageError(option + " takes no value");
 
-    if (option == "--help" || option == "-h") {
-      no_value();
+    if (option == "--help") {
       line.help = true;
+    } else if (option == "--version") {
+      line.version = true;
     } else if (option == "--drive") {
       line.drives.push_back(parse_drive(value()));
     } else if (option == "--source") {
@@ -116,27 +122,54 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         throw UsageError("--source: expected LOCAL or SERVER, got " + v);
       }
     } else if (option == "--arvex") {
-      no_value();
       line.arvex = true;
     } else if (option == "--closing-year") {
       line.closing_year = parse_int(option, value(), 1000, 9998);
     } else if (option == "--yes") {
-      no_value();
       line.yes = true;
     } else if (option == "--config") {
       const std::string v = value();
       if (v.empty()) throw UsageError("--config: missing value");
       line.config = v;
-    } else if (option == "--company" && carry_over) {
+    } else if (option == "--company") {
       line.company = parse_int(option, value(), 1, 10);
-    } else if (option == "--year" && line.command == Command::StockRecompute) {
+    } else if (option == "--year") {
       line.year = parse_int(option, value(), 1000, 9999);
-    } else {
-      throw UsageError("unknown option: " + args[i]);
+    } else if (option == "--dry-run") {
+      line.dry_run = true;
+    } else if (option == "--from") {
+      const std::string v = value();
+      if (v.empty()) throw UsageError("--from: missing value");
+      line.from = v;
+    } else if (option == "--again") {
+      line.again = true;
     }
   }
-  if (carry_over && !line.help && !line.company) throw UsageError("--company N is required");
+  if (!line.help && !line.version) {
+    for (std::string_view required : info.required) {
+      if (required == "--company" && !line.company) {
+        throw UsageError("--company N is required");
+      }
+    }
+  }
   return line;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+  std::size_t i = 0;
+  const CommandInfo* info = &command_info(Command::Window);
+  try {
+    if (i < args.size() && (args[i].empty() || args[i][0] != '-')) {
+      info = &subcommand(args[i]);
+      ++i;
+    }
+
+    return parse_options(*info, args, i);
+  } catch (const UsageError& e) {
+    throw UsageError(who(*info) + ": " + e.what());
+  }
 }
 
 }  // namespace riapri::cli

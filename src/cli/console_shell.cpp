@@ -36,6 +36,7 @@ ConsoleShell ConsoleShell::standard(bool assume_yes) {
 
 void ConsoleShell::attach(window::Form& form, std::ostream& err) {
   form_ = &form;
+  err_ = &err;
   std::ostream* out = &out_;
   form.events().on_appended = [out](const std::string& line) { *out << line << std::endl; };
   std::ostream* e = &err;
@@ -57,7 +58,16 @@ Answer ConsoleShell::ask(Buttons buttons) {
   const Answer yes = yes_no ? Answer::Yes : Answer::OK;
   const Answer no = yes_no ? Answer::No : Answer::Cancel;
   if (assume_yes_) return yes;
-  if (!interactive_) return no;
+  if (!interactive_) {
+    // Said once: a script that forgot --yes must learn why nothing happened.
+    if (err_ && !told_no_terminal_) {
+      told_no_terminal_ = true;
+      *err_ << window::kAppTitle << ": the question was answered " << (yes_no ? "No" : "Cancel")
+            << " because standard input is not a terminal; --yes answers "
+            << (yes_no ? "Yes" : "OK") << std::endl;
+    }
+    return no;
+  }
   for (;;) {
     out_ << (yes_no ? "[s/n] " : "[ok/annulla] ") << std::flush;
     std::string line;

@@ -12,7 +12,8 @@ namespace riapri::cli {
 // "[title] text" (the application's own title for the default title) and
 // every event line as it is recorded. A question (Yes/No, OK/Cancel) is
 // answered Yes by `assume_yes`, else asked on the terminal when `interactive`,
-// else answered No (Cancel). Pointer and pending messages mean nothing here.
+// else answered No (Cancel), saying why on the error stream once attached.
+// Pointer and pending messages mean nothing here.
 class ConsoleShell final : public window::Shell {
  public:
   ConsoleShell(std::ostream& out, std::istream& in, bool assume_yes, bool interactive);
@@ -20,8 +21,9 @@ class ConsoleShell final : public window::Shell {
   // Standard output and input; interactive when standard input is a terminal.
   static ConsoleShell standard(bool assume_yes);
 
-  // Prints the form's event lines as they are recorded, reports a log file
-  // that cannot be written (once, on `err`), and lets close_main_window() run
+  // Prints the form's event lines as they are recorded, reports on `err` a
+  // log file that cannot be written (once) and a question answered No for
+  // want of a terminal (once), and lets close_main_window() run
   // the form's closing step.
   void attach(window::Form& form, std::ostream& err);
 
@@ -44,7 +46,9 @@ class ConsoleShell final : public window::Shell {
   bool assume_yes_;
   bool interactive_;
   window::Form* form_ = nullptr;
+  std::ostream* err_ = nullptr;
   bool closed_ = false;
+  bool told_no_terminal_ = false;
 };
 
 }  // namespace riapri::cli

@@ -1,13 +1,16 @@
 #include "cli/program.h"
 
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
 
 #include "cli/carry_over_commands.h"
+#include "cli/carry_over_report.h"
 #include "cli/command_line.h"
 #include "cli/console_shell.h"
+#include "cli/help.h"
+#include "cli/installation_check.h"
+#include "cli/window_launcher.h"
 #include "layout/settings.h"
 #include "platform/db/text.h"
 #include "platform/fs/file_system.h"
@@ -16,45 +19,37 @@
 #include "run/rollover.h"
 #include "window/form.h"
 #include "window/load_step.h"
-#ifdef RIAPRI_WITH_GUI
-#include "gui/run_window.h"
-#include "gui/window_main.h"
-#endif
 
 namespace riapri::cli {
 
 namespace {
 
-bool has_display() {
-#ifdef RIAPRI_WITH_GUI
-  return gui::display_available();
-#else
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* v = std::getenv(name);
-    if (v && *v) return true;
-  }
-  return false;
-#endif
+std::string who(Command command) {
+  const CommandInfo& info = command_info(command);
+  return info.name.empty() ? std::string("riapri") : "riapri " + std::string(info.name);
 }
 
-int open_window(const CommandLine& line, ProgramIo& io) {
-  if (!has_display()) {
+int open_window(const std::vector<std::string>& args, ProgramIo& io) {
+  if (!display_available()) {
     io.err << "riapri: no display to open the window on; use `riapri run` for the rollover "
               "without a window"
            << std::endl;
     return kExitStopped;
   }
-#ifdef RIAPRI_WITH_GUI
-  return gui::window_main(line);
-#else
-  (void)line;
-  io.err << "riapri: built without the window; use `riapri run`" << std::endl;
+  io.out << std::flush;
+  io.err << "riapri: " << exec_window(args) << std::endl;
   return kExitStopped;
-#endif
+}
+
+// A subcommand whose work this build does not hold.
+int not_available(const std::string& what, ProgramIo& io) {
+  io.err << "riapri: " << what << " is not available in this build" << std::endl;
+  return kExitStopped;
 }
 
 // The date gate of the command line: the execute button that the load step
-// left disabled.
+// left disabled. Names the option that moves the years and the closing year
+// that today's date would open.
 int refuse_outside_new_year(const window::Form& form, ProgramIo& io) {
   const auto today = form.env().clock->now();
   platform::db::DateTime d;
@@ -63,8 +58,44 @@ int refuse_outside_new_year(const window::Form& form, ProgramIo& io) {
   d.day = today.day;
   io.err << "riapri run: today (" << platform::db::format_dd_mm_yyyy(d)
          << ") lies outside the new year " << form.env().years.next_text()
-         << ": the rollover runs only within that year" << std::endl;
+         << ": the rollover runs only within that year; to open " << today.year
+         << " use --closing-year " << today.year - 1 << std::endl;
   return kExitStopped;
+}
+
+int carry_over(const CommandLine& line, window::Form& form, ConsoleShell& shell, ProgramIo& io) {
+  try {
+    run::settle_installation(form);
+  } catch (const std::exception& e) {
+    shell.message_box("ERRORE GENERALE, contattare l'assistenza!", window::Buttons::OK,
+                      window::Icon::Critical, "Zerbix");
+    io.err << "riapri: " << e.what() << std::endl;
+    return kExitStopped;
+  }
+  const CarryOverReport report(form, line.command, *line.company, line.year);
+  int status = kExitStopped;
+  switch (line.command) {
+    case Command::StockRecompute:
+      status = stock_recompute(form, shell, *line.company, line.year);
+      break;
+    case Command::OpeningStock:
+      status = opening_stock(form, shell, *line.company);
+      break;
+    case Command::OpenItems:
+      status = open_items(form, shell, *line.company);
+      break;
+    default:
+      break;
+  }
+  if (status != kExitErrors) return status;
+  // A failure that left the archive as it was did nothing: stopped, not
+  // "done with errors".
+  const bool nothing = report.written_archive_unchanged();
+  io.err << who(line.command) << ": "
+         << report.line(nothing ? "stopped by an error, nothing was changed"
+                                : "done, but a step reported an error")
+         << std::endl;
+  return nothing ? kExitStopped : kExitErrors;
 }
 
 int run_command(const CommandLine& line, ProgramIo& io) {
@@ -104,35 +135,20 @@ int run_command(const CommandLine& line, ProgramIo& io) {
     }
     if (line.arvex) form.chkArvex.value = 1;
 
-    if (line.command == Command::Run) {
-      if (!form.cmd.enabled) return refuse_outside_new_year(form, io);
-      std::string cause;
-      const run::Outcome outcome = run::rollover(form, shell, &cause);
-      // The general message names no cause; the command line tells it.
-      if (!cause.empty()) io.err << "riapri run: " << cause << std::endl;
-      return run::exit_status(outcome);
+    if (line.command == Command::Run && !form.cmd.enabled) {
+      return refuse_outside_new_year(form, io);
     }
-
-    try {
-      run::settle_installation(form);
-    } catch (const std::exception& e) {
-      shell.message_box("ERRORE GENERALE, contattare l'assistenza!", window::Buttons::OK,
-                        window::Icon::Critical, "Zerbix");
-      io.err << "riapri: " << e.what() << std::endl;
+    if (const std::string missing = missing_installation(form); !missing.empty()) {
+      io.err << who(line.command) << ": " << missing << std::endl;
       return kExitStopped;
     }
-    switch (line.command) {
-      case Command::StockRecompute:
-        return stock_recompute(form, shell, *line.company, line.year);
-      case Command::OpeningStock:
-        return opening_stock(form, shell, *line.company);
-      case Command::OpenItems:
-        return open_items(form, shell, *line.company);
-      case Command::Window:
-      case Command::Run:
-        break;
-    }
-    return kExitStopped;
+    if (line.command != Command::Run) return carry_over(line, form, shell, io);
+
+    std::string cause;
+    const run::Outcome outcome = run::rollover(form, shell, &cause);
+    // The general message names no cause; the command line tells it.
+    if (!cause.empty()) io.err << "riapri run: " << cause << std::endl;
+    return run::exit_status(outcome);
   } catch (const window::ProgramEnd& end) {
     return end.status;
   } catch (const std::exception& e) {
@@ -143,20 +159,46 @@ int run_command(const CommandLine& line, ProgramIo& io) {
 
 }  // namespace
 
+// The one place where each subcommand meets its work.
 int program_main(const std::vector<std::string>& args, ProgramIo io) {
   CommandLine line;
   try {
     line = parse_command_line(args);
   } catch (const UsageError& e) {
-    io.err << "riapri: " << e.what() << "\n" << usage_text();
+    io.err << e.what() << "; try 'riapri --help'" << std::endl;
     return kExitUsage;
   }
-  if (line.help) {
-    io.out << usage_text();
+  if (line.version) {
+    io.out << version_line() << std::endl;
     return kExitDone;
   }
-  if (line.command == Command::Window) return open_window(line, io);
-  return run_command(line, io);
+  if (line.command == Command::Help && (line.help_topic || !line.help)) {
+    io.out << (line.help_topic ? command_help(command_info(*line.help_topic)) : program_help());
+    return kExitDone;
+  }
+  if (line.help) {
+    io.out << (line.command == Command::Window ? program_help()
+                                               : command_help(command_info(line.command)));
+    return kExitDone;
+  }
+  switch (line.command) {
+    case Command::Window:
+      return open_window(args, io);
+    case Command::Run:
+      if (line.dry_run) return not_available("riapri run --dry-run", io);
+      return run_command(line, io);
+    case Command::Verify:
+      return not_available("riapri verify", io);
+    case Command::Restore:
+      return not_available("riapri restore", io);
+    case Command::StockRecompute:
+    case Command::OpeningStock:
+    case Command::OpenItems:
+      return run_command(line, io);
+    case Command::Help:
+      break;
+  }
+  return kExitStopped;
 }
 
 }  // namespace riapri::cli

@@ -72,6 +72,12 @@ void apply_look(QWidget* w, const ControlInfo& info) {
       w->setAutoFillBackground(true);
       break;
   }
+  if (info.kind == ControlKind::CheckBox) {
+    // A disabled box keeps a dark tick on a white square, readable on the
+    // orange (the default is grey on light grey).
+    pal.setColor(QPalette::Disabled, QPalette::Text, colour(window::kDarkBlue));
+    pal.setColor(QPalette::Disabled, QPalette::Base, colour(window::kWhite));
+  }
   // Buttons fill with their Button colour unless told otherwise.
   if (info.background != Background::Default) w->setBackgroundRole(QPalette::Window);
   w->setPalette(pal);
@@ -129,6 +135,9 @@ MainWindow::MainWindow(window::Form& form, ExecuteHandler on_execute, QWidget* p
   shell_ = std::make_unique<QtShell>(this, [this](std::uint64_t done, std::uint64_t total) {
     const int permille = total == 0 ? 0 : static_cast<int>(done * 1000 / total);
     copy_bar_->setValue(std::min(permille, 1000));
+    // Hidden until there is something to measure: empty, it looked like a
+    // text field.
+    if (copy_bar_->isHidden()) copy_bar_->show();
   });
   build();
 
@@ -270,8 +279,25 @@ void MainWindow::build() {
   copy_bar_->setObjectName(QStringLiteral("copyProgress"));
   copy_bar_->setRange(0, 1000);
   copy_bar_->setValue(0);
-  copy_bar_->setTextVisible(false);
+  copy_bar_->setFormat(QStringLiteral("copia archivi: %p%"));
+  copy_bar_->setTextVisible(true);
+  copy_bar_->setAlignment(Qt::AlignCenter);
   copy_bar_->setGeometry(px(kBarLeft), px(kBarTop), px(kBarWidth), px(kBarHeight));
+  copy_bar_->hide();
+
+  // The grey button alone does not say why: the date gate's reason, and
+  // how to move the years.
+  if (!form_.cmd.enabled && form_.env().clock != nullptr) {
+    const auto today = form_.env().clock->now();
+    widgets_.at("cmd")->setToolTip(
+        QStringLiteral("Oggi (%1/%2/%3) è fuori dal nuovo esercizio %4: per aprire l'esercizio %3 "
+                       "avviare riapri con --closing-year %5")
+            .arg(today.day, 2, 10, QLatin1Char('0'))
+            .arg(today.month, 2, 10, QLatin1Char('0'))
+            .arg(today.year)
+            .arg(QString::fromStdString(form_.env().years.next_text()))
+            .arg(today.year - 1));
+  }
 }
 
 void MainWindow::refresh() {

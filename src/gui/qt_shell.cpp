@@ -1,9 +1,12 @@
 #include "gui/qt_shell.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
+#include <utility>
 
 namespace riapri::gui {
 
@@ -58,10 +61,39 @@ Answer dismissed_answer(Buttons b) {
   return Answer::OK;
 }
 
+// The texts Qt writes itself on a message box, in Italian.
+class ItalianBoxTexts final : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* /*disambiguation*/,
+                    int /*n*/) const override {
+    // The standard buttons' texts come back from here whenever Qt
+    // retranslates a box (as it does once this translator is installed).
+    if (qstrcmp(context, "QPlatformTheme") == 0) {
+      if (qstrcmp(source, "&Yes") == 0) return QString::fromUtf8("Sì");
+      if (qstrcmp(source, "&No") == 0) return QStringLiteral("No");
+      if (qstrcmp(source, "OK") == 0) return QStringLiteral("OK");
+      if (qstrcmp(source, "Cancel") == 0) return QStringLiteral("Annulla");
+      return {};
+    }
+    if (qstrcmp(context, "QMessageBox") != 0) return {};
+    if (qstrcmp(source, "Show Details...") == 0) return QString::fromUtf8("Mostra dettagli...");
+    if (qstrcmp(source, "Hide Details...") == 0) return QString::fromUtf8("Nascondi dettagli...");
+    return {};
+  }
+};
+
 }  // namespace
 
 QtShell::QtShell(QWidget* window, ProgressSink progress)
-    : window_(window), progress_(std::move(progress)) {}
+    : window_(window), progress_(std::move(progress)) {
+  static ItalianBoxTexts* texts = nullptr;
+  if (texts == nullptr && QCoreApplication::instance() != nullptr) {
+    texts = new ItalianBoxTexts(QCoreApplication::instance());
+    QCoreApplication::installTranslator(texts);
+  }
+}
 
 QtShell::~QtShell() {
   if (hourglass_) QApplication::restoreOverrideCursor();
@@ -73,6 +105,16 @@ Answer QtShell::message_box(const std::string& text, Buttons buttons, Icon icon,
                   QString::fromStdString(title.empty() ? std::string(window::kAppTitle) : title),
                   QString::fromStdString(text), standard_buttons(buttons), window_.data());
   box.setTextFormat(Qt::PlainText);
+  // The product and its users speak Italian, whatever the machine's locale.
+  for (const auto& [button, label] :
+       {std::pair{QMessageBox::Yes, "Sì"}, std::pair{QMessageBox::No, "No"},
+        std::pair{QMessageBox::Ok, "OK"}, std::pair{QMessageBox::Cancel, "Annulla"}}) {
+    if (QAbstractButton* b = box.button(button)) b->setText(QString::fromUtf8(label));
+  }
+  if (!detail_.empty()) {
+    box.setDetailedText(QString::fromStdString(detail_));
+    detail_.clear();
+  }
   // The first button is the default one, as in the product's own boxes.
   box.setDefaultButton(buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel
                            ? QMessageBox::Yes
@@ -118,6 +160,8 @@ void QtShell::close_main_window() {
     if (w) w->close();
   });
 }
+
+void QtShell::explain_next_box(const std::string& cause) { detail_ = cause; }
 
 void QtShell::copy_progress(std::uint64_t done, std::uint64_t total) {
   if (progress_) progress_(done, total);

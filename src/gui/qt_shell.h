@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "window/shell.h"
 
@@ -12,7 +13,8 @@ namespace riapri::gui {
 // The shell of the window. Message boxes are modal QMessageBoxes over the
 // window; a box with the default (empty) title carries the application's
 // title window::kAppTitle ("riapri"). Texts are shown as plain text, never
-// as markup. The hourglass is an application-wide override cursor.
+// as markup; the buttons read "Sì", "No", "OK", "Annulla". The hourglass is an application-wide
+// override cursor.
 class QtShell final : public window::Shell {
  public:
   using ProgressSink = std::function<void(std::uint64_t done, std::uint64_t total)>;
@@ -30,6 +32,8 @@ class QtShell final : public window::Shell {
   // Closes the window once control is back in its event loop, so that a
   // handler that asks for it finishes first.
   void close_main_window() override;
+  // Shown as the next box's detail ("Mostra dettagli..."), then forgotten.
+  void explain_next_box(const std::string& cause) override;
   void copy_progress(std::uint64_t done, std::uint64_t total) override;
 
   window::Pointer pointer() const {
@@ -40,6 +44,7 @@ class QtShell final : public window::Shell {
   QPointer<QWidget> window_;
   ProgressSink progress_;
   bool hourglass_ = false;
+  std::string detail_;
 };
 
 }  // namespace riapri::gui

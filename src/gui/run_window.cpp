@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QStyleFactory>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -10,23 +9,6 @@
 #include "window/load_step.h"
 
 namespace riapri::gui {
-
-namespace {
-
-bool set(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0';
-}
-
-}  // namespace
-
-bool display_available() {
-#ifdef _WIN32
-  return true;
-#else
-  return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
-#endif
-}
 
 int run_window(window::Form& form, std::function<void(window::Form&, window::Shell&)> on_execute,
                int& argc, char** argv, const std::function<void(window::Form&)>& after_load) {

@@ -1,9 +1,9 @@
 #pragma once
 
-// Entry point of the window. The program's main() goes through
-// gui/window_main.h; run_window() is the part that needs no command line:
+// Entry point of the window. riapri-window's main() goes through
+// gui/window_main.h (riapri has checked the display before starting it);
+// run_window() is the part that needs no command line:
 //
-//   if (!riapri::gui::display_available()) { ...say so, point to "riapri run"... }
 //   riapri::window::Form form(env);
 //   return riapri::gui::run_window(
 //       form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); }, argc, argv);
@@ -19,10 +19,6 @@
 #include "window/shell.h"
 
 namespace riapri::gui {
-
-// True when a window can be shown: a display (X11 or Wayland) or a Qt
-// platform named in QT_QPA_PLATFORM. Always true on Windows.
-bool display_available();
 
 // `after_load`, when given, runs after the load step and before the window
 // shows (presets of the command line).

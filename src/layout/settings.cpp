@@ -152,6 +152,8 @@ std::filesystem::path Settings::default_file() {
     for (const auto& candidate :
          {dir / ".." / "etc" / "riapri" / "riapri.conf", dir / "riapri.conf"})
       if (std::filesystem::is_regular_file(candidate, ec)) return candidate.lexically_normal();
+    // A program installed under /usr (the package) keeps its settings in /etc.
+    if (dir.string().rfind("/usr/", 0) == 0) return "/etc/riapri/riapri.conf";
   }
 #ifdef RIAPRI_SOURCE_DIR
   return std::filesystem::path(RIAPRI_SOURCE_DIR) / "config" / "riapri.conf";

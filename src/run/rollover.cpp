@@ -148,12 +148,13 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
                       Icon::Information, kFinalTitle);
     return Outcome::Done;
   } catch (const std::exception& e) {
-    if (cause) {
-      const auto* pe = dynamic_cast<const platform::Error*>(&e);
-      *cause = pe ? "Error " + std::to_string(pe->number()) + " (" + pe->description() + ")"
-                  : std::string(e.what());
-    }
+    const auto* pe = dynamic_cast<const platform::Error*>(&e);
+    const std::string why =
+        pe ? "Error " + std::to_string(pe->number()) + " (" + pe->description() + ")"
+           : std::string(e.what());
+    if (cause) *cause = why;
     form.changed();
+    shell.explain_next_box(why);
     shell.message_box("ERRORE GENERALE, contattare l'assistenza!", Buttons::OK, Icon::Critical,
                       kTitle);
     return Outcome::GeneralError;

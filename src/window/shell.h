@@ -36,6 +36,9 @@ class Shell {
   [[noreturn]] virtual void end_program(int status) = 0;
   // Closes the main window (runs its closing step).
   virtual void close_main_window() = 0;
+  // The cause behind the next message box, for a shell that can show it as
+  // the box's detail; the box's own text stays as it is.
+  virtual void explain_next_box(const std::string& /*cause*/) {}
   // Copy progress, for a progress bar beside the progress label.
   virtual void copy_progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
 };

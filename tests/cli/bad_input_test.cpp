@@ -166,9 +166,26 @@ void check(const Case& c) {
     if (c.work != Work::Run) open_new_year(f);
     c.spoil(f);
     const auto before = closing_state(f);
+    const fs::path written = f.archive(1, 2024);
+    const std::string written_before = c.work == Work::Run ? "" : bytes(written);
     std::string out;
     const int status = with_command_line(f, c, out);
-    EXPECT_EQ(status, c.status) << "command line:\n" << out;
+    // A carry-over that failed and left its archive byte for byte as it was
+    // did nothing: stopped, and it names the company, years and archives.
+    const bool failed_op = c.work != Work::Run && c.status == kExitErrors;
+    const bool nothing = failed_op && bytes(written) == written_before;
+    EXPECT_EQ(status, nothing ? kExitStopped : c.status) << "command line:\n" << out;
+    if (failed_op) {
+      EXPECT_NE(out.find(nothing ? ": company 1: stopped by an error, nothing was changed; "
+                                 : ": company 1: done, but a step reported an error; "),
+                std::string::npos)
+          << out;
+    }
+    if (failed_op && !c.server) {  // with SERVER the archives are where Percorso says
+      EXPECT_NE(out.find("; new year 2024: " + written.string()), std::string::npos) << out;
+      EXPECT_NE(out.find("; closing year 2023: " + f.archive(1, 2023).string()), std::string::npos)
+          << out;
+    }
     EXPECT_NE(out.find(c.message), std::string::npos) << "command line output:\n" << out;
     // The general message names no cause: the command line adds it.
     if (std::string_view(c.message) == kGeneral) {

@@ -114,14 +114,93 @@ TEST_F(Program, ServerSourceComesFromTheCommandLine) {
   EXPECT_TRUE(printed("[Zerbix] ERRORE GENERALE, contattare l'assistenza!"));
 }
 
-TEST_F(Program, WrongUsageIs64) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"run", "--nope"}, {"stock-recompute", "--company", "11"}, {"frobnicate"}}) {
-    EXPECT_EQ(run(args, false), 64);
-    EXPECT_NE(err.str().find("usage:"), std::string::npos);
+TEST_F(Program, WrongUsageIsOneLineWithASuggestion) {
+  const struct {
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {{"run", "--yse"}, "riapri run: unknown option '--yse' (did you mean '--yes'?)"},
+      {{"open-items", "--compnay", "1"},
+       "riapri open-items: unknown option '--compnay' (did you mean '--company'?)"},
+      {{"stok-recompute"},
+       "riapri: unknown subcommand 'stok-recompute' (did you mean 'stock-recompute'?)"},
+      {{"frobnicate"}, "riapri: unknown subcommand 'frobnicate'"},
+      {{"help", "rn"}, "riapri help: unknown subcommand 'rn' (did you mean 'run'?)"},
+      {{"run", "--company", "1"}, "riapri run: --company does not apply to this subcommand"},
+      {{"stock-recompute", "--company", "11"},
+       "riapri stock-recompute: --company: 11 is outside 1..10"},
+      {{"opening-stock"}, "riapri opening-stock: --company N is required"},
+      {{"--yes"}, "riapri: --yes does not apply to this subcommand"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.args, false), 64) << c.said;
+    EXPECT_EQ(err.str(), c.said + "; try 'riapri --help'\n");
+    EXPECT_EQ(out.str(), "");
   }
-  EXPECT_EQ(run({"--help"}, false), 0);
-  EXPECT_NE(out.str().find("riapri run [options]"), std::string::npos);
+}
+
+TEST_F(Program, VersionIsOneLine) {
+  EXPECT_EQ(run({"--version"}, false), 0);
+  const std::string text = out.str();
+  EXPECT_EQ(text.rfind("riapri ", 0), 0u) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_GT(text.size(), std::string("riapri \n").size());
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(Program, DateGateNamesTheOptionAndTodaysClosingYear) {
+  f.clock.set({2026, 12, 13, 9, 0, 0});
+  EXPECT_EQ(run({"run", "--yes"}), 2);
+  EXPECT_EQ(err.str(),
+            "riapri run: today (13/12/2026) lies outside the new year 2024: the rollover runs "
+            "only within that year; to open 2026 use --closing-year 2025\n");
+}
+
+TEST_F(Program, WithoutATerminalSaysWhyTheAnswerIsNo) {
+  EXPECT_EQ(run({"run"}), 2);
+  EXPECT_EQ(err.str(),
+            "riapri: the question was answered No because standard input is not a terminal; "
+            "--yes answers Yes\n");
+  EXPECT_TRUE(
+      printed("[Zerbix] Prima di continuare è preferibile scollegare tutti gli utenti\r\n"
+              "Continuare?"));
+}
+
+TEST_F(Program, AFolderWithoutAnInstallationIsToldBeforeTheQuestion) {
+  const fs::path empty = f.dir.path() / "empty";
+  fs::create_directory(empty);
+  const fs::path drive = f.dir.path() / "drive_c";
+  const struct {
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {{"run", "--yes", "--drive", "C=" + empty.string()},
+       "riapri run: no installation of the product under " + empty.string() + ": looked for " +
+           empty.string() + "/Program files/Zerbix Soluzioni Velmora/dati"},
+      {{"run", "--yes", "--arvex", "--drive", "C=" + empty.string()},
+       "riapri run: no installation of the product under " + empty.string() + ": looked for " +
+           empty.string() + "/Program files/Arvex/dati"},
+      {{"open-items", "--company", "1", "--drive", "C=" + (f.dir.path() / "nowhere").string()},
+       "riapri open-items: no installation of the product under " +
+           (f.dir.path() / "nowhere").string() + ": looked for " +
+           (f.dir.path() / "nowhere").string() + "/Program files/Zerbix Soluzioni Velmora/dati"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--config", config.string()});
+    EXPECT_EQ(run(args, false), 2) << c.said;
+    EXPECT_EQ(err.str(), c.said + "\n");
+    EXPECT_EQ(out.str(), "");
+  }
+  // The product's data folder gone, the system database still there: the
+  // message names the product's folder as it is on disk, never Arvex's.
+  const fs::path data = f.installation.host_base / "dati";
+  fs::rename(data, f.dir.path() / "moved");
+  EXPECT_EQ(run({"run", "--yes"}), 2);
+  EXPECT_EQ(err.str(), "riapri run: no installation of the product under " + drive.string() +
+                           ": looked for " + data.string() + "\n");
+  EXPECT_EQ(err.str().find("rvex"), std::string::npos);
+  EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(Program, CarryOverWithoutASystemDatabaseIsAGeneralError) {

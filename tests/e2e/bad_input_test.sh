@@ -135,10 +135,15 @@ echo "closing archive locked: refused after $((SECONDS - start)) s"
 riapri_on "$c" 0 run --yes
 before=$(sqlite3 "$(archive "$c" 1 "$new")" 'select count(*) from MOV_CONT')
 hold_lock "$(archive "$c" 1 "$new")"
-riapri_on "$c" 1 open-items --company 1
+# Nothing could be written: stopped (2), naming the company and the archive.
+riapri_on "$c" 2 open-items --company 1
 said "in procedure CREAZIONI_MOVIMENTI_CONTABILI of Form frmRiapri" "new archive locked"
-riapri_on "$c" 1 opening-stock --company 1
+said "riapri open-items: company 1: stopped by an error, nothing was changed; closing year $closing: " \
+  "new archive locked"
+said "; new year $new: $(archive "$c" 1 "$new")" "new archive locked"
+riapri_on "$c" 2 opening-stock --company 1
 said "in procedure CREAZIONE_MOVIMENTI_MAGAZZINO of Form frmRiapri" "new archive locked"
+said "riapri opening-stock: company 1: stopped by an error, nothing was changed;" "new archive locked"
 release_lock
 [ "$(sqlite3 "$(archive "$c" 1 "$new")" 'select count(*) from MOV_CONT')" = "$before" ] ||
   fail "new archive locked: open items written"
@@ -159,7 +164,7 @@ for spoil in "not SQLite|printf 'Standard Jet DB'" "truncated|truncate -s 2048" 
   cmp -s "$a" "$work/spoilt.mdb" || fail "$what: the archive was changed"
   cmp -s "$(archive "$tpl" 1 "$closing")" "$(archive "$c" 1 "$closing")" ||
     fail "$what: company 1's archive changed"
-  riapri_on "$c" 1 open-items --company 3
+  riapri_on "$c" 2 open-items --company 3
   said "in procedure CREAZIONI_MOVIMENTI_CONTABILI of Form frmRiapri" "$what, open items"
 done
 

@@ -91,7 +91,10 @@ sqlite3 "$old" "update MOV_CONT set Totale_Mov_Cont = 0 where Stato_Partita is n
 sqlite3 "$nuovo" "alter table MOV_CONT drop column Totale_Mov_Cont"
 dump=$(sqlite3 "$nuovo" .dump | sha256sum)
 riapri open-items --company 1
-expect_eq "open-items failing outside the writer status" "$status" 1
+# Nothing was done: stopped, naming the company, the years and the archives.
+expect_eq "open-items failing outside the writer status" "$status" 2
+grep -qxF "riapri open-items: company 1: stopped by an error, nothing was changed; closing year $closing: $old; new year $new: $nuovo" <<<"$out" ||
+  fail "no line naming the company and the archives: $out"
 grep -q "in procedure CREAZIONI_MOVIMENTI_CONTABILI of Form frmRiapri" <<<"$out" ||
   fail "no carry-over failure message: $out"
 expect_eq "new archive after the failure" "$(sqlite3 "$nuovo" .dump | sha256sum)" "$dump"

@@ -78,13 +78,30 @@ status=0
 refused run --drive "C=$d" --yes >"$work/out" 2>"$work/err" || status=$?
 [ "$status" -eq 2 ] || fail "date gate: exit $status, expected 2"
 grep -q "outside the new year" "$work/err" || fail "date gate: no message: $(cat "$work/err")"
+grep -q "; to open $(date +%Y) use --closing-year $(($(date +%Y) - 1))\$" "$work/err" ||
+  [ "$mode" = faketime ] || fail "date gate: does not name --closing-year: $(cat "$work/err")"
 
 status=0
 riapri run --drive "C=$d" </dev/null >"$work/out" 2>"$work/err" || status=$?
 [ "$status" -eq 2 ] || fail "no terminal: exit $status, expected 2"
 grep -q '^\[Zerbix\] Prima di continuare' "$work/out" || fail "no terminal: question not shown"
+[ "$(cat "$work/err")" = "riapri: the question was answered No because standard input is not a terminal; --yes answers Yes" ] ||
+  fail "no terminal: $(cat "$work/err")"
 [ "$(snapshot)" = "$before" ] || fail "refused runs changed the installation"
 [ ! -e "$dbase/dati/Tmp" ] || fail "refused runs made the work folder"
+
+# --- a --drive folder without an installation: told before the question
+mkdir -p "$work/empty"
+for args in "run --yes" "run" "open-items --company 1"; do
+  status=0
+  # shellcheck disable=SC2086
+  riapri $args --drive "C=$work/empty" </dev/null >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 2 ] || fail "empty drive, $args: exit $status, expected 2"
+  [ "$(cat "$work/err")" = "riapri ${args%% *}: no installation of the product under $work/empty: looked for $work/empty/Program files/Zerbix Soluzioni Velmora/dati" ] ||
+    fail "empty drive, $args: $(cat "$work/err")"
+  [ ! -s "$work/out" ] || fail "empty drive, $args: printed $(cat "$work/out")"
+done
+[ -z "$(ls -A "$work/empty")" ] || fail "empty drive: something was written"
 
 # --- wrong usage
 for args in "run --bogus" "run --closing-year x" "run --drive" "stock-recompute --company 11" \

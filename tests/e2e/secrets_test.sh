@@ -45,16 +45,16 @@ riapri 0 stock-recompute --company 3
 # Failures: a missing table in each, an archive that cannot be opened, a
 # password the workgroup refuses, a settings file with a wrong line.
 sqlite3 "$(archive 3 "$new")" 'drop table ANAG_ART; drop table MOV_CONT'
-riapri 1 opening-stock --company 3
-riapri 1 open-items --company 3
-riapri 1 stock-recompute --company 3
+riapri 2 opening-stock --company 3
+riapri 2 open-items --company 3
+riapri 2 stock-recompute --company 3
 sqlite3 "$(archive 1 "$closing")" 'drop table CONTATORI'
 rm -rf "$base/dati/esercizi/Azienda_1/$new" "$base/dati/esercizi/Azienda_3/$new"
 riapri 1 run --yes
 sqlite3 "$(archive 3 "$closing")" 'drop table AZIENDE'
 riapri 2 run --yes
 printf 'not an archive' >"$(archive 1 "$new")"
-riapri 1 open-items --company 1
+riapri 2 open-items --company 1
 RIAPRI_JET_PASSWORD="$password-x" riapri 2 run --yes
 RIAPRI_JET_PASSWORD="$password-x" riapri 2 opening-stock --company 3
 printf 'jet_password = %s\nsecret %s\n' "$password" "$password" >"$work/bad.conf"

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace riapri::test {
@@ -22,6 +23,9 @@ class BoxDriver {
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton default_button;
+    std::vector<std::string> button_texts;  // in the order of buttons()
+    std::string detail;
+    std::string details_button;  // the text of the button that shows the detail
   };
 
   BoxDriver() {
@@ -42,8 +46,22 @@ class BoxDriver {
     box->setProperty("riapri_answered", true);
     QMessageBox::StandardButton defb =
         box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
-    seen.push_back({box->text().toStdString(), box->windowTitle().toStdString(), box->icon(),
-                    box->standardButtons(), defb});
+    Seen s{box->text().toStdString(),
+           box->windowTitle().toStdString(),
+           box->icon(),
+           box->standardButtons(),
+           defb,
+           {},
+           box->detailedText().toStdString(),
+           {}};
+    for (QAbstractButton* b : box->buttons()) {
+      if (box->standardButton(b) != QMessageBox::NoButton) {
+        s.button_texts.push_back(b->text().toStdString());
+      } else if (box->buttonRole(b) == QMessageBox::ActionRole) {
+        s.details_button = b->text().toStdString();
+      }
+    }
+    seen.push_back(std::move(s));
     QMessageBox::StandardButton pick;
     if (!answers_.empty()) {
       pick = answers_.front();

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -167,6 +169,46 @@ TEST_F(WindowTest, StartStatesAfterTheLoadStep) {
 TEST_F(WindowTest, CmdDisabledOutsideTheNewYear) {
   open({}, {2025, 1, 1, 0, 0, 0});
   EXPECT_FALSE(widget<QPushButton>("cmd")->isEnabled());
+  // The grey button tells why and how to move the years.
+  EXPECT_EQ(widget<QPushButton>("cmd")->toolTip(),
+            "Oggi (01/01/2025) è fuori dal nuovo esercizio 2024: per aprire l'esercizio 2025 "
+            "avviare riapri con --closing-year 2024");
+}
+
+// WCAG contrast ratio of two colours.
+double contrast(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto lin = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(WindowTest, DisabledTicksStandOut) {
+  open();
+  int boxes = 0;
+  for (const ControlInfo& info : window::control_table()) {
+    if (info.kind != ControlKind::CheckBox) continue;
+    auto* box = widget<QCheckBox>(info.name);
+    ASSERT_NE(box, nullptr);
+    box->setEnabled(false);
+    box->setCheckState(Qt::Checked);
+    const QPalette& p = box->palette();
+    // The tick (Text) on its square (Base), and the square on the orange.
+    EXPECT_GE(contrast(p.color(QPalette::Disabled, QPalette::Text),
+                       p.color(QPalette::Disabled, QPalette::Base)),
+              4.5)
+        << info.name;
+    EXPECT_GE(contrast(p.color(QPalette::Disabled, QPalette::Base),
+                       QColor(window::kOrange.red, window::kOrange.green, window::kOrange.blue)),
+              1.5)
+        << info.name;
+    ++boxes;
+  }
+  EXPECT_GT(boxes, 0);
 }
 
 TEST_F(WindowTest, MirrorsTheModelAfterEachChange) {
@@ -323,8 +365,12 @@ TEST_F(WindowTest, CopyProgressShowsOnTheBar) {
   open();
   QProgressBar* bar = window_->copy_bar();
   ASSERT_NE(bar, nullptr);
-  EXPECT_TRUE(bar->isVisible());
+  // Hidden until the first copy starts, then it says what it measures.
+  EXPECT_FALSE(bar->isVisible());
   window_->shell().copy_progress(50, 200);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(bar->isTextVisible());
+  EXPECT_EQ(bar->text(), "copia archivi: 25%");
   EXPECT_EQ(bar->value() * 4, bar->maximum());
   window_->shell().copy_progress(0, 0);
   EXPECT_EQ(bar->value(), bar->minimum());

@@ -4,7 +4,9 @@
 #include <QCursor>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "gui/box_driver.h"
 #include "gui/qt_shell.h"
@@ -63,6 +65,43 @@ TEST(QtShell, MessageBoxesShowTextButtonsIconAndTitle) {
     // The first button is the default one.
     EXPECT_EQ(seen.default_button, c.shown & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
   }
+}
+
+TEST(QtShell, ButtonsSpeakItalianAndTheCauseIsTheDetail) {
+  const struct {
+    Buttons buttons;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {Buttons::OK, {"OK"}},
+      {Buttons::OKCancel, {"OK", "Annulla"}},
+      {Buttons::YesNo, {"Sì", "No"}},
+      {Buttons::YesNoCancel, {"Sì", "No", "Annulla"}},
+  };
+  QWidget owner;
+  owner.show();
+  QtShell shell(&owner, {});
+  for (const auto& c : cases) {
+    riapri::test::BoxDriver driver;
+    shell.message_box("Continuare?", c.buttons, Icon::Question, "Zerbix");
+    ASSERT_EQ(driver.seen.size(), 1u);
+    auto texts = driver.seen[0].button_texts;
+    std::sort(texts.begin(), texts.end());
+    auto expected = c.texts;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(driver.seen[0].detail, "");
+  }
+  // The cause goes with the next box only, behind an Italian button.
+  riapri::test::BoxDriver driver;
+  shell.explain_next_box("Error 76 (path not found for the archive dati.mdb)");
+  shell.message_box("ERRORE GENERALE, contattare l'assistenza!", Buttons::OK, Icon::Critical,
+                    "Zerbix");
+  shell.message_box("Altro", Buttons::OK, Icon::None, "");
+  ASSERT_EQ(driver.seen.size(), 2u);
+  EXPECT_EQ(driver.seen[0].text, "ERRORE GENERALE, contattare l'assistenza!");
+  EXPECT_EQ(driver.seen[0].detail, "Error 76 (path not found for the archive dati.mdb)");
+  EXPECT_EQ(driver.seen[0].details_button, "Mostra dettagli...");
+  EXPECT_EQ(driver.seen[1].detail, "");
 }
 
 TEST(QtShell, EscapeOnAQuestionAnswersNo) {

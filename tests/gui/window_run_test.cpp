@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "gui/box_driver.h"
 #include "gui/event_list_view.h"
@@ -51,8 +53,10 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
   auto* cmd = qobject_cast<QPushButton*>(w.control_widget("cmd"));
   ASSERT_TRUE(cmd->isEnabled());
 
-  riapri::test::BoxDriver boxes;  // Yes to the question, OK to the rest
+  EXPECT_TRUE(w.copy_bar()->isHidden());  // nothing copied yet
+  riapri::test::BoxDriver boxes;          // Yes to the question, OK to the rest
   QTest::mouseClick(cmd, Qt::LeftButton);
+  EXPECT_FALSE(w.copy_bar()->isHidden());
 
   // The boxes: the question first, one per company, then the final message.
   ASSERT_GE(boxes.seen.size(), 2u);
@@ -62,6 +66,7 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
   EXPECT_EQ(first.title, "Zerbix");
   EXPECT_EQ(first.buttons, QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(first.icon, QMessageBox::Warning);
+  EXPECT_EQ(first.button_texts, (std::vector<std::string>{"Sì", "No"}));
   int companies_done = 0;
   for (const auto& box : boxes.seen) {
     if (box.text.starts_with("Riapertura nuovo esercizio per L'azienda: ")) {
@@ -115,6 +120,26 @@ TEST(WindowRun, AnsweringNoTouchesNothing) {
   EXPECT_EQ(form.events().size(), 0u);
   EXPECT_TRUE(w.control_widget("cmd")->isEnabled());
   EXPECT_FALSE(qobject_cast<QCheckBox*>(w.control_widget("chkCopia"))->isChecked());
+}
+
+TEST(WindowRun, AGeneralErrorShowsItsCauseAsTheBoxDetail) {
+  riapri::test::InstallationFixture installation;
+  window::Form form(installation.environment());
+  window::Form_Load(form);
+  std::filesystem::remove(form.paths().to_host(std::string(layout::kSystemDatabase)));
+  MainWindow w(form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); });
+  w.show();
+  riapri::test::BoxDriver boxes;
+  QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmd")), Qt::LeftButton);
+  ASSERT_EQ(boxes.seen.size(), 2u);
+  const auto& general = boxes.seen[1];
+  EXPECT_EQ(general.text, "ERRORE GENERALE, contattare l'assistenza!");
+  EXPECT_EQ(general.button_texts, std::vector<std::string>{"OK"});
+  // The box keeps its text; the cause is behind "Mostra dettagli...".
+  EXPECT_TRUE(general.detail.starts_with("Error ")) << general.detail;
+  EXPECT_NE(general.detail.find("arvexbase.mdb"), std::string::npos) << general.detail;
+  EXPECT_EQ(general.details_button, "Mostra dettagli...");
+  EXPECT_EQ(boxes.seen[0].detail, "");
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "window/form.h"
+
+namespace riapri::cli {
+
+// What a failed carry-over subcommand names: the company, and each archive it
+// works on with its year and host path.
+class CarryOverReport {
+ public:
+  // The archives of `command` for `company`: the archive of `year` (default
+  // the new year) for stock-recompute; the closing and the new year's for the
+  // others. The form's PercorsoBase is settled.
+  CarryOverReport(const window::Form& form, Command command, int company, std::optional<int> year);
+
+  // True iff the archive the subcommand writes is as it was when the report
+  // was made: same presence, size, modification time and SQLite change
+  // counter (so no transaction was committed to it).
+  bool written_archive_unchanged() const;
+
+  // "company 1: <what>; closing year 2023: PATH; new year 2024: PATH (missing)".
+  std::string line(const std::string& what) const;
+
+ private:
+  struct Archive {
+    int year;
+    std::string label;  // "closing year", "new year", "year"
+    std::filesystem::path host;
+    std::string text;
+  };
+  struct Stamp {
+    bool exists = false;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified{};
+    std::string counter;
+    bool operator==(const Stamp&) const = default;
+  };
+  static Stamp stamp(const std::filesystem::path& file);
+
+  int company_;
+  std::vector<Archive> archives_;  // the written one last
+  Stamp before_;
+};
+
+}  // namespace riapri::cli

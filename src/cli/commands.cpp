@@ -1,0 +1,227 @@
+#include "cli/commands.h"
+
+#include <algorithm>
+#include <string>
+
+#ifndef RIAPRI_VERSION
+#error "RIAPRI_VERSION comes from the build (project version)"
+#endif
+
+namespace riapri::cli {
+
+namespace {
+
+const OptionInfo kOptions[] = {
+    {"--drive", "X=DIR",
+     "host folder standing for drive X: (or a share \\\\server\\share=DIR); repeatable", true},
+    {"--source", "LOCAL|SERVER",
+     "where the data folder is: this machine (default) or the server "
+     "named by the product's system database"},
+    {"--arvex", "", "work in the product's own Arvex folder"},
+    {"--closing-year", "N", "the year being closed (default 2023); the new year follows it"},
+    {"--config", "FILE", "settings file read after the default one"},
+    {"--yes", "", "answer Yes to the confirmation (without it: asked on a terminal, else No)"},
+    {"--dry-run", "", "change nothing: print what the run would do and whether it could go ahead"},
+    {"--company", "N", "company number, 1 to 10"},
+    {"--year", "Y", "year of the archive to recompute (default the new year)"},
+    {"--from", "NAME", "the safety copy to put back (a Copia_dati_ddmmyyyy folder)"},
+    {"--again", "", "carry the open items again although they were carried already"},
+    {"--help", "", "this text"},
+    {"--version", "", "the program's name and version"},
+};
+
+// Options of every subcommand that works on an installation.
+#define RIAPRI_PLACE "--drive", "--source", "--arvex", "--closing-year", "--config"
+
+const std::vector<CommandInfo>& table() {
+  static const std::vector<CommandInfo> t = {
+      {Command::Window,
+       "",
+       "[options]",
+       "open the window",
+       "Opens the window of the rollover: the companies, the steps and their progress, and the "
+       "button that opens the new year. The options preset what the window shows.",
+       "For the yearly rollover by hand, at the start of the new year.",
+       {RIAPRI_PLACE},
+       {},
+       {{0, "the window was closed"}, {2, "no display, or the settings cannot be read"}},
+       "riapri --drive C=$HOME/.wine/drive_c"},
+      {Command::Run,
+       "run",
+       "run [--dry-run] [--yes] [options]",
+       "open the new year without a window, or print its plan",
+       "Does what the window's button does: a safety copy of the data folder, a new-year folder "
+       "per active company copied from the closing year, then each new archive purged and its "
+       "counters reset. Every message box is printed as \"[title] text\" and every step as it is "
+       "recorded. With --dry-run it asks nothing and changes nothing: it prints the plan and "
+       "whether the run could go ahead.",
+       "Once a year, within the new year, after every user has left the product; with --dry-run "
+       "first, to see what it would do.",
+       {"--dry-run", "--yes", RIAPRI_PLACE},
+       {},
+       {{0, "all done (with --dry-run: the run could go ahead)"},
+        {1, "done, but some step reported an error"},
+        {2,
+         "refused or stopped: answered No, outside the new year, no installation, a general "
+         "error"},
+        {64, "wrong usage"}},
+       "riapri run --drive C=/srv/wine/drive_c --closing-year 2025 --yes"},
+      {Command::Verify,
+       "verify",
+       "verify [--company N] [options]",
+       "check the new-year archives against the closing year",
+       "Reads, without writing, each company that has both archives and checks that the kept "
+       "tables equal the closing year's, that the emptied tables are empty but for the opening "
+       "stock, that the counters were reset, that the carried stock and open items match the "
+       "closing year, and that each archive is sound. Prints one table per company, one line "
+       "per check.",
+       "After a run or a carry-over, before the users start working in the new year.",
+       {"--company", RIAPRI_PLACE},
+       {},
+       {{0, "every check holds"},
+        {1, "a check fails"},
+        {2, "the checks cannot run"},
+        {64, "wrong usage"}},
+       "riapri verify --company 3 --drive C=/srv/wine/drive_c"},
+      {Command::Restore,
+       "restore",
+       "restore [--from NAME [--yes]] [options]",
+       "list the safety copies, or put one back",
+       "Without --from, lists the safety copies with their date, size and the company years they "
+       "hold. With --from, asks like the run (or takes --yes) and puts that copy back as the "
+       "data folder; the current data folder is kept beside it and the copy is left as it was.",
+       "When a rollover must be undone: a wrong closing year, a run on the wrong installation.",
+       {"--from", "--yes", RIAPRI_PLACE},
+       {},
+       {{0, "listed, or restored"},
+        {2, "refused: answered No, an archive in use"},
+        {64, "wrong usage"}},
+       "riapri restore --from Copia_dati_05012026 --drive C=/srv/wine/drive_c"},
+      {Command::StockRecompute,
+       "stock-recompute",
+       "stock-recompute --company N [--year Y] [options]",
+       "recompute the stock of every article from its movements",
+       "Sets the stock of each article in deposits 1 to 5 of the company's archive of year Y "
+       "to the sum of its warehouse movements.",
+       "When the stock shown in the product no longer matches the movements, for instance after "
+       "movements were changed by hand.",
+       {"--company", "--year", RIAPRI_PLACE},
+       {"--company"},
+       {{0, "done"},
+        {1, "done, but a step reported an error"},
+        {2, "nothing done: no article, no movement, the archive cannot be opened"},
+        {64, "wrong usage"}},
+       "riapri stock-recompute --company 1 --year 2024"},
+      {Command::OpeningStock,
+       "opening-stock",
+       "opening-stock --company N [options]",
+       "write the opening stock movements of the new year",
+       "Writes into the new-year archive one opening movement per article and deposit with the "
+       "closing year's stock, then recomputes the new year's stock. Refused when the opening "
+       "movements exist already.",
+       "Once, after the run, when the closing year's warehouse is final.",
+       {"--company", RIAPRI_PLACE},
+       {"--company"},
+       {{0, "done"},
+        {1, "done, but a step reported an error"},
+        {2, "nothing done: carried already, no article, an archive cannot be opened"},
+        {64, "wrong usage"}},
+       "riapri opening-stock --company 1"},
+      {Command::OpenItems,
+       "open-items",
+       "open-items --company N [--again] [options]",
+       "carry the open items into the new year",
+       "Writes into the new-year archive one accounting movement for each item still open in the "
+       "closing year (customers' and suppliers' documents not yet paid). A second carry-over into "
+       "the same archive is refused unless --again is given.",
+       "Once, after the run, when the closing year's open items are final.",
+       {"--company", "--again", RIAPRI_PLACE},
+       {"--company"},
+       {{0, "done"},
+        {1, "done, but some items reported an error"},
+        {2, "nothing done: carried already, an archive cannot be opened"},
+        {64, "wrong usage"}},
+       "riapri open-items --company 1"},
+      {Command::Help,
+       "help",
+       "help [SUBCOMMAND]",
+       "this text, or the help of one subcommand",
+       "Prints the help of SUBCOMMAND, or of the whole program.",
+       "To see what a subcommand does and which options it takes.",
+       {},
+       {},
+       {{0, "printed"}, {64, "no such subcommand"}},
+       "riapri help open-items"},
+  };
+  return t;
+}
+
+#undef RIAPRI_PLACE
+
+// Edits that turn `a` into `b`: insertions, deletions, substitutions and
+// swaps of two neighbours, each counting one.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::span<const CommandInfo> commands() { return table(); }
+
+std::span<const OptionInfo> options() { return kOptions; }
+
+const CommandInfo* find_command(std::string_view name) {
+  for (const CommandInfo& c : table()) {
+    if (!name.empty() && c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+const CommandInfo& command_info(Command command) {
+  for (const CommandInfo& c : table()) {
+    if (c.command == command) return c;
+  }
+  return table().front();
+}
+
+const OptionInfo* find_option(std::string_view name) {
+  for (const OptionInfo& o : kOptions) {
+    if (o.name == name) return &o;
+  }
+  return nullptr;
+}
+
+bool takes_option(const CommandInfo& info, std::string_view name) {
+  return std::find(info.options.begin(), info.options.end(), name) != info.options.end();
+}
+
+std::string_view nearest(std::string_view typed, const std::vector<std::string_view>& candidates) {
+  std::string_view best;
+  std::size_t best_distance = 0;
+  for (std::string_view c : candidates) {
+    const std::size_t d = edit_distance(typed, c);
+    if (best.empty() || d < best_distance) {
+      best = c;
+      best_distance = d;
+    }
+  }
+  // A slip: a third of the word at most, and never the whole of a short one.
+  const std::size_t allowed = std::max<std::size_t>(1, std::min(typed.size(), best.size()) / 3);
+  return !best.empty() && best_distance <= allowed ? best : std::string_view();
+}
+
+std::string_view version_line() { return "riapri " RIAPRI_VERSION; }
+
+}  // namespace riapri::cli
