@@ -75,7 +75,7 @@ TEST(StockRecompute, WritesTheSumsOfEachDepositToTheFirstRowOfEachCode) {
       {4, {0, 0, 7, 7, 7}},     // " X " is not found: zeroed 1-2, fields 3-5 kept
       {5, {0, 0, 0, 6, 0}},     // first row of code D receives the sums
       {6, {0, 0, 5, 5, 5}},     // the second row of the same code is never found
-      {7, {100, 0, 0, 0, 0}},   // accented letters are not folded by the sum
+      {7, {104, 0, 0, 0, 0}},   // accented letters fold as Jet compares text
   };
   for (const auto& c : cases) {
     EXPECT_EQ(stock_of_row(f.new_sql(), c.rowid), c.stock) << "row " << c.rowid;
@@ -93,6 +93,22 @@ TEST(StockRecompute, WritesTheSumsOfEachDepositToTheFirstRowOfEachCode) {
   EXPECT_EQ(f.shell.pointer, window::Pointer::Hourglass);  // the caller restores it
   EXPECT_TRUE(f.shell.messages.empty());
   EXPECT_FALSE(db->in_transaction());
+}
+
+TEST(StockRecompute, AnAccentedCodeIsOneArticleWhateverTheCaseOfItsMovements) {
+  CarryFixture f;
+  f.new_sql().exec(
+      "delete from ANAG_ART; delete from MOV_MAG;"
+      "insert into ANAG_ART(CodArt, DescrArt, Giacenza1, giacenza2, giacenza3, giacenza4, "
+      "giacenza5) values ('caffè', 'Caffè in grani', 1, 1, 1, 1, 1);"
+      "insert into MOV_MAG(CodArt, Dep, Qta) values ('caffè', '01', 5), ('CAFFÈ', '02', 7);");
+  auto db = f.connect(kNewYear);
+
+  RIPRISTINA_MAGAZZINO(f.form(), f.shell, *db, platform::db::Variant("Azienda_1"));
+
+  EXPECT_EQ(stock_of_row(f.new_sql(), 1), (std::array<double, 5>{5, 7, 0, 0, 0}));
+  EXPECT_EQ(f.form().events().lines(),
+            std::vector<std::string>{"ripristino in corso articolo: caffè - caffè in grani"});
 }
 
 TEST(StockRecompute, LeggoMovimentiGivesTheSameSumsAsTheRecomputation) {
