@@ -111,12 +111,13 @@ std::string refusal_text(const Variant& nome_file) {
 
 MovementWriter::MovementWriter(window::Form& form, window::Shell& shell,
                                db::Connection& Connessione, Variant NOME_FILE,
-                               Variant Nome_Progressivo)
+                               Variant Nome_Progressivo, CounterSave save)
     : form_(form),
       shell_(shell),
       conn_(Connessione),
       nome_file_(std::move(NOME_FILE)),
-      nome_progressivo_(std::move(Nome_Progressivo)) {}
+      nome_progressivo_(std::move(Nome_Progressivo)),
+      save_(save) {}
 
 MovementWriter::~MovementWriter() = default;
 
@@ -149,13 +150,19 @@ void MovementWriter::drop_cursors() {
   counter_ready_ = false;
 }
 
-void MovementWriter::write_row(const MovementValues& v, const std::string& identifier) {
-  // The counter is advanced before the row is built, as the row takes its
-  // value; both are undone together when anything below fails.
-  const Variant next = db::add(counter_value_, 1);
-  if (conn_.execute(counter_update_, {next, counter_rowid_}) != 1) {
+void MovementWriter::save_counter(const Variant& value) {
+  if (conn_.execute(counter_update_, {value, counter_rowid_}) != 1) {
     throw platform::Error(platform::err::kNoCurrentRow, "the counter row can no longer be found");
   }
+}
+
+void MovementWriter::write_row(const MovementValues& v, const std::string& identifier,
+                               bool deferred) {
+  // The counter is advanced before the row is built, as the row takes its
+  // value; both are undone together when anything below fails. Deferred, it
+  // advances in memory only once the row is saved.
+  const Variant next = db::add(counter_value_, 1);
+  if (!deferred) save_counter(next);
 
   db::Recordset& rs = *movements_;
   rs.add_new();
@@ -184,6 +191,13 @@ void MovementWriter::write_row(const MovementValues& v, const std::string& ident
   rs.set_field("User", "Operatore");
   rs.update();
   counter_value_ = next;
+  if (deferred) counter_pending_ = true;
+}
+
+void MovementWriter::finish() {
+  if (!counter_pending_) return;
+  save_counter(counter_value_);
+  counter_pending_ = false;
 }
 
 bool MovementWriter::write(const MovementValues& v) {
@@ -194,6 +208,20 @@ bool MovementWriter::write(const MovementValues& v) {
     return false;
   }
   const std::string identifier = movement_identifier(v);
+
+  if (save_ == CounterSave::AtFinish && conn_.in_transaction()) {
+    try {
+      open_cursors();
+      write_row(v, identifier, true);
+      return true;
+    } catch (const std::exception& e) {
+      // The failed insert changed nothing and the counter did not advance:
+      // only the pending row goes.
+      movements_.reset();
+      window::report_procedure_error(shell_, e, kProcedure);
+      return false;
+    }
+  }
 
   bool nested = false;
   bool begun = false;
@@ -208,7 +236,7 @@ bool MovementWriter::write(const MovementValues& v) {
     }
     begun = true;
     open_cursors();
-    write_row(v, identifier);
+    write_row(v, identifier, false);
     if (nested) {
       conn_.execute(kSavepointRelease);
     } else {

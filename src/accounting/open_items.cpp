@@ -25,8 +25,12 @@ constexpr const char* kOpenItems =
     "ID_Generico, Descrizione_Operazione, Dep, Imponibile_Mov_Cont, Imposta_Mov_Cont, "
     "Totale_Mov_Cont, Sezione, ID_PArtita, CodAgente, Tipo_Mov, Giorni_Scadenza, Stato_Partita "
     "from MOV_CONT where stato_partita  is null";
+// The control total's only use is its test: it is Null when no open item
+// has a total. That needs the first such item, not the sum of them all; the
+// sum of that one item is Null exactly when the whole sum would be.
 constexpr const char* kOpenTotal =
-    "select sum(totale_mov_cont) as totale from MOV_CONT where stato_partita  is null";
+    "select sum(totale_mov_cont) as totale from (select totale_mov_cont from MOV_CONT where "
+    "stato_partita  is null and totale_mov_cont is not null limit 1)";
 
 // The control total of the open items; a Null total fails (no open item).
 double open_total(db::Connection& conn) {
@@ -92,12 +96,16 @@ bool CREAZIONE_MOVIMENTI_CONTABILI(window::Form& form, window::Shell& shell,
       items.open(kOpenItems, old_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
                  db::CommandKind::Text);
       items.move_first();
-      MovementWriter writer(form, shell, new_year, Variant("MOV_CONT"), Variant("Progr_mov_cont"));
+      // Inside the carry-over's transaction each movement is one insert, and
+      // the counter is saved once, after the last.
+      MovementWriter writer(form, shell, new_year, Variant("MOV_CONT"), Variant("Progr_mov_cont"),
+                            CounterSave::AtFinish);
       do {
         shell.do_events();
         if (!writer.write(item_values(items))) all_written = false;
         items.move_next();
       } while (!items.eof());
+      writer.finish();
     }
 
     open_total(new_year);
