@@ -19,17 +19,6 @@ struct MovementValues {
       Sezione, ID_PARTITA, Tipo_Mov, Cod_Cantiere, Cod_SubCantiere, CodAgente, Partita_Chiusa;
 };
 
-// When the writer saves the counter it advances.
-enum class CounterSave {
-  // With each movement, the two together in a savepoint of their own.
-  EachMovement,
-  // Once, at finish(), when the movements are written inside a transaction
-  // of the caller's: each movement is then one insert, atomic by itself, and
-  // the counter is kept in memory meanwhile. Outside a transaction, as
-  // EachMovement.
-  AtFinish,
-};
-
 // Writes accounting movements into the table `NOME_FILE` of an open archive,
 // each numbered with the next value of the counter column `Nome_Progressivo`
 // of the first CONTATORI row. Both names must be plain identifiers; any
@@ -39,30 +28,22 @@ enum class CounterSave {
 class MovementWriter {
  public:
   MovementWriter(window::Form& form, window::Shell& shell, platform::db::Connection& Connessione,
-                 platform::db::Variant NOME_FILE, platform::db::Variant Nome_Progressivo,
-                 CounterSave save = CounterSave::EachMovement);
+                 platform::db::Variant NOME_FILE, platform::db::Variant Nome_Progressivo);
   ~MovementWriter();
   MovementWriter(const MovementWriter&) = delete;
   MovementWriter& operator=(const MovementWriter&) = delete;
 
   // Writes one movement as GENERO_MOVIMENTO_CONTABILE does. The counter and
-  // the row are written together, inside a savepoint of their own (a
-  // transaction of their own when the connection has none open): a refused
-  // or failed movement leaves no row and uses no counter value. Reports a
+  // the row are written together (in a transaction of their own when the
+  // connection has none open): a refused or failed movement leaves no row
+  // and uses no counter value. Reports a
   // refusal or a failure in its message box and returns false; returns true
   // when the movement was written.
   bool write(const MovementValues& v);
 
-  // Saves the counter as far as the movements written with
-  // CounterSave::AtFinish advanced it; call it before the caller's
-  // transaction commits. Throws platform::Error when the counter row can no
-  // longer be written.
-  void finish();
-
  private:
   void open_cursors();
-  void drop_cursors();
-  void write_row(const MovementValues& v, const std::string& identifier, bool deferred);
+  void write_row(const MovementValues& v, const std::string& identifier);
   void save_counter(const platform::db::Variant& value);
 
   window::Form& form_;
@@ -70,14 +51,12 @@ class MovementWriter {
   platform::db::Connection& conn_;
   platform::db::Variant nome_file_;
   platform::db::Variant nome_progressivo_;
-  CounterSave save_;
   std::unique_ptr<platform::db::Recordset> movements_;
   // The first CONTATORI row: its rowid and the counter's current value.
   bool counter_ready_ = false;
   platform::db::Variant counter_rowid_;
   platform::db::Variant counter_value_;
   std::string counter_update_;
-  bool counter_pending_ = false;  // advanced in memory, not saved yet
 };
 
 // Appends one accounting movement to `NOME_FILE` on `Connessione` (which must

@@ -96,16 +96,12 @@ bool CREAZIONE_MOVIMENTI_CONTABILI(window::Form& form, window::Shell& shell,
       items.open(kOpenItems, old_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
                  db::CommandKind::Text);
       items.move_first();
-      // Inside the carry-over's transaction each movement is one insert, and
-      // the counter is saved once, after the last.
-      MovementWriter writer(form, shell, new_year, Variant("MOV_CONT"), Variant("Progr_mov_cont"),
-                            CounterSave::AtFinish);
+      MovementWriter writer(form, shell, new_year, Variant("MOV_CONT"), Variant("Progr_mov_cont"));
       do {
         shell.do_events();
         if (!writer.write(item_values(items))) all_written = false;
         items.move_next();
       } while (!items.eof());
-      writer.finish();
     }
 
     open_total(new_year);
