@@ -17,9 +17,6 @@ using db::Variant;
 namespace {
 
 constexpr const char* kProcedure = "GENERO_MOVIMENTO_CONTABILE";
-constexpr const char* kSavepointBegin = "savepoint genero_movimento_contabile";
-constexpr const char* kSavepointRelease = "release genero_movimento_contabile";
-constexpr const char* kSavepointRollback = "rollback to genero_movimento_contabile";
 
 // A key parameter is missing when its text, trimmed, is empty. Null is not
 // missing: its comparison with the empty text is no test at all. Only Empty
@@ -144,18 +141,18 @@ void MovementWriter::open_cursors() {
   }
 }
 
-void MovementWriter::drop_cursors() {
-  movements_.reset();
-  counter_ready_ = false;
+void MovementWriter::save_counter(const Variant& value) {
+  if (conn_.execute(counter_update_, {value, counter_rowid_}) != 1) {
+    throw platform::Error(platform::err::kNoCurrentRow, "the counter row can no longer be found");
+  }
 }
 
 void MovementWriter::write_row(const MovementValues& v, const std::string& identifier) {
-  // The counter is advanced before the row is built, as the row takes its
-  // value; both are undone together when anything below fails.
+  // The row is built first, so that a value that cannot be stored fails
+  // before anything is written. Then the counter and the row are saved, each
+  // a statement that changes all or nothing; a row the archive refuses puts
+  // the counter back. No savepoint is needed around the pair.
   const Variant next = db::add(counter_value_, 1);
-  if (conn_.execute(counter_update_, {next, counter_rowid_}) != 1) {
-    throw platform::Error(platform::err::kNoCurrentRow, "the counter row can no longer be found");
-  }
 
   db::Recordset& rs = *movements_;
   rs.add_new();
@@ -182,7 +179,17 @@ void MovementWriter::write_row(const MovementValues& v, const std::string& ident
   rs.set_field("Cod_Cantiere", db::leading_number(v.Cod_Cantiere.to_text()));
   rs.set_field("Cod_SubCantiere", db::leading_number(v.Cod_SubCantiere.to_text()));
   rs.set_field("User", "Operatore");
-  rs.update();
+  save_counter(next);
+  try {
+    rs.update();
+  } catch (...) {
+    try {
+      save_counter(counter_value_);
+    } catch (...) {
+      counter_value_ = next;  // it could not be put back: that value stays used
+    }
+    throw;
+  }
   counter_value_ = next;
 }
 
@@ -195,37 +202,26 @@ bool MovementWriter::write(const MovementValues& v) {
   }
   const std::string identifier = movement_identifier(v);
 
-  bool nested = false;
+  // Inside the caller's transaction the movement needs none of its own.
+  const bool own = !conn_.in_transaction();
   bool begun = false;
   try {
-    nested = conn_.in_transaction();
-    if (nested) {
-      // Savepoints as statements of the connection's own cache: a walk
-      // over many items does not compile them again for each.
-      conn_.execute(kSavepointBegin);
-    } else {
+    if (own) {
       conn_.begin_trans();
+      begun = true;
     }
-    begun = true;
     open_cursors();
     write_row(v, identifier);
-    if (nested) {
-      conn_.execute(kSavepointRelease);
-    } else {
-      conn_.commit_trans();
-    }
+    if (own) conn_.commit_trans();
     return true;
   } catch (const std::exception& e) {
-    // Cursors may hold a pending row or a counter value that is being undone.
-    drop_cursors();
+    // A pending row is abandoned.
+    movements_.reset();
     if (begun) {
+      // The rollback undoes the counter as well: it is read again.
+      counter_ready_ = false;
       try {
-        if (nested) {
-          conn_.execute(kSavepointRollback);
-          conn_.execute(kSavepointRelease);
-        } else if (conn_.in_transaction()) {
-          conn_.rollback_trans();
-        }
+        if (conn_.in_transaction()) conn_.rollback_trans();
       } catch (...) {
         // The failure to report is the first one.
       }

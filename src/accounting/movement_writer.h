@@ -34,17 +34,17 @@ class MovementWriter {
   MovementWriter& operator=(const MovementWriter&) = delete;
 
   // Writes one movement as GENERO_MOVIMENTO_CONTABILE does. The counter and
-  // the row are written together, inside a savepoint of their own (a
-  // transaction of their own when the connection has none open): a refused
-  // or failed movement leaves no row and uses no counter value. Reports a
+  // the row are written together (in a transaction of their own when the
+  // connection has none open): a refused or failed movement leaves no row
+  // and uses no counter value. Reports a
   // refusal or a failure in its message box and returns false; returns true
   // when the movement was written.
   bool write(const MovementValues& v);
 
  private:
   void open_cursors();
-  void drop_cursors();
   void write_row(const MovementValues& v, const std::string& identifier);
+  void save_counter(const platform::db::Variant& value);
 
   window::Form& form_;
   window::Shell& shell_;

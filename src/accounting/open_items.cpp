@@ -25,8 +25,12 @@ constexpr const char* kOpenItems =
     "ID_Generico, Descrizione_Operazione, Dep, Imponibile_Mov_Cont, Imposta_Mov_Cont, "
     "Totale_Mov_Cont, Sezione, ID_PArtita, CodAgente, Tipo_Mov, Giorni_Scadenza, Stato_Partita "
     "from MOV_CONT where stato_partita  is null";
+// The control total's only use is its test: it is Null when no open item
+// has a total. That needs the first such item, not the sum of them all; the
+// sum of that one item is Null exactly when the whole sum would be.
 constexpr const char* kOpenTotal =
-    "select sum(totale_mov_cont) as totale from MOV_CONT where stato_partita  is null";
+    "select sum(totale_mov_cont) as totale from (select totale_mov_cont from MOV_CONT where "
+    "stato_partita  is null and totale_mov_cont is not null limit 1)";
 
 // The control total of the open items; a Null total fails (no open item).
 double open_total(db::Connection& conn) {

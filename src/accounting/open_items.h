@@ -10,7 +10,7 @@ namespace riapri::accounting {
 // closing-year archive into MOV_CONT of its new-year archive through the
 // movement writer, numbered from CONTATORI.Progr_mov_cont. `Numero_Azienda`
 // is the company folder name ("Azienda_" + n). The whole carry-over is one
-// transaction on the new-year archive and each item a savepoint: a refused
+// transaction on the new-year archive; a refused
 // or failed item leaves nothing of itself, and a failure outside the writer
 // (reported naming CREAZIONI_MOVIMENTI_CONTABILI) leaves the new-year archive
 // as it was. Returns true iff no refusal or failure was reported.

@@ -20,6 +20,10 @@ namespace {
 
 constexpr const char* kProcedure = "CREAZIONE_MOVIMENTI_MAGAZZINO";
 
+// Deposit k (1 or 2): its code and the article's stock column.
+constexpr const char* kDeposit[] = {"", "01", "02"};
+constexpr const char* kStockColumn[] = {"", "Giacenza1", "Giacenza2"};
+
 // The current time of day, without a date part.
 db::Variant time_of_day(const Form& form) {
   const platform::os::LocalDateTime now = form.env().clock->now();
@@ -46,7 +50,7 @@ void write_movement(db::Recordset& movements, const db::Variant& number, db::Rec
   movements.add_new();
   movements.set_field("Progr_Mov_Mag", number);
   movements.set_field("DataMov", opening_date);
-  movements.set_field("DEP", "0" + std::to_string(k));
+  movements.set_field("DEP", kDeposit[k]);
   movements.set_field("Carico_Scarico", "C");
   movements.set_field("DescrMov", "RIPORTO DA ESERCIZIO PRECEDENTE");
   movements.set_field("oRAMov", time_of_day(form));
@@ -103,12 +107,14 @@ bool CREAZIONE_MOVIMENTI_MAGAZZINO(Form& form, Shell& shell, const db::Variant& 
     counter.open("select progr_mov_mag from Contatori", new_year, db::CursorType::Keyset,
                  db::LockType::Optimistic, db::CommandKind::Text);
 
+    // The articles are streamed: a cursor that kept them would hold the
+    // whole table in memory. Its first row tells whether there is any.
     db::Recordset articles;
     articles.open(
         "select codart,Giacenza1,Giacenza2,CodIva,CostoStandard,CostoMedio,CostoUltimo from "
         "ANAG_ART",
-        old_year, db::CursorType::Keyset, db::LockType::ReadOnly, db::CommandKind::Text);
-    if (articles.record_count() <= 0) {
+        old_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text);
+    if (articles.eof()) {
       shell.message_box("Nessun Articolo trovato", window::Buttons::OK, window::Icon::Exclamation,
                         "Zerbix");
       return true;
@@ -117,7 +123,6 @@ bool CREAZIONE_MOVIMENTI_MAGAZZINO(Form& form, Shell& shell, const db::Variant& 
     {
       db::Transaction old_tx(old_year);
       db::Transaction new_tx(new_year);
-      articles.move_first();
       shell.set_pointer(window::Pointer::Hourglass);
 
       const std::string opening_date = "01/01/" + years.next_text();
@@ -131,7 +136,7 @@ bool CREAZIONE_MOVIMENTI_MAGAZZINO(Form& form, Shell& shell, const db::Variant& 
       do {
         shell.do_events();
         for (int k = 1; k <= 2; ++k) {
-          const db::Variant stock = articles.field("Giacenza" + std::to_string(k));
+          const db::Variant stock = articles.field(kStockColumn[k]);
           if (carried(stock)) {
             if (!next) next = counter.field("progr_mov_mag");
             write_movement(movements, *next, articles, k, stock, opening_date, form);

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/db/recordset.h"
 #include "platform/db/text.h"
 #include "platform/fs/case_fold.h"
+#include "warehouse/code_table.h"
 #include "window/load_step.h"
 
 namespace riapri::warehouse {
@@ -21,106 +21,143 @@ namespace {
 
 constexpr int kDeposits = 5;
 
-// Field of ANAG_ART that receives the stock of deposit i.
-constexpr std::array<const char*, kDeposits + 1> kStockField = {
-    "", "Giacenza1", "giacenza2", "giacenza3", "giacenza4", "giacenza5"};
-
 // The deposit code of index i: i written with two digits ("01".."05").
-std::string deposit_code(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
+std::string deposit_code(int i) {
+  std::string code = std::to_string(i);
+  if (code.size() < 2) code.insert(code.begin(), '0');
+  return code;
+}
 
 // The code the sums and the search use: trimmed and upper-cased.
 std::string search_code(std::string_view code) { return db::to_upper(db::trim(code)); }
 
-// MOV_MAG.CodArt is TEXT COLLATE NOCASE, which compares as Jet does: codes
-// are equal when their folds are. Keys of the sums fold the same way, so a
-// lookup matches exactly the rows the per-article query would.
-std::string nocase_key(std::string_view s) { return platform::fs::fold_case(s); }
+// Two codes are the same article when they are equal as Jet compares text:
+// without regard to case, accented letters included. The maps below key by
+// this fold, so a lookup matches exactly the rows the per-article query and
+// the search would.
+std::string code_key(std::string_view code) { return platform::fs::fold_case(code); }
 
 void reopen(std::unique_ptr<db::Recordset>& rs) {
   if (!rs) rs = std::make_unique<db::Recordset>();
   if (rs->is_open()) rs->close();
 }
 
-// The five deposit sums of one article; a deposit without a sum keeps 0.
-struct DepositSums {
+// What the walk needs of one code (folded): the rowid of the first article
+// row with that code, when there is one, and the five deposit sums of its
+// movements.
+struct CodeEntry {
+  long long first_rowid = -1;  // -1: no article row has the code
   std::array<double, kDeposits + 1> qta{};
 };
 
-using SumsByCode = std::unordered_map<std::string, DepositSums>;
+using Codes = CodeTable<CodeEntry>;
 
-// Every sum LEGGO_MOVIMENTI would compute, for every article at once: one
-// pass over MOV_MAG grouped by code and deposit. The deposit test is the
-// same comparison as the per-article query (Dep = '0i'), made by the engine.
-SumsByCode sum_all_movements(Form& form, db::Connection& Db) {
+// The movements' sums, every code at once: one pass over MOV_MAG in table
+// order. Within one code and deposit the rows come in the order the
+// per-article query sums them (rowid), so the sums are the same to the last
+// bit. The deposit test is the per-article query's own comparison
+// (Dep = '0i'), made by the engine; the cast gives each quantity the value
+// sum() takes from it (a Null quantity adds nothing).
+void sum_movements(Form& form, Shell& shell, db::Connection& Db, Codes& codes) {
   reopen(form.RsMovimenti);
   db::Recordset& rs = *form.RsMovimenti;
   rs.open(
       "select CodArt, case when Dep='01' then 1 when Dep='02' then 2 when Dep='03' then 3 "
-      "when Dep='04' then 4 when Dep='05' then 5 end as Deposito, sum(Qta) as QtaRecuperata "
-      "from MOV_MAG where Dep in ('01','02','03','04','05') group by CodArt, Deposito",
+      "when Dep='04' then 4 when Dep='05' then 5 end as Deposito, cast(Qta as real) as Qta "
+      "from MOV_MAG where Dep in ('01','02','03','04','05')",
       Db, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text);
-  SumsByCode sums;
+  long long n = 0;
   for (; !rs.eof(); rs.move_next()) {
-    db::Variant code = rs.field("CodArt");
-    db::Variant qta = rs.field("QtaRecuperata");
-    // A Null code equals no article; a Null sum leaves the deposit at 0.
+    // A long pass keeps the window responsive.
+    if (++n % 65536 == 0) shell.do_events();
+    const db::Variant& code = rs.field("CodArt");
+    const db::Variant& qta = rs.field("Qta");
+    // A Null code equals no article; a Null quantity adds nothing.
     if (code.is_null() || qta.is_null()) continue;
     const int i = static_cast<int>(rs.field("Deposito").to_number());
     if (i < 1 || i > kDeposits) continue;
-    sums[nocase_key(code.to_text())].qta[i] += qta.to_number();
-  }
-  return sums;
-}
-
-// LEGGO_MOVIMENTI served from the sums of one pass: the same effect on
-// QtaDepositi and the same message processing, without a query per deposit.
-void read_movements(Form& form, Shell& shell, const SumsByCode& sums) {
-  auto it = sums.find(nocase_key(search_code(form.CodArtCorrente)));
-  for (int i = 1; i <= kDeposits; ++i) {
-    shell.do_events();
-    form.QtaDepositi.at(i) = it == sums.end() ? 0.0 : it->second.qta[i];
+    codes[code_key(code.to_text())].qta[i] += qta.to_number();
   }
 }
 
-// Writes QtaDepositi into the first ANAG_ART row of the current code.
-void write_stock(Form& form) {
-  db::Recordset& rs = *form.RsAnagrafica;
-  rs.find("CodArt='" + db::double_quotes(search_code(form.CodArtCorrente)) + "'");
-  if (rs.eof()) return;  // not found: skipped, nothing written
-  form.set_progress(
-      db::concat_text(db::Variant("Ripristino in corso articolo: " + form.CodArtCorrente + " - "),
-                      rs.field("DescrArt")));
-  for (int j = 1; j <= kDeposits; ++j) rs.set_field(kStockField[j], form.QtaDepositi.at(j));
-  rs.update();
+// The first article row of each code: one pass over ANAG_ART in table order,
+// which is the order the search goes through it.
+void first_rows(db::Connection& Db, Codes& codes) {
+  db::Recordset rs;
+  rs.open("select rowid as riapri_rowid, CodArt from ANAG_ART", Db, db::CursorType::ForwardOnly,
+          db::LockType::ReadOnly, db::CommandKind::Text);
+  for (; !rs.eof(); rs.move_next()) {
+    const db::Variant& code = rs.field("CodArt");
+    if (code.is_null()) continue;  // a Null code is found by no search
+    CodeEntry& e = codes[code_key(code.to_text())];
+    if (e.first_rowid < 0)
+      e.first_rowid = static_cast<long long>(rs.field("riapri_rowid").to_number());
+  }
+}
+
+// Writes the sums of the current article into the first ANAG_ART row of its
+// search code, with its progress line; an article whose search code no row
+// has is skipped. `entry` is the code's entry, null when it has none;
+// `walked_rowid` and `walked_descr` are the walked row's own.
+void write_stock(Form& form, db::Connection& Db, const CodeEntry* entry, long long walked_rowid,
+                 const db::Variant& walked_descr) {
+  if (!entry || entry->first_rowid < 0) return;  // not found: nothing written
+  const long long rowid = entry->first_rowid;
+  db::Variant descr = walked_descr;
+  if (rowid != walked_rowid) {
+    // Another row comes first with this code (a duplicate, or a code with
+    // blanks around it): its own description.
+    db::Recordset found;
+    found.open("select DescrArt from ANAG_ART where rowid = ?", Db, db::CursorType::ForwardOnly,
+               db::LockType::ReadOnly, db::CommandKind::Text, {db::Variant(rowid)});
+    descr = found.field("DescrArt");
+  }
+  form.set_progress(db::concat_text(
+      db::Variant("Ripristino in corso articolo: " + form.CodArtCorrente + " - "), descr));
+  const auto& q = form.QtaDepositi;
+  Db.execute(
+      "update ANAG_ART set Giacenza1=?, giacenza2=?, giacenza3=?, giacenza4=?, giacenza5=? "
+      "where rowid=?",
+      {db::Variant(q.at(1)), db::Variant(q.at(2)), db::Variant(q.at(3)), db::Variant(q.at(4)),
+       db::Variant(q.at(5)), db::Variant(rowid)});
 }
 
 // The work of the whole recomputation, inside the caller's transaction.
 // Returns false when the article table is empty.
+//
+// Memory stays flat whatever the size of the archive: the articles and the
+// movements are streamed, and what is held is one entry per folded code.
 bool recompute(Form& form, Shell& shell, db::Connection& Db) {
   db::Command zero;
   zero.set_active_connection(Db);
   zero.set_command_text("update anag_Art set giacenza1=0,giacenza2=0");
   zero.execute();
 
+  // The walk, in code order; the index on CodArt serves it without a sort.
   reopen(form.RsArticoli);
-  // The walk reads only the code of each article.
-  form.RsArticoli->open("select CodArt from ANAG_ART order by CodArt", Db, db::CursorType::Static,
-                        db::LockType::ReadOnly, db::CommandKind::Text);
-  reopen(form.RsAnagrafica);
-  form.RsAnagrafica->open("ANAG_ART", Db, db::CursorType::Static, db::LockType::Pessimistic,
-                          db::CommandKind::Table);
+  db::Recordset& articles = *form.RsArticoli;
+  articles.open("select rowid as riapri_rowid, CodArt, DescrArt from ANAG_ART order by CodArt", Db,
+                db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text);
+  if (articles.eof()) return false;
 
-  const long long n = form.RsArticoli->record_count();
-  if (n <= 0) return false;
+  Codes codes;
+  sum_movements(form, shell, Db, codes);
+  first_rows(Db, codes);
 
-  const SumsByCode sums = sum_all_movements(form, Db);
-  form.RsArticoli->move_first();
-  for (long long k = 0; k < n; ++k) {
+  // Writing while the walk is open is safe: the writes change only stock
+  // fields, never the code that orders the walk.
+  for (; !articles.eof(); articles.move_next()) {
     shell.do_events();
-    form.CodArtCorrente = form.RsArticoli->field("CodArt").to_text();
-    read_movements(form, shell, sums);
-    write_stock(form);
-    form.RsArticoli->move_next();
+    form.CodArtCorrente = articles.field("CodArt").to_text();
+    // LEGGO_MOVIMENTI served from the sums of the one pass: the same effect
+    // on QtaDepositi and the same message processing.
+    const CodeEntry* entry = codes.find(code_key(search_code(form.CodArtCorrente)));
+    for (int i = 1; i <= kDeposits; ++i) {
+      shell.do_events();
+      form.QtaDepositi.at(i) = entry ? entry->qta[i] : 0.0;
+    }
+    write_stock(form, Db, entry, static_cast<long long>(articles.field("riapri_rowid").to_number()),
+                articles.field("DescrArt"));
   }
   return true;
 }

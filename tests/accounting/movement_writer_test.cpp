@@ -265,5 +265,19 @@ TEST_F(WriterTest, InsideTheCallersTransactionAFailedMovementUndoesOnlyItself) {
   EXPECT_EQ(counter(), 43);
 }
 
+TEST_F(WriterTest, InsideTheCallersTransactionARowTheArchiveRefusesLeavesTheCounter) {
+  f.new_sql().exec(
+      "create trigger refuse before insert on MOV_CONT when new.Tipo_Documento = 'NO' "
+      "begin select raise(abort, 'refused'); end");
+  db->begin_trans();
+  EXPECT_TRUE(write(f, *db, valid_values()));
+  MovementValues refused = valid_values();
+  refused.Tipo_Documento = "NO";
+  EXPECT_FALSE(write(f, *db, refused));
+  db->commit_trans();
+  EXPECT_EQ(f.new_sql().text("select group_concat(progr_mov_cont, ',') from MOV_CONT"), "42");
+  EXPECT_EQ(counter(), 42);
+}
+
 }  // namespace
 }  // namespace riapri::accounting

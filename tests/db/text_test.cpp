@@ -66,6 +66,13 @@ TEST(TextTest, DateFormats) {
   EXPECT_EQ(format_ddmmyyyy(d), "07032024");
   EXPECT_EQ(format_dd_mm_yyyy(d), "07/03/2024");
   EXPECT_EQ(format_time(d), "09:05:01");
+  // Zeros in front up to the width, wider values written whole.
+  const DateTime early{999, 12, 31, 23, 59, 0, true, true};
+  EXPECT_EQ(format_dd_mm_yyyy(early), "31/12/0999");
+  EXPECT_EQ(format_time(early), "23:59:00");
+  const DateTime wide{10000, 1, 2, 100, 0, 0, true, true};
+  EXPECT_EQ(format_dd_mm_yyyy(wide), "02/01/10000");
+  EXPECT_EQ(format_time(wide), "100:00:00");
 }
 
 TEST(TextTest, ParseDateText) {

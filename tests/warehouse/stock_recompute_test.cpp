@@ -95,6 +95,22 @@ TEST(StockRecompute, WritesTheSumsOfEachDepositToTheFirstRowOfEachCode) {
   EXPECT_FALSE(db->in_transaction());
 }
 
+TEST(StockRecompute, AnAccentedCodeIsOneArticleWhateverTheCaseOfItsMovements) {
+  CarryFixture f;
+  f.new_sql().exec(
+      "delete from ANAG_ART; delete from MOV_MAG;"
+      "insert into ANAG_ART(CodArt, DescrArt, Giacenza1, giacenza2, giacenza3, giacenza4, "
+      "giacenza5) values ('caffè', 'Caffè in grani', 1, 1, 1, 1, 1);"
+      "insert into MOV_MAG(CodArt, Dep, Qta) values ('caffè', '01', 5), ('CAFFÈ', '02', 7);");
+  auto db = f.connect(kNewYear);
+
+  RIPRISTINA_MAGAZZINO(f.form(), f.shell, *db, platform::db::Variant("Azienda_1"));
+
+  EXPECT_EQ(stock_of_row(f.new_sql(), 1), (std::array<double, 5>{5, 7, 0, 0, 0}));
+  EXPECT_EQ(f.form().events().lines(),
+            std::vector<std::string>{"ripristino in corso articolo: caffè - caffè in grani"});
+}
+
 TEST(StockRecompute, LeggoMovimentiGivesTheSameSumsAsTheRecomputation) {
   CarryFixture f;
   fill_archive(f.new_sql());

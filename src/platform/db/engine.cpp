@@ -232,7 +232,7 @@ Stored to_stored(const Variant& v, ColumnKind kind) {
   }
 }
 
-void bind_stored(sqlite3_stmt* stmt, int index, const Stored& s) {
+void bind_stored(sqlite3_stmt* stmt, int index, const Stored& s, Binding how) {
   int rc = SQLITE_OK;
   switch (s.type) {
     case Stored::Type::Null:
@@ -246,7 +246,7 @@ void bind_stored(sqlite3_stmt* stmt, int index, const Stored& s) {
       break;
     case Stored::Type::Text:
       rc = sqlite3_bind_text(stmt, index, s.s.data(), static_cast<int>(s.s.size()),
-                             SQLITE_TRANSIENT);
+                             how == Binding::InPlace ? SQLITE_STATIC : SQLITE_TRANSIENT);
       break;
   }
   if (rc != SQLITE_OK) throw_engine_error(sqlite3_db_handle(stmt), rc);

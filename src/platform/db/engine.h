@@ -51,8 +51,12 @@ struct Stored {
 // value cannot be stored there (a text that is not a date in a date column).
 Stored to_stored(const Variant& v, ColumnKind kind);
 
+// How a bound text reaches the statement: copied, or referred to where it
+// is (the caller keeps `s` unchanged until the statement is reset).
+enum class Binding { Copy, InPlace };
+
 // Binds `s` to marker `index` (1-based).
-void bind_stored(sqlite3_stmt* stmt, int index, const Stored& s);
+void bind_stored(sqlite3_stmt* stmt, int index, const Stored& s, Binding how = Binding::Copy);
 
 // Binds `params` to the markers of `stmt` in order; throws when the counts
 // differ.

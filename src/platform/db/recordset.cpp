@@ -376,7 +376,10 @@ struct Recordset::Impl {
     {
       StatementReset reset(s);
       int k = 1;
-      for (int c : edited_cols) bind_stored(s, k++, edit_value[static_cast<std::size_t>(c)]);
+      // The pending values outlive the step: bound where they are.
+      for (int c : edited_cols) {
+        bind_stored(s, k++, edit_value[static_cast<std::size_t>(c)], Binding::InPlace);
+      }
       const int rc = sqlite3_step(s);
       if (rc != SQLITE_DONE) throw_engine_error(db(), rc);
       rowid = sqlite3_last_insert_rowid(db());
@@ -423,7 +426,10 @@ struct Recordset::Impl {
     {
       StatementReset reset(s);
       int k = 1;
-      for (int c : edited_cols) bind_stored(s, k++, edit_value[static_cast<std::size_t>(c)]);
+      // The pending values outlive the step: bound where they are.
+      for (int c : edited_cols) {
+        bind_stored(s, k++, edit_value[static_cast<std::size_t>(c)], Binding::InPlace);
+      }
       sqlite3_bind_int64(s, k, rowid);
       const int rc = sqlite3_step(s);
       if (rc != SQLITE_DONE) throw_engine_error(db(), rc);

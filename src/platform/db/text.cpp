@@ -223,13 +223,37 @@ std::string format_ddmmyyyy(const DateTime& d) {
   return buf;
 }
 
+namespace {
+
+// "aa<sep>bb<sep>cccc" (or "aa<sep>bb<sep>cc" without a third width) with
+// zeros in front, written without printf: dates are formatted once per row
+// of a long walk. Nullopt when a value does not fit its width.
+std::optional<std::string> fixed_digits(int a, int b, int c, int c_width, char sep) {
+  const int c_limit = c_width == 4 ? 10000 : 100;
+  if (a < 0 || a > 99 || b < 0 || b > 99 || c < 0 || c >= c_limit) return std::nullopt;
+  std::string out(static_cast<std::size_t>(6 + c_width), sep);
+  out[0] = static_cast<char>('0' + a / 10);
+  out[1] = static_cast<char>('0' + a % 10);
+  out[3] = static_cast<char>('0' + b / 10);
+  out[4] = static_cast<char>('0' + b % 10);
+  for (int i = 6 + c_width - 1; i >= 6; --i) {
+    out[static_cast<std::size_t>(i)] = static_cast<char>('0' + c % 10);
+    c /= 10;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string format_dd_mm_yyyy(const DateTime& d) {
+  if (auto fast = fixed_digits(d.day, d.month, d.year, 4, '/')) return std::move(*fast);
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.day, d.month, d.year);
   return buf;
 }
 
 std::string format_time(const DateTime& d) {
+  if (auto fast = fixed_digits(d.hour, d.minute, d.second, 2, ':')) return std::move(*fast);
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", d.hour, d.minute, d.second);
   return buf;
