@@ -70,6 +70,19 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
     }
 
     bool errors = !archive::CONTROLLO_AZIENDE(form, shell);
+    if (form.ContaAziende == 0) {
+      // Nothing to open: stop before the safety copy rather than report a
+      // success that did nothing.
+      form.set_progress("RIAPERTURA ARCHIVI ANNULLATA: NESSUNA AZIENDA TROVATA");
+      form.cmdChiudi.enabled = true;
+      form.changed();
+      shell.set_pointer(window::Pointer::Default);
+      shell.message_box("Nessuna azienda da riaprire per l'esercizio " +
+                            form.env().years.closing_text() +
+                            ": nessun archivio è stato modificato.",
+                        Buttons::OK, Icon::Exclamation, kTitle);
+      return Outcome::Stopped;
+    }
 
     form.chkCopia.value = 1;
     form.changed();

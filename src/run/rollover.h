@@ -11,7 +11,7 @@ namespace riapri::run {
 enum class Outcome {
   NotConfirmed,    // No at the first question: nothing touched
   GeneralError,    // a step of the run failed: "ERRORE GENERALE..."
-  Stopped,         // the safety copy failed: no archive was changed
+  Stopped,         // no company found, or the safety copy failed: no archive was changed
   Done,            // every phase and company without error
   DoneWithErrors,  // done, but a phase or a company reported an error
 };

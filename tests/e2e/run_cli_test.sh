@@ -86,6 +86,22 @@ grep -q '^\[Zerbix\] Prima di continuare' "$work/out" || fail "no terminal: ques
 [ "$(snapshot)" = "$before" ] || fail "refused runs changed the installation"
 [ ! -e "$dbase/dati/Tmp" ] || fail "refused runs made the work folder"
 
+# --- no company for the closing year (archives of the year before only):
+# stopped before the safety copy, exit 2
+e="$work/e"
+"$RIAPRI_INSTALLATION" "$e" --companies 1 --closing-year $((closing - 1)) >/dev/null
+ebase="$e/Program files/Zerbix Soluzioni Velmora"
+status=0
+riapri run --drive "C=$e" --yes >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] || fail "no company: exit $status, expected 2"
+for line in "riapertura archivi annullata: nessuna azienda trovata" \
+  "[Zerbix] Nessuna azienda da riaprire per l'esercizio $closing: nessun archivio è stato modificato."; do
+  grep -qxF -- "$line" <(tr -d '\r' <"$work/out") || fail "no company: line missing: $line"
+done
+grep -q "ESEGUITA CORRETTAMENTE" "$work/out" && fail "no company: reported as a success"
+compgen -G "$ebase/Copia_dati_*" >/dev/null && fail "no company: a safety copy was made"
+[ ! -e "$ebase/dati/esercizi/Azienda_1/$new" ] || fail "no company: a new-year folder was made"
+
 # --- wrong usage
 for args in "run --bogus" "run --closing-year x" "run --drive" "stock-recompute --company 11" \
   "open-items" "frobnicate"; do
