@@ -52,7 +52,7 @@ const char* usage_text() {
          "       riapri run [options]            the rollover run without a window\n"
          "       riapri stock-recompute --company N [--year Y] [options]\n"
          "       riapri opening-stock --company N [options]\n"
-         "       riapri open-items --company N [options]\n"
+         "       riapri open-items --company N [--again] [options]\n"
          "options:\n"
          "  --drive X=DIR      host folder standing for drive X: (repeatable)\n"
          "  --source LOCAL|SERVER\n"
@@ -129,6 +129,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       line.config = v;
     } else if (option == "--company" && carry_over) {
       line.company = parse_int(option, value(), 1, 10);
+    } else if (option == "--again" && line.command == Command::OpenItems) {
+      no_value();
+      line.again = true;
     } else if (option == "--year" && line.command == Command::StockRecompute) {
       line.year = parse_int(option, value(), 1000, 9999);
     } else {

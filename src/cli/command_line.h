@@ -24,6 +24,7 @@ struct CommandLine {
   std::optional<std::filesystem::path> config;
   std::optional<int> company;  // carry-over subcommands, 1..10
   std::optional<int> year;     // stock-recompute
+  bool again = false;          // open-items: carry into an archive already carried into
 };
 
 // Wrong usage: an unknown command or option, a missing value, a bad number,

@@ -127,7 +127,7 @@ int run_command(const CommandLine& line, ProgramIo& io) {
       case Command::OpeningStock:
         return opening_stock(form, shell, *line.company);
       case Command::OpenItems:
-        return open_items(form, shell, *line.company);
+        return open_items(form, shell, *line.company, line.again, io.err);
       case Command::Window:
       case Command::Run:
         break;
