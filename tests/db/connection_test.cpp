@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "db/db_fixture.h"
 #include "platform/db/engine.h"
@@ -37,6 +38,28 @@ TEST_F(ConnectionTest, OpensAndClosesAnExistingArchive) {
   EXPECT_EQ(error_of([&] { c.close(); }).number(), err_db::kObjectClosed);
   EXPECT_EQ(scalar("a.mdb", "select sum(n) from T"), "9.0");
   EXPECT_EQ(scalar("a.mdb", "pragma journal_mode"), "delete");
+}
+
+TEST_F(ConnectionTest, ReadOnlyOpenReadsAndNeverWrites) {
+  const auto file = root_ / "a.mdb";
+  auto bytes = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
+  Connection c(paths_);
+  c.set_read_only(true);
+  c.open(connection_string("a.mdb"));
+  Recordset rs;
+  rs.open("select sum(n) as s from T", c, CursorType::ForwardOnly, LockType::ReadOnly,
+          CommandKind::Text);
+  EXPECT_EQ(rs.field("s").to_number(), 6);
+  rs.close();
+  EXPECT_NE(error_of([&] { c.execute("update T set n = n + 1"); }).number(), 0);
+  EXPECT_NE(error_of([&] { c.execute("create table U(x)"); }).number(), 0);
+  c.close();
+  EXPECT_EQ(bytes(), before);
+  EXPECT_FALSE(std::filesystem::exists(root_ / "a.mdb-journal"));
 }
 
 TEST_F(ConnectionTest, RefusesWhatIsNotAnExistingArchive) {

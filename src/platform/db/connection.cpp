@@ -116,7 +116,8 @@ void Connection::open() {
   check_archive_file(file);
 
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int mode = read_only_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  int rc = sqlite3_open_v2(file.c_str(), &db, mode | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     // The message of a failed open names only the engine's reason.
     const std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -132,8 +133,10 @@ void Connection::open() {
     // Rollback journal (DELETE) rather than WAL: the archive stays one file,
     // so the copy phases that copy a folder of archives never miss a -wal
     // file, and FULL sync makes a committed transaction survive a crash.
-    exec_simple(db, "PRAGMA journal_mode=DELETE");
-    exec_simple(db, "PRAGMA synchronous=FULL");
+    if (!read_only_) {
+      exec_simple(db, "PRAGMA journal_mode=DELETE");
+      exec_simple(db, "PRAGMA synchronous=FULL");
+    }
     // Reads the schema now, so that a damaged file fails at open.
     exec_simple(db, "SELECT count(*) FROM sqlite_master");
   } catch (...) {

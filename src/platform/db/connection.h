@@ -72,6 +72,12 @@ class Connection {
   void attach(Recordset* rs);
   void detach(Recordset* rs);
 
+  // Opens the archive for reading only: nothing the connection does can
+  // write a byte of the file or create one beside it (no journal, no hot
+  // journal rolled back). Takes effect at open.
+  void set_read_only(bool read_only) { read_only_ = read_only; }
+  bool read_only() const { return read_only_; }
+
   // How long an operation waits for a lock held by another connection before
   // it fails with a lock error (3218). Default 5000 ms; takes effect at open.
   void set_busy_timeout_ms(int ms);
@@ -85,6 +91,7 @@ class Connection {
   std::string connection_string_;
   sqlite3* db_ = nullptr;
   bool in_transaction_ = false;
+  bool read_only_ = false;
   std::vector<Recordset*> recordsets_;
   std::unique_ptr<Impl> impl_;
 };
