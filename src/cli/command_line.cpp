@@ -53,6 +53,7 @@ const char* usage_text() {
          "       riapri stock-recompute --company N [--year Y] [options]\n"
          "       riapri opening-stock --company N [options]\n"
          "       riapri open-items --company N [--again] [options]\n"
+         "       riapri verify [--company N] [options]\n"
          "options:\n"
          "  --drive X=DIR      host folder standing for drive X: (repeatable)\n"
          "  --source LOCAL|SERVER\n"
@@ -76,6 +77,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       line.command = Command::OpeningStock;
     } else if (name == "open-items") {
       line.command = Command::OpenItems;
+    } else if (name == "verify") {
+      line.command = Command::Verify;
     } else {
       throw UsageError("unknown command: " + name);
     }
@@ -127,7 +130,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       const std::string v = value();
       if (v.empty()) throw UsageError("--config: missing value");
       line.config = v;
-    } else if (option == "--company" && carry_over) {
+    } else if (option == "--company" && (carry_over || line.command == Command::Verify)) {
       line.company = parse_int(option, value(), 1, 10);
     } else if (option == "--again" && line.command == Command::OpenItems) {
       no_value();

@@ -8,6 +8,8 @@
 #include "cli/carry_over_commands.h"
 #include "cli/command_line.h"
 #include "cli/console_shell.h"
+#include "cli/run_files.h"
+#include "cli/verify_command.h"
 #include "layout/settings.h"
 #include "platform/db/text.h"
 #include "platform/fs/file_system.h"
@@ -107,9 +109,11 @@ int run_command(const CommandLine& line, ProgramIo& io) {
     if (line.command == Command::Run) {
       if (!form.cmd.enabled) return refuse_outside_new_year(form, io);
       std::string cause;
-      const run::Outcome outcome = run::rollover(form, shell, &cause);
+      run::RunFiles files;
+      const run::Outcome outcome = run::rollover(form, shell, &cause, &files);
       // The general message names no cause; the command line tells it.
       if (!cause.empty()) io.err << "riapri run: " << cause << std::endl;
+      print_run_files(form, files, io.out);
       return run::exit_status(outcome);
     }
 
@@ -128,6 +132,8 @@ int run_command(const CommandLine& line, ProgramIo& io) {
         return opening_stock(form, shell, *line.company);
       case Command::OpenItems:
         return open_items(form, shell, *line.company, line.again, io.err);
+      case Command::Verify:
+        return verify(form, line.company, io.out, io.err);
       case Command::Window:
       case Command::Run:
         break;
