@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/fs/host_error.h"
+#include "platform/fs/tree_copy.h"
 #include "platform/fs/windows_1252.h"
 
 namespace riapri::platform::fs {
@@ -22,7 +23,8 @@ void write_whole_text_file(const PathMap& paths, std::string_view path,
   }
   const std::filesystem::path target = paths.to_host(path);
   const std::filesystem::path temporary =
-      target.parent_path() / ("." + target.filename().string() + ".riapri-tmp");
+      target.parent_path() /
+      (std::string(kTempPrefix) + target.filename().string() + std::string(kTempSuffix));
   // A temporary a crash left behind is ours to replace; never through a link.
   ::unlink(temporary.c_str());
   const int fd =
