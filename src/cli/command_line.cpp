@@ -54,6 +54,7 @@ const char* usage_text() {
          "       riapri opening-stock --company N [options]\n"
          "       riapri open-items --company N [--again] [options]\n"
          "       riapri verify [--company N] [options]\n"
+         "       riapri restore [--from NAME] [options]\n"
          "options:\n"
          "  --drive X=DIR      host folder standing for drive X: (repeatable)\n"
          "  --source LOCAL|SERVER\n"
@@ -79,6 +80,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       line.command = Command::OpenItems;
     } else if (name == "verify") {
       line.command = Command::Verify;
+    } else if (name == "restore") {
+      line.command = Command::Restore;
     } else {
       throw UsageError("unknown command: " + name);
     }
@@ -132,6 +135,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       line.config = v;
     } else if (option == "--company" && (carry_over || line.command == Command::Verify)) {
       line.company = parse_int(option, value(), 1, 10);
+    } else if (option == "--from" && line.command == Command::Restore) {
+      const std::string v = value();
+      if (v.empty()) throw UsageError("--from: missing value");
+      line.from = v;
     } else if (option == "--again" && line.command == Command::OpenItems) {
       no_value();
       line.again = true;

@@ -10,7 +10,7 @@
 namespace riapri::cli {
 
 // What the program was asked to do.
-enum class Command { Window, Run, StockRecompute, OpeningStock, OpenItems, Verify };
+enum class Command { Window, Run, StockRecompute, OpeningStock, OpenItems, Verify, Restore };
 
 // The parsed command line.
 struct CommandLine {
@@ -22,9 +22,10 @@ struct CommandLine {
   std::optional<int> closing_year;
   bool yes = false;
   std::optional<std::filesystem::path> config;
-  std::optional<int> company;  // carry-over subcommands and verify, 1..10
-  std::optional<int> year;     // stock-recompute
-  bool again = false;          // open-items: carry into an archive already carried into
+  std::optional<int> company;       // carry-over subcommands and verify, 1..10
+  std::optional<int> year;          // stock-recompute
+  std::optional<std::string> from;  // restore: the safety copy to put back
+  bool again = false;               // open-items: carry into an archive already carried into
 };
 
 // Wrong usage: an unknown command or option, a missing value, a bad number,

@@ -8,6 +8,7 @@
 #include "cli/carry_over_commands.h"
 #include "cli/command_line.h"
 #include "cli/console_shell.h"
+#include "cli/restore_command.h"
 #include "cli/run_files.h"
 #include "cli/verify_command.h"
 #include "layout/settings.h"
@@ -134,6 +135,8 @@ int run_command(const CommandLine& line, ProgramIo& io) {
         return open_items(form, shell, *line.company, line.again, io.err);
       case Command::Verify:
         return verify(form, line.company, io.out, io.err);
+      case Command::Restore:
+        return restore(form, shell, line.from, io.out, io.err);
       case Command::Window:
       case Command::Run:
         break;
