@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -60,6 +62,38 @@ TEST_F(ConnectionTest, ReadOnlyOpenReadsAndNeverWrites) {
   c.close();
   EXPECT_EQ(bytes(), before);
   EXPECT_FALSE(std::filesystem::exists(root_ / "a.mdb-journal"));
+}
+
+TEST_F(ConnectionTest, ReadOnlyOpenLeavesAHotJournalAsItIs) {
+  // A writer that dies inside its transaction leaves a hot journal.
+  const auto file = root_ / "a.mdb";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA cache_size=1; BEGIN; WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL "
+                 "SELECT i + 1 FROM c WHERE i < 3000) INSERT INTO T(a, n) "
+                 "SELECT hex(randomblob(500)), i FROM c;",
+                 nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const auto journal = root_ / "a.mdb-journal";
+  ASSERT_TRUE(std::filesystem::exists(journal));
+  auto bytes = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string archive_before = bytes(file), journal_before = bytes(journal);
+
+  Connection c(paths_);
+  c.set_read_only(true);
+  EXPECT_NE(error_of([&] { c.open(connection_string("a.mdb")); }).number(), 0);
+  EXPECT_EQ(bytes(file), archive_before);
+  EXPECT_EQ(bytes(journal), journal_before);
 }
 
 TEST_F(ConnectionTest, RefusesWhatIsNotAnExistingArchive) {
