@@ -92,6 +92,10 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
   for (const std::string& line : lines) expected_log += "\"" + to_cp1252(line) + "\"\r\n";
   const auto log = form.paths().to_host(layout::log_file(form.PercorsoBase, form.env().years));
   EXPECT_EQ(read_bytes(log), expected_log);
+  // The window's run writes the verification report beside the log.
+  const std::string report =
+      read_bytes(form.paths().to_host(layout::report_file(form.PercorsoBase, form.env().years)));
+  EXPECT_NE(report.find("\r\nResult: every check holds.\r\n"), std::string::npos) << report;
 
   // States after the run.
   EXPECT_TRUE(qobject_cast<QCheckBox*>(w.control_widget("chkCopia"))->isChecked());
