@@ -107,21 +107,53 @@ struct RowDifference {
   std::string first;      // "row N (Column = value)" of the first difference
 };
 
-// `columns` is a select list of the table's columns; `old_where` and
-// `new_where` restrict the rows compared ("" for all).
-RowDifference compare_rows(db::Connection& c, const std::string& table, const std::string& columns,
-                           const std::string& old_where, const std::string& new_where) {
-  const std::string old_rows = "select rowid as riapri_rowid, " + columns + " from " + kOld + "." +
-                               q(table) + (old_where.empty() ? "" : " where " + old_where);
-  const std::string new_rows = "select rowid as riapri_rowid, " + columns + " from main." +
-                               q(table) + (new_where.empty() ? "" : " where " + new_where);
+// The columns of `table` in `schema`.
+std::vector<std::string> columns_of(db::Connection& c, const std::string& schema,
+                                    const std::string& table) {
+  Rows rows(c, "select * from " + schema + "." + q(table) + " where 0");
+  return rows.columns();
+}
+
+// A restriction on the rows compared, written for a table alias.
+using RowFilter = std::string (*)(const std::string& alias, const std::string& value);
+
+// Compares the rows of `table` in both archives, matched by row number, on
+// the closing year's columns but `left_out` (upper case). `old_filter` and
+// `new_filter` (null for all rows), given `value`, restrict the rows compared
+// on each side. One pass over each side through the row-number index, no
+// sorting.
+RowDifference compare_rows(db::Connection& c, const std::string& table,
+                           const std::set<std::string>& left_out, RowFilter old_filter,
+                           RowFilter new_filter, const std::string& value) {
+  const auto old_columns = columns_of(c, kOld, table);
+  const auto new_columns = columns_of(c, "main", table);
+  std::set<std::string> new_upper;
+  for (const auto& n : new_columns) new_upper.insert(upper(n));
+  std::string differs;
+  for (const std::string& name : old_columns) {
+    if (left_out.count(upper(name))) continue;
+    if (!new_upper.count(upper(name))) {
+      throw platform::Error(platform::err::kUnspecified, "column " + name + " is missing");
+    }
+    // Binary: a change of case is a change.
+    differs += " or a." + q(name) + " is not b." + q(name) + " collate binary";
+  }
+  if (new_columns.size() != old_columns.size()) {
+    throw platform::Error(platform::err::kUnspecified, std::to_string(new_columns.size()) +
+                                                           " columns instead of " +
+                                                           std::to_string(old_columns.size()));
+  }
+  const std::string old_on = old_filter ? " and (" + old_filter("a", value) + ")" : "";
+  const std::string new_on = new_filter ? " and (" + new_filter("b", value) + ")" : "";
   RowDifference d;
-  Rows changed(c, "select count(*) as v, min(riapri_rowid) as r from (" + old_rows + " except " +
-                      new_rows + ")");
+  Rows changed(c, "select count(*) as v, min(a.rowid) as r from " + std::string(kOld) + "." +
+                      q(table) + " a left join main." + q(table) + " b on b.rowid = a.rowid" +
+                      new_on + " where (b.rowid is null" + differs + ")" + old_on);
   d.changed = static_cast<long long>(changed.number("v"));
   const double first_changed = changed.number("r");
-  Rows added(c, "select count(*) as v, min(riapri_rowid) as r from (" + new_rows + " except " +
-                    old_rows + ")");
+  Rows added(c, "select count(*) as v, min(b.rowid) as r from main." + q(table) +
+                    " b where not exists (select 1 from " + kOld + "." + q(table) +
+                    " a where a.rowid = b.rowid" + old_on + ")" + new_on);
   d.added = static_cast<long long>(added.number("v"));
   const double first_added = added.number("r");
   if (d.changed == 0 && d.added == 0) return d;
@@ -147,16 +179,12 @@ std::string describe(const std::string& table, const RowDifference& d) {
          plural(d.added, "row", "rows") + " added";
 }
 
-// The columns of `table` in the closing year, but `left_out` (upper case).
-std::string column_list(db::Connection& c, const std::string& table,
-                        const std::set<std::string>& left_out) {
-  Rows rows(c, "select * from " + std::string(kOld) + "." + q(table) + " where 0");
-  std::string list;
-  for (const std::string& name : rows.columns()) {
-    if (left_out.count(upper(name))) continue;
-    list += (list.empty() ? "" : ", ") + q(name);
-  }
-  return list;
+std::string up_to_row(const std::string& alias, const std::string& last) {
+  return alias + ".rowid <= " + last;
+}
+
+std::string kept_entry(const std::string& alias, const std::string& cut) {
+  return alias + ".scadenza is null or " + alias + ".scadenza >= " + cut;
 }
 
 const std::set<std::string> kStockColumns = {"GIACENZA1", "GIACENZA2", "GIACENZA3", "GIACENZA4",
@@ -211,12 +239,12 @@ Check kept_tables(db::Connection& c, const Facts& f, const std::set<std::string>
         RowDifference d;
         if (table == "ANAG_ART") {
           // The carry-over operations rewrite the stock fields.
-          d = compare_rows(c, table, column_list(c, table, kStockColumns), "", "");
+          d = compare_rows(c, table, kStockColumns, nullptr, nullptr, "");
         } else if (table == "MOV_CONT") {
           // The open items carry-over adds rows after the closing year's.
-          d = compare_rows(c, table, "*", "", "rowid <= " + std::to_string(f.last_old_item));
+          d = compare_rows(c, table, {}, nullptr, up_to_row, std::to_string(f.last_old_item));
         } else {
-          d = compare_rows(c, table, "*", "", "");
+          d = compare_rows(c, table, {}, nullptr, nullptr, "");
         }
         if (d.changed || d.added) problem = describe(table, d);
       } catch (const platform::Error& e) {
@@ -264,8 +292,7 @@ Check emptied_tables_check(db::Connection& c, const Facts& f,
       problems.push_back(std::string(kScheduleTable) + " holds " +
                          plural(early, "entry", "entries") + " due before " + cut);
     }
-    const RowDifference d =
-        compare_rows(c, kScheduleTable, "*", "scadenza is null or scadenza >= " + cut, "");
+    const RowDifference d = compare_rows(c, kScheduleTable, {}, kept_entry, nullptr, cut);
     if (d.changed || d.added) problems.push_back(describe(kScheduleTable, d));
   }
   if (!problems.empty()) {
