@@ -1,11 +1,14 @@
 #include "accounting/open_items.h"
 
+#include <cstdio>
 #include <string>
 
 #include "accounting/movement_writer.h"
+#include "layout/carry_mark.h"
 #include "layout/installation_layout.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
+#include "platform/os/error.h"
 #include "window/procedure_error.h"
 
 namespace riapri::accounting {
@@ -39,6 +42,27 @@ double open_total(db::Connection& conn) {
   return rs.field("Totale").to_number();
 }
 
+// The company as a person names it: the number of "Azienda_" + n.
+std::string company_of(const std::string& folder) {
+  const std::string prefix = "Azienda_";
+  return folder.rfind(prefix, 0) == 0 ? folder.substr(prefix.size()) : folder;
+}
+
+// Records the carry-over in the new-year archive, inside its transaction.
+void write_mark(db::Connection& conn, int year, const platform::os::LocalDateTime& now,
+                long long items, double total) {
+  const std::string table = layout::kCarryMarkTable;
+  conn.execute("create table if not exists " + table +
+               "(operazione TEXT COLLATE NOCASE, anno INTEGER, quando DATETIME, quanti INTEGER, "
+               "totale REAL)");
+  char when[32];
+  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day,
+                now.hour, now.minute, now.second);
+  conn.execute("insert into " + table + " values (?, ?, ?, ?, ?)",
+               {Variant(layout::kCarryOpenItems), Variant(year), Variant(std::string(when)),
+                Variant(items), Variant(total)});
+}
+
 MovementValues item_values(db::Recordset& rs) {
   MovementValues v;
   v.Data_Movimento = rs.field("Data_Mov_Cont");
@@ -66,8 +90,29 @@ MovementValues item_values(db::Recordset& rs) {
 
 }  // namespace
 
+std::optional<OpenItemsMark> carried_open_items(db::Connection& connection, int new_year) {
+  db::Recordset marks;
+  try {
+    marks.open(std::string("select quando, quanti, totale from ") + layout::kCarryMarkTable +
+                   " where operazione = ? and anno = ? order by quando desc",
+               connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
+               db::CommandKind::Text, {Variant(layout::kCarryOpenItems), Variant(new_year)});
+  } catch (const platform::Error& e) {
+    // No mark table: nothing was ever carried into this archive.
+    if (e.number() == platform::err::kTableNotFound) return std::nullopt;
+    throw;
+  }
+  if (marks.eof()) return std::nullopt;
+  OpenItemsMark mark;
+  mark.when = marks.field("quando").to_text();
+  mark.items = static_cast<long long>(marks.field("quanti").to_number());
+  mark.total = marks.field("totale").to_number();
+  return mark;
+}
+
 bool CREAZIONE_MOVIMENTI_CONTABILI(window::Form& form, window::Shell& shell,
-                                   const Variant& Numero_Azienda) {
+                                   const Variant& Numero_Azienda, bool again,
+                                   std::optional<OpenItemsMark>* refused) {
   try {
     form.set_progress("STO CREANDO I MOVIMENTI CONTABILI...");
     if (form.ConnessioneVecchioAnno && form.ConnessioneVecchioAnno->is_open()) {
@@ -86,12 +131,27 @@ bool CREAZIONE_MOVIMENTI_CONTABILI(window::Form& form, window::Shell& shell,
     old_year.open();
     new_year.open();
 
+    if (!again) {
+      if (auto mark = carried_open_items(new_year, years.next())) {
+        // Carrying twice would duplicate every open item.
+        if (refused) *refused = mark;
+        shell.message_box("Partite aperte dell'azienda n. " + company_of(folder) +
+                              " già riportate nell'esercizio " + years.next_text() + " il " +
+                              mark->when + " (" + std::to_string(mark->items) +
+                              " movimenti): impossibile continuare!",
+                          window::Buttons::OK, window::Icon::Exclamation, "Zerbix");
+        return false;
+      }
+    }
+
     open_total(old_year);
 
     // One transaction for the whole carry-over: a failure leaves the new
     // archive as it was, so running again does not carry anything twice.
     db::Transaction carry(new_year);
     bool all_written = true;
+    long long carried = 0;
+    double carried_total = 0;
     {
       db::Recordset items;
       items.open(kOpenItems, old_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
@@ -100,12 +160,22 @@ bool CREAZIONE_MOVIMENTI_CONTABILI(window::Form& form, window::Shell& shell,
       MovementWriter writer(form, shell, new_year, Variant("MOV_CONT"), Variant("Progr_mov_cont"));
       do {
         shell.do_events();
-        if (!writer.write(item_values(items))) all_written = false;
+        MovementValues values = item_values(items);
+        const double total = values.Totale.is_null() ? 0 : values.Totale.to_number();
+        if (writer.write(std::move(values))) {
+          ++carried;
+          carried_total += total;
+        } else {
+          all_written = false;
+        }
         items.move_next();
       } while (!items.eof());
     }
 
     open_total(new_year);
+    if (carried > 0) {
+      write_mark(new_year, years.next(), form.env().clock->now(), carried, carried_total);
+    }
     carry.commit();
 
     form.set_progress("RIPRISTINO MOVIMENTO CONTABILI COMPLETATI...");

@@ -58,6 +58,52 @@ void execute(db::Command& command, std::string text) {
 
 }  // namespace
 
+const std::vector<std::string>& emptied_tables() {
+  static const std::vector<std::string> names{"MOV_MAG", "MOV_IVA", "MOV_PROVV", "MOV_TRASP"};
+  return names;
+}
+
+std::string schedule_kept_from(int closing_year) { return std::to_string(closing_year) + "-12-31"; }
+
+std::vector<std::string> emptied_document_tables(db::Connection& connection) {
+  db::Recordset causali;
+  passing_over_missing_table([&] {
+    causali.open(
+        "select Tipo_Causale,Nome_Tabella_Archiviazione_dati_documento as tabella from "
+        "CAUSALI where Attivazione_causale=true",
+        connection, db::CursorType::Keyset, db::LockType::ReadOnly, db::CommandKind::Text);
+  });
+  require_open(causali);
+  std::vector<std::string> tables;
+  // The first row is read unconditionally: no active type at all fails here.
+  causali.move_first();
+  do {
+    const db::Variant tabella = causali.field("tabella");
+    if (!tabella.is_null()) {
+      const std::string stem = tabella.to_text();
+      bool kept = false;
+      for (const char* name : kKeptDocumentTables) kept = kept || stem == name;
+      if (!kept) {
+        for (const char* prefix : {"T_", "C_"}) {
+          // A name read from the archive becomes SQL only as a checked,
+          // quoted identifier. The check is on the whole table name: an
+          // empty stem names "T_", a table that is simply not there.
+          // Jet drops the blanks that end a name ("FATTURE " names
+          // T_FATTURE).
+          const std::string table = prefix + stem.substr(0, stem.find_last_not_of(' ') + 1);
+          if (!db::is_jet_identifier(table)) {
+            throw platform::Error(platform::err::kSyntaxError,
+                                  "Invalid document table name in CAUSALI");
+          }
+          tables.push_back(stored_table_name(connection, table));
+        }
+      }
+    }
+    causali.move_next();
+  } while (!causali.eof());
+  return tables;
+}
+
 const std::vector<std::string>& reset_counter_names() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> v{"Progr_Fatture",      "Progr_ddt",        "Progr_OrdFor",
@@ -87,55 +133,21 @@ bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
     db::Command command;
     command.set_active_connection(connection);
 
-    for (const char* table : {"MOV_MAG", "MOV_IVA", "MOV_PROVV", "MOV_TRASP"}) {
-      passing_over_missing_table([&] { execute(command, std::string("delete * from ") + table); });
+    for (const std::string& table : emptied_tables()) {
+      passing_over_missing_table([&] { execute(command, "delete * from " + table); });
     }
 
-    if (gEsistenza_Tabella(connection, "SCADENZIARIO")) {
+    if (gEsistenza_Tabella(connection, kScheduleTable)) {
       passing_over_missing_table([&] {
         execute(command,
                 "DELETE * From scadenziario WHERE scadenza<#12/31/" + years.closing_text() + "#;");
       });
     }
 
-    db::Recordset causali;
-    passing_over_missing_table([&] {
-      causali.open(
-          "select Tipo_Causale,Nome_Tabella_Archiviazione_dati_documento as tabella from "
-          "CAUSALI where Attivazione_causale=true",
-          connection, db::CursorType::Keyset, db::LockType::ReadOnly, db::CommandKind::Text);
-    });
-    require_open(causali);
-    // The first row is read unconditionally: no active type at all fails here.
-    causali.move_first();
-    do {
-      const db::Variant tabella = causali.field("tabella");
-      if (!tabella.is_null()) {
-        const std::string stem = tabella.to_text();
-        bool kept = false;
-        for (const char* name : kKeptDocumentTables) kept = kept || stem == name;
-        if (!kept) {
-          for (const char* prefix : {"T_", "C_"}) {
-            // A name read from the archive becomes SQL only as a checked,
-            // quoted identifier. The check is on the whole table name: an
-            // empty stem names "T_", a table that is simply not there.
-            // Jet drops the blanks that end a name ("FATTURE " names
-            // T_FATTURE).
-            const std::string table = prefix + stem.substr(0, stem.find_last_not_of(' ') + 1);
-            if (!db::is_jet_identifier(table)) {
-              throw platform::Error(platform::err::kSyntaxError,
-                                    "Invalid document table name in CAUSALI");
-            }
-            passing_over_missing_table([&] {
-              execute(command, "delete * from " +
-                                   db::quote_identifier(stored_table_name(connection, table)));
-            });
-          }
-        }
-      }
-      causali.move_next();
-    } while (!causali.eof());
-    causali.close();
+    for (const std::string& table : emptied_document_tables(connection)) {
+      passing_over_missing_table(
+          [&] { execute(command, "delete * from " + db::quote_identifier(table)); });
+    }
 
     form.set_progress("STO RESETTANDO I PROGRESSIVI...");
     db::Recordset contatori;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "platform/db/connection.h"
 #include "window/form.h"
 #include "window/shell.h"
 
@@ -20,8 +22,25 @@ namespace riapri::archive {
 bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
                            const std::string& Numero_Azienda);
 
+// What the initialisation empties and resets, as data, for those that check
+// its work.
+
 // The counters of the first CONTATORI row that the initialisation resets, in
 // the order they are set.
 const std::vector<std::string>& reset_counter_names();
+
+// The tables it empties whole, in the order it empties them.
+const std::vector<std::string>& emptied_tables();
+
+// The payment-schedule table and the first date (ISO text) whose entries it
+// keeps: entries due before 31 December of `closing_year` go.
+inline constexpr const char* kScheduleTable = "SCADENZIARIO";
+std::string schedule_kept_from(int closing_year);
+
+// The document tables ("T_" and "C_" + stem) of every active document type of
+// the archive's CAUSALI, except the kept stems, in the order it empties
+// them. Throws platform::Error when CAUSALI is missing (3704), has no active
+// type (no current row) or names a table that is not a plain identifier.
+std::vector<std::string> emptied_document_tables(platform::db::Connection& connection);
 
 }  // namespace riapri::archive

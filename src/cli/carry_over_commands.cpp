@@ -1,6 +1,8 @@
 #include "cli/carry_over_commands.h"
 
+#include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "accounting/open_items.h"
@@ -51,9 +53,20 @@ int opening_stock(window::Form& form, window::Shell& shell, int company) {
                                                                                          : kStopped;
 }
 
-int open_items(window::Form& form, window::Shell& shell, int company) {
+int open_items(window::Form& form, window::Shell& shell, int company, bool again,
+               std::ostream& err) {
+  std::optional<accounting::OpenItemsMark> refused;
   const bool ok = accounting::CREAZIONE_MOVIMENTI_CONTABILI(
-      form, shell, platform::db::Variant(layout::company_folder_name(company)));
+      form, shell, platform::db::Variant(layout::company_folder_name(company)), again, &refused);
+  if (refused) {
+    char total[64];
+    std::snprintf(total, sizeof total, "%.2f", refused->total);
+    err << "riapri open-items: the open items of company " << company
+        << " were already carried into " << form.env().years.next() << " on " << refused->when
+        << " (" << refused->items << " items, total " << total
+        << "); --again carries them once more" << std::endl;
+    return kStopped;
+  }
   return ok && form.chkCreazioneMovimContabili.value == 1 ? kDone : kDoneWithError;
 }
 

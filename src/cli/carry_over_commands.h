@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 
 #include "window/form.h"
 #include "window/shell.h"
@@ -17,7 +18,10 @@ int stock_recompute(window::Form& form, window::Shell& shell, int company, std::
 // riapri opening-stock --company N
 int opening_stock(window::Form& form, window::Shell& shell, int company);
 
-// riapri open-items --company N
-int open_items(window::Form& form, window::Shell& shell, int company);
+// riapri open-items --company N [--again]: refused with exit 2, the reason
+// told on `err`, when the new-year archive already holds carried open items
+// and `again` is not set.
+int open_items(window::Form& form, window::Shell& shell, int company, bool again,
+               std::ostream& err);
 
 }  // namespace riapri::cli

@@ -10,6 +10,9 @@
 #include "cli/console_shell.h"
 #include "cli/help.h"
 #include "cli/installation_check.h"
+#include "cli/restore_command.h"
+#include "cli/run_files.h"
+#include "cli/verify_command.h"
 #include "cli/window_launcher.h"
 #include "layout/settings.h"
 #include "platform/db/text.h"
@@ -64,14 +67,6 @@ int refuse_outside_new_year(const window::Form& form, ProgramIo& io) {
 }
 
 int carry_over(const CommandLine& line, window::Form& form, ConsoleShell& shell, ProgramIo& io) {
-  try {
-    run::settle_installation(form);
-  } catch (const std::exception& e) {
-    shell.message_box("ERRORE GENERALE, contattare l'assistenza!", window::Buttons::OK,
-                      window::Icon::Critical, "Zerbix");
-    io.err << "riapri: " << e.what() << std::endl;
-    return kExitStopped;
-  }
   const CarryOverReport report(form, line.command, *line.company, line.year);
   int status = kExitStopped;
   switch (line.command) {
@@ -82,7 +77,7 @@ int carry_over(const CommandLine& line, window::Form& form, ConsoleShell& shell,
       status = opening_stock(form, shell, *line.company);
       break;
     case Command::OpenItems:
-      status = open_items(form, shell, *line.company);
+      status = open_items(form, shell, *line.company, line.again, io.err);
       break;
     default:
       break;
@@ -96,6 +91,28 @@ int carry_over(const CommandLine& line, window::Form& form, ConsoleShell& shell,
                                 : "done, but a step reported an error")
          << std::endl;
   return nothing ? kExitStopped : kExitErrors;
+}
+
+// The subcommands that work on a settled installation: the carry-over
+// operations, verify and restore.
+int settled_command(const CommandLine& line, window::Form& form, ConsoleShell& shell,
+                    ProgramIo& io) {
+  try {
+    run::settle_installation(form);
+  } catch (const std::exception& e) {
+    shell.message_box("ERRORE GENERALE, contattare l'assistenza!", window::Buttons::OK,
+                      window::Icon::Critical, "Zerbix");
+    io.err << "riapri: " << e.what() << std::endl;
+    return kExitStopped;
+  }
+  switch (line.command) {
+    case Command::Verify:
+      return verify(form, line.company, io.out, io.err);
+    case Command::Restore:
+      return restore(form, shell, line.from, io.out, io.err);
+    default:
+      return carry_over(line, form, shell, io);
+  }
 }
 
 int run_command(const CommandLine& line, ProgramIo& io) {
@@ -142,12 +159,14 @@ int run_command(const CommandLine& line, ProgramIo& io) {
       io.err << who(line.command) << ": " << missing << std::endl;
       return kExitStopped;
     }
-    if (line.command != Command::Run) return carry_over(line, form, shell, io);
+    if (line.command != Command::Run) return settled_command(line, form, shell, io);
 
     std::string cause;
-    const run::Outcome outcome = run::rollover(form, shell, &cause);
+    run::RunFiles files;
+    const run::Outcome outcome = run::rollover(form, shell, &cause, &files);
     // The general message names no cause; the command line tells it.
     if (!cause.empty()) io.err << "riapri run: " << cause << std::endl;
+    print_run_files(form, files, io.out);
     return run::exit_status(outcome);
   } catch (const window::ProgramEnd& end) {
     return end.status;
@@ -188,9 +207,7 @@ int program_main(const std::vector<std::string>& args, ProgramIo io) {
       if (line.dry_run) return not_available("riapri run --dry-run", io);
       return run_command(line, io);
     case Command::Verify:
-      return not_available("riapri verify", io);
     case Command::Restore:
-      return not_available("riapri restore", io);
     case Command::StockRecompute:
     case Command::OpeningStock:
     case Command::OpenItems:

@@ -61,6 +61,10 @@ std::string log_file(std::string_view base, const Years& y) {
   return cat({base, "dati\\tmp\\log_Riapertura_", y.next_text(), ".txt"});
 }
 
+std::string report_file(std::string_view base, const Years& y) {
+  return cat({base, "dati\\Tmp\\rapporto_Riapertura_", y.next_text(), ".txt"});
+}
+
 std::string year_folder_source(std::string_view base, int n, int year) {
   return cat({base, "dati\\esercizi\\", company_folder_name(n), "\\", std::to_string(year)});
 }

@@ -26,7 +26,10 @@ std::string company_folder_name(int n);
 
 std::string data_folder(std::string_view base);  // R + "dati"
 std::string work_folder(std::string_view base);  // R + "dati\Tmp\"
-std::string log_file(std::string_view base, const Years& y);  // R + "dati\tmp\log_Riapertura_" + new + ".txt"
+std::string log_file(std::string_view base,
+                     const Years& y);  // R + "dati\tmp\log_Riapertura_" + new + ".txt"
+std::string report_file(std::string_view base,
+                        const Years& y);  // R + "dati\Tmp\rapporto_Riapertura_" + new + ".txt"
 
 // R + "dati\esercizi\Azienda_" + n + "\" + year + "\dati.mdb" (discovery, slots).
 std::string archive_path(std::string_view base, int n, int year);
@@ -39,8 +42,10 @@ std::string year_folder_destination(std::string_view base, int n, int year);
 // R + "Copia_dati_" + ddmmyyyy of `today`.
 std::string safety_copy_folder(std::string_view base, const platform::os::LocalDateTime& today);
 
-inline constexpr std::string_view kSystemDatabase = "C:\\Programmi\\Arvex\\Dati\\system\\arvexbase.mdb";
-inline constexpr std::string_view kSystemWorkgroup = "c:\\programmi\\arvex\\dati\\system\\system.mdw";
+inline constexpr std::string_view kSystemDatabase =
+    "C:\\Programmi\\Arvex\\Dati\\system\\arvexbase.mdb";
+inline constexpr std::string_view kSystemWorkgroup =
+    "c:\\programmi\\arvex\\dati\\system\\system.mdw";
 
 // Connection string 1: the product's system database.
 std::string system_connection_string(const Settings& s);

@@ -2,16 +2,20 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "archive/company_discovery.h"
 #include "archive/initialisation.h"
 #include "archive/new_year_creation.h"
 #include "archive/safety_copy.h"
+#include "archive/verification.h"
 #include "layout/installation_layout.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
+#include "platform/fs/whole_file.h"
 #include "platform/os/error.h"
 #include "run/installation.h"
+#include "window/procedure_error.h"
 
 namespace riapri::run {
 
@@ -33,9 +37,34 @@ void report_log_failures(window::Form& form, window::Shell& shell) {
   };
 }
 
+// Checks the archives opened in this run against their closing year and
+// writes the report beside the log. Returns false when a check fails or the
+// report cannot be written (reported in its own message).
+bool write_report(window::Form& form, window::Shell& shell, const std::vector<int>& opened,
+                  RunFiles& made) {
+  if (opened.empty()) return true;
+  try {
+    const archive::Verification verification = archive::verify_companies(form, opened);
+    made.report_text =
+        archive::verification_report(verification, form.env().years, form.env().clock->now());
+    const std::string path = layout::report_file(form.PercorsoBase, form.env().years);
+    platform::fs::write_whole_text_file(form.paths(), path, made.report_text);
+    made.report = path;
+    if (verification.status() == 0) return true;
+    form.set_progress("VERIFICA DEGLI ARCHIVI NON SUPERATA: VEDERE RAPPORTO_RIAPERTURA_" +
+                      form.env().years.next_text() + ".TXT");
+    return false;
+  } catch (const std::exception& e) {
+    window::report_procedure_error(shell, e, "RAPPORTO_RIAPERTURA");
+    return false;
+  }
+}
+
 }  // namespace
 
-Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
+Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause, RunFiles* files) {
+  RunFiles unused;
+  RunFiles& made = files ? *files : unused;
   try {
     if (shell.message_box("Prima di continuare è preferibile scollegare tutti gli utenti\r\n"
                           "Continuare?",
@@ -68,14 +97,29 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
 
     if (form.chklog.value == 1) {
       report_log_failures(form, shell);
-      form.events().open_log(
-          form.fs().open_append(layout::log_file(form.PercorsoBase, form.env().years)));
+      made.log = layout::log_file(form.PercorsoBase, form.env().years);
+      form.events().open_log(form.fs().open_append(made.log));
     }
 
     bool errors = !archive::CONTROLLO_AZIENDE(form, shell);
+    if (form.ContaAziende == 0) {
+      // Nothing to open: stop before the safety copy rather than report a
+      // success that did nothing.
+      form.set_progress("RIAPERTURA ARCHIVI ANNULLATA: NESSUNA AZIENDA TROVATA");
+      form.cmdChiudi.enabled = true;
+      form.changed();
+      shell.set_pointer(window::Pointer::Default);
+      shell.message_box("Nessuna azienda da riaprire per l'esercizio " +
+                            form.env().years.closing_text() +
+                            ": nessun archivio è stato modificato.",
+                        Buttons::OK, Icon::Exclamation, kTitle);
+      return Outcome::Stopped;
+    }
 
     form.chkCopia.value = 1;
     form.changed();
+    const std::string safety_copy =
+        layout::safety_copy_folder(form.PercorsoBase, form.env().clock->now());
     if (!archive::COPIO_CARTELLA_SALVATAGGIO(form, shell, layout::data_folder(form.PercorsoBase))) {
       // Without a safety copy no archive may change.
       form.set_progress("RIAPERTURA ARCHIVI ANNULLATA: COPIA DI SALVATAGGIO NON RIUSCITA");
@@ -87,7 +131,10 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
       return Outcome::Stopped;
     }
 
+    made.safety_copy = safety_copy;
+
     archive::CreatedCompanies created{};
+    std::vector<int> opened;
     errors = !archive::CREO_NUOVO_ANNO(form, shell, created) || errors;
 
     for (int n = 1; n < static_cast<int>(form.ElencoAziende.size()); ++n) {
@@ -124,6 +171,7 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
       const bool done =
           created[n] && archive::INIZIALIZZAZIONE_FILE(form, shell, layout::company_folder_name(n));
       if (done) {
+        opened.push_back(n);
         shell.message_box(
             "Riapertura nuovo esercizio per L'azienda: " + form.lblAzienda.caption + " eseguita",
             Buttons::OK, Icon::Information, kTitle);
@@ -134,6 +182,8 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
                           Buttons::OK, Icon::Critical, kTitle);
       }
     }
+
+    errors = !write_report(form, shell, opened, made) || errors;
 
     form.cmdChiudi.enabled = true;
     form.changed();

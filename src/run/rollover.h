@@ -11,7 +11,7 @@ namespace riapri::run {
 enum class Outcome {
   NotConfirmed,    // No at the first question: nothing touched
   GeneralError,    // a step of the run failed: "ERRORE GENERALE..."
-  Stopped,         // the safety copy failed: no archive was changed
+  Stopped,         // no company found, or the safety copy failed: no archive was changed
   Done,            // every phase and company without error
   DoneWithErrors,  // done, but a phase or a company reported an error
 };
@@ -23,7 +23,19 @@ enum class Outcome {
 // general error `cause`, when given, receives the failure's own description
 // (never a connection string or a password), which the general message
 // does not show.
-Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause = nullptr);
+//
+// After the companies, the run checks each archive it opened against its
+// closing year and writes the report beside the log (a failing check makes
+// the run end with errors). `files`, when given, receives where the run's
+// files went and the report's text.
+struct RunFiles {
+  std::string safety_copy;  // Windows paths, "" when not made
+  std::string log;
+  std::string report;
+  std::string report_text;
+};
+Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause = nullptr,
+                 RunFiles* files = nullptr);
 
 // The Click of the execute button `cmd`.
 void cmd_Click(window::Form& form, window::Shell& shell);

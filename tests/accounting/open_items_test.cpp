@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "support/carry_fixture.h"
@@ -77,11 +81,53 @@ TEST(OpenItems, CarriesEveryOpenItemWithTheNextNumbers) {
   EXPECT_EQ(f.form().chkCreazioneMovimContabili.value, 1);
   EXPECT_EQ(f.shell.events_processed, 3);
   EXPECT_EQ(f.old_sql().count("MOV_CONT"), 4);  // the closing year is only read
+}
 
-  // Nothing marks an item as carried: a second run carries them again.
-  EXPECT_TRUE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany));
+std::string file_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(OpenItems, ASecondCarryIsRefusedUnlessAskedAgain) {
+  CarryFixture f;
+  fill_archives(f);
+  // A mark the closing year holds for its own year was copied along: it
+  // says nothing about the new-year archive.
+  f.new_sql().exec(
+      "create table RIAPRI_RIPORTI(operazione TEXT COLLATE NOCASE, anno INTEGER, quando DATETIME,"
+      " quanti INTEGER, totale REAL);"
+      "insert into RIAPRI_RIPORTI values ('MOVIMENTI_CONTABILI', 2023, '2023-01-02 09:00:00', 4, "
+      "9.5)");
+  ASSERT_TRUE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany));
+  test::ArchiveSql& sql = f.new_sql();
+  EXPECT_EQ(sql.count("MOV_CONT"), 3);
+  // Three items written, with their total (the Null one counts as 0).
+  EXPECT_EQ(sql.text("select quando || '|' || quanti || '|' || totale from RIAPRI_RIPORTI where "
+                     "anno = 2024"),
+            "2024-03-15 10:00:00|3|150.0");
+
+  const std::string before = file_bytes(f.new_archive());
+  std::optional<OpenItemsMark> refused;
+  EXPECT_FALSE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany, false, &refused));
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->when, "15/03/2024 10:00:00");
+  EXPECT_EQ(refused->items, 3);
+  EXPECT_DOUBLE_EQ(refused->total, 150);
+  ASSERT_EQ(f.shell.messages.size(), 1u);
+  EXPECT_EQ(f.shell.messages[0].text,
+            "Partite aperte dell'azienda n. 1 già riportate nell'esercizio 2024 il 15/03/2024 "
+            "10:00:00 (3 movimenti): impossibile continuare!");
+  EXPECT_EQ(f.shell.messages[0].icon, window::Icon::Exclamation);
+  EXPECT_EQ(f.shell.messages[0].title, "Zerbix");
+  EXPECT_EQ(file_bytes(f.new_archive()), before);
+
+  // Asked again, it carries once more and records that too.
+  refused.reset();
+  EXPECT_TRUE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany, true, &refused));
+  EXPECT_FALSE(refused.has_value());
   EXPECT_EQ(sql.count("MOV_CONT"), 6);
   EXPECT_EQ(sql.integer("select Progr_mov_cont from CONTATORI"), 106);
+  EXPECT_EQ(sql.integer("select count(*) from RIAPRI_RIPORTI where anno = 2024"), 2);
 }
 
 TEST(OpenItems, WithoutOpenItemsTheControlTotalFailsAndNothingIsWritten) {

@@ -108,7 +108,7 @@ int with_window_shell(RolloverFixture& f, const Case& c) {
   }
   try {
     return work == Work::OpeningStock ? opening_stock(form, f.shell, 1)
-                                      : open_items(form, f.shell, 1);
+                                      : open_items(form, f.shell, 1, false, std::cerr);
   } catch (const window::ProgramEnd& end) {
     return end.status;
   }

@@ -101,10 +101,14 @@ TEST_F(Program, DateGateRefusesOutsideTheNewYear) {
   EXPECT_EQ(out.str().find("[Zerbix]"), std::string::npos);
   EXPECT_FALSE(fs::exists(f.installation.host_base / "dati" / "Tmp"));
 
-  // --closing-year moves the gate and every text with it.
-  EXPECT_EQ(run({"run", "--yes", "--closing-year", "2024"}), 0);
+  // --closing-year moves the gate and every text with it; the installation
+  // holds no 2024 archive, so the run stops before the safety copy.
+  EXPECT_EQ(run({"run", "--yes", "--closing-year", "2024"}), 2);
   EXPECT_TRUE(fs::exists(f.installation.host_base / "dati" / "Tmp" / "log_Riapertura_2025.txt"));
-  EXPECT_TRUE(fs::is_directory(f.installation.host_base / "Copia_dati_01012025"));
+  EXPECT_NE(out.str().find("[Zerbix] Nessuna azienda da riaprire per l'esercizio 2024"),
+            std::string::npos)
+      << out.str();
+  EXPECT_FALSE(fs::exists(f.installation.host_base / "Copia_dati_01012025"));
 }
 
 TEST_F(Program, ServerSourceComesFromTheCommandLine) {

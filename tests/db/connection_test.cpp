@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "db/db_fixture.h"
 #include "platform/db/engine.h"
@@ -37,6 +40,60 @@ TEST_F(ConnectionTest, OpensAndClosesAnExistingArchive) {
   EXPECT_EQ(error_of([&] { c.close(); }).number(), err_db::kObjectClosed);
   EXPECT_EQ(scalar("a.mdb", "select sum(n) from T"), "9.0");
   EXPECT_EQ(scalar("a.mdb", "pragma journal_mode"), "delete");
+}
+
+TEST_F(ConnectionTest, ReadOnlyOpenReadsAndNeverWrites) {
+  const auto file = root_ / "a.mdb";
+  auto bytes = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
+  Connection c(paths_);
+  c.set_mode(Mode::Read);
+  c.open(connection_string("a.mdb"));
+  Recordset rs;
+  rs.open("select sum(n) as s from T", c, CursorType::ForwardOnly, LockType::ReadOnly,
+          CommandKind::Text);
+  EXPECT_EQ(rs.field("s").to_number(), 6);
+  rs.close();
+  EXPECT_NE(error_of([&] { c.execute("update T set n = n + 1"); }).number(), 0);
+  EXPECT_NE(error_of([&] { c.execute("create table U(x)"); }).number(), 0);
+  c.close();
+  EXPECT_EQ(bytes(), before);
+  EXPECT_FALSE(std::filesystem::exists(root_ / "a.mdb-journal"));
+}
+
+TEST_F(ConnectionTest, ReadOnlyOpenLeavesAHotJournalAsItIs) {
+  // A writer that dies inside its transaction leaves a hot journal.
+  const auto file = root_ / "a.mdb";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA cache_size=1; BEGIN; WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL "
+                 "SELECT i + 1 FROM c WHERE i < 3000) INSERT INTO T(a, n) "
+                 "SELECT hex(randomblob(500)), i FROM c;",
+                 nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const auto journal = root_ / "a.mdb-journal";
+  ASSERT_TRUE(std::filesystem::exists(journal));
+  auto bytes = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string archive_before = bytes(file), journal_before = bytes(journal);
+
+  Connection c(paths_);
+  c.set_mode(Mode::Read);
+  EXPECT_NE(error_of([&] { c.open(connection_string("a.mdb")); }).number(), 0);
+  EXPECT_EQ(bytes(file), archive_before);
+  EXPECT_EQ(bytes(journal), journal_before);
 }
 
 TEST_F(ConnectionTest, RefusesWhatIsNotAnExistingArchive) {

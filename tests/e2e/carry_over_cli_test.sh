@@ -74,9 +74,19 @@ expect_eq "identifiers" "$(q "$nuovo" "$attach select count(*) from MOV_CONT n w
   "$open"
 expect_eq "closing year untouched" "$(sqlite3 "$old" .dump | sha256sum)" "$old_dump"
 
+# A second carry-over is refused and leaves the new archive byte for byte.
+sum=$(sha256sum <"$nuovo")
+riapri open-items --company 1
+expect_eq "second open-items status" "$status" 2
+grep -qx "\[Zerbix\] Partite aperte dell'azienda n. 1 già riportate nell'esercizio $new il [0-9/]* [0-9:]* ($open movimenti): impossibile continuare!" <<<"$out" ||
+  fail "no refusal box: $out"
+grep -q "^riapri open-items: the open items of company 1 were already carried into $new on .* ($open items, total " <<<"$out" ||
+  fail "no refusal line: $out"
+expect_eq "new archive after the refusal" "$(sha256sum <"$nuovo")" "$sum"
+
 # Failed items leave nothing of themselves; the others are carried.
 sqlite3 "$nuovo" "create trigger refuse before update on CONTATORI when new.Progr_mov_cont > $((counter + open + 1)) begin select raise(abort, 'refused'); end"
-riapri open-items --company 1
+riapri open-items --company 1 --again
 expect_eq "open-items with refused counter status" "$status" 1
 grep -q "in procedure GENERO_MOVIMENTO_CONTABILE of Form frmRiapri" <<<"$out" ||
   fail "no writer failure message: $out"
@@ -90,7 +100,7 @@ sqlite3 "$nuovo" "drop trigger refuse"
 sqlite3 "$old" "update MOV_CONT set Totale_Mov_Cont = 0 where Stato_Partita is null and rowid % 2 = 0"
 sqlite3 "$nuovo" "alter table MOV_CONT drop column Totale_Mov_Cont"
 dump=$(sqlite3 "$nuovo" .dump | sha256sum)
-riapri open-items --company 1
+riapri open-items --company 1 --again
 # Nothing was done: stopped, naming the company, the years and the archives.
 expect_eq "open-items failing outside the writer status" "$status" 2
 grep -qxF "riapri open-items: company 1: stopped by an error, nothing was changed; closing year $closing: $old; new year $new: $nuovo" <<<"$out" ||

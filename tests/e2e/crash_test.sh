@@ -382,6 +382,6 @@ op_kills() {
   echo "$op: $op_points kills survived by phase:$by; none of the writes kept $none, all $all"
 }
 op_kills opening-stock stock_state "sto creando i movimenti di magazzino nel nuovo db" refused
-op_kills open-items items_state "sto creando i movimenti contabili..." no
+op_kills open-items items_state "sto creando i movimenti contabili..." refused
 
 finish crash_test "all checks passed"

@@ -103,6 +103,22 @@ for args in "run --yes" "run" "open-items --company 1"; do
 done
 [ -z "$(ls -A "$work/empty")" ] || fail "empty drive: something was written"
 
+# --- no company for the closing year (archives of the year before only):
+# stopped before the safety copy, exit 2
+e="$work/e"
+"$RIAPRI_INSTALLATION" "$e" --companies 1 --closing-year $((closing - 1)) >/dev/null
+ebase="$e/Program files/Zerbix Soluzioni Velmora"
+status=0
+riapri run --drive "C=$e" --yes >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] || fail "no company: exit $status, expected 2"
+for line in "riapertura archivi annullata: nessuna azienda trovata" \
+  "[Zerbix] Nessuna azienda da riaprire per l'esercizio $closing: nessun archivio è stato modificato."; do
+  grep -qxF -- "$line" <(tr -d '\r' <"$work/out") || fail "no company: line missing: $line"
+done
+grep -q "ESEGUITA CORRETTAMENTE" "$work/out" && fail "no company: reported as a success"
+compgen -G "$ebase/Copia_dati_*" >/dev/null && fail "no company: a safety copy was made"
+[ ! -e "$ebase/dati/esercizi/Azienda_1/$new" ] || fail "no company: a new-year folder was made"
+
 # --- wrong usage
 for args in "run --bogus" "run --closing-year x" "run --drive" "stock-recompute --company 11" \
   "open-items" "frobnicate"; do

@@ -97,6 +97,10 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
   for (const std::string& line : lines) expected_log += "\"" + to_cp1252(line) + "\"\r\n";
   const auto log = form.paths().to_host(layout::log_file(form.PercorsoBase, form.env().years));
   EXPECT_EQ(read_bytes(log), expected_log);
+  // The window's run writes the verification report beside the log.
+  const std::string report =
+      read_bytes(form.paths().to_host(layout::report_file(form.PercorsoBase, form.env().years)));
+  EXPECT_NE(report.find("\r\nResult: every check holds.\r\n"), std::string::npos) << report;
 
   // States after the run.
   EXPECT_TRUE(qobject_cast<QCheckBox*>(w.control_widget("chkCopia"))->isChecked());
@@ -140,6 +144,35 @@ TEST(WindowRun, AGeneralErrorShowsItsCauseAsTheBoxDetail) {
   EXPECT_NE(general.detail.find("arvexbase.mdb"), std::string::npos) << general.detail;
   EXPECT_EQ(general.details_button, "Mostra dettagli...");
   EXPECT_EQ(boxes.seen[0].detail, "");
+}
+
+TEST(WindowRun, NoCompanyStopsWithAWarningBeforeTheSafetyCopy) {
+  riapri::test::InstallationFixture installation([](auto& o) { o.companies = {2}; });
+  std::filesystem::remove(installation.installation().closing_archives.at(0));
+  window::Form form(installation.environment());
+  window::Form_Load(form);
+  MainWindow w(form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); });
+  w.show();
+  riapri::test::BoxDriver boxes;
+  QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmd")), Qt::LeftButton);
+
+  ASSERT_EQ(boxes.seen.size(), 2u);
+  const auto& box = boxes.seen[1];
+  EXPECT_EQ(box.text, "Nessuna azienda da riaprire per l'esercizio " +
+                          std::to_string(installation.options().closing_year) +
+                          ": nessun archivio è stato modificato.");
+  EXPECT_EQ(box.title, "Zerbix");
+  EXPECT_EQ(box.icon, QMessageBox::Warning);
+  EXPECT_EQ(box.buttons, QMessageBox::Ok);
+  EXPECT_EQ(qobject_cast<QLabel*>(w.control_widget("lblArt"))->text(),
+            "RIAPERTURA ARCHIVI ANNULLATA: NESSUNA AZIENDA TROVATA");
+  EXPECT_TRUE(w.control_widget("cmdChiudi")->isEnabled());
+  EXPECT_FALSE(qobject_cast<QCheckBox*>(w.control_widget("chkCopia"))->isChecked());
+  // No safety copy of any date: only the data folder beside the programs.
+  for (const auto& entry :
+       std::filesystem::directory_iterator(installation.installation().host_base)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("Copia_dati_")) << entry.path();
+  }
 }
 
 }  // namespace

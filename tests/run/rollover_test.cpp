@@ -117,18 +117,28 @@ TEST(Rollover, NoAtTheQuestionTouchesNothing) {
   EXPECT_FALSE(fs::exists(f.year_folder(1, 2024)));
 }
 
-TEST(Rollover, NoActiveCompanyStillEndsWithSuccess) {
+TEST(Rollover, NoActiveCompanyStopsBeforeTheSafetyCopy) {
   auto options = RolloverFixture::default_options();
   options.companies = {4};
   RolloverFixture f(options);
   fs::remove(f.archive(4, 2023));
   auto& form = f.load();
 
-  EXPECT_EQ(rollover(form, f.shell), Outcome::Done);
-  EXPECT_EQ(texts(f.shell), (std::vector<std::string>{
-                                kQuestion, "APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE"}));
+  EXPECT_EQ(rollover(form, f.shell), Outcome::Stopped);
+  EXPECT_EQ(exit_status(Outcome::Stopped), 2);
+  EXPECT_EQ(texts(f.shell),
+            (std::vector<std::string>{kQuestion,
+                                      "Nessuna azienda da riaprire per l'esercizio 2023: nessun "
+                                      "archivio è stato modificato."}));
+  EXPECT_EQ(f.shell.messages[1].icon, Icon::Exclamation);
+  EXPECT_EQ(f.shell.messages[1].title, "Zerbix");
   EXPECT_EQ(form.lblNumAzienda.caption, "0");
-  EXPECT_EQ(form.progress(), "RIAPERTURA ARCHIVI CONCLUSA CON SUCCESSO!");
+  EXPECT_EQ(form.progress(), "RIAPERTURA ARCHIVI ANNULLATA: NESSUNA AZIENDA TROVATA");
+  EXPECT_TRUE(has_line(form, "riapertura archivi annullata: nessuna azienda trovata"));
+  EXPECT_TRUE(form.cmdChiudi.enabled);
+  EXPECT_EQ(f.shell.pointer, window::Pointer::Default);
+  EXPECT_FALSE(fs::exists(f.installation.host_base / "Copia_dati_05032024"));
+  EXPECT_FALSE(fs::exists(f.year_folder(4, 2024)));
 }
 
 TEST(Rollover, VisitsCompaniesTwoAndFiveInOrder) {

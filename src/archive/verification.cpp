@@ -1,0 +1,668 @@
+#include "archive/verification.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <set>
+
+#include "archive/initialisation.h"
+#include "layout/carry_mark.h"
+#include "layout/installation_layout.h"
+#include "platform/db/connection.h"
+#include "platform/db/jet_sql.h"
+#include "platform/db/recordset.h"
+#include "platform/db/text.h"
+#include "platform/fs/file_system.h"
+#include "platform/os/error.h"
+
+namespace riapri::archive {
+
+namespace db = platform::db;
+using db::Variant;
+
+namespace {
+
+// Amounts and quantities are sums of doubles: closer than this is equal.
+constexpr double kTolerance = 0.005;
+
+// The closing-year archive, attached to the new-year connection.
+constexpr const char* kOld = "o";
+
+std::string number_text(double v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.10g", v);
+  return buffer;
+}
+
+std::string amount_text(double v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f", v);
+  return buffer;
+}
+
+std::string plural(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string q(const std::string& identifier) { return db::quote_identifier(identifier); }
+
+// A read-only, forward-only result of `sql` on `c`.
+class Rows {
+ public:
+  Rows(db::Connection& c, const std::string& sql, std::vector<Variant> params = {}) {
+    rs_.open(sql, c, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text,
+             std::move(params));
+  }
+  bool done() { return rs_.eof(); }
+  void next() { rs_.move_next(); }
+  Variant operator[](std::string_view column) { return rs_.field(column); }
+  double number(std::string_view column) {
+    const Variant v = rs_.field(column);
+    return v.is_null() ? 0.0 : v.to_number();
+  }
+  std::string text(std::string_view column) {
+    const Variant v = rs_.field(column);
+    return v.is_null() ? "Null" : v.to_text();
+  }
+  std::vector<std::string> columns() { return rs_.column_names(); }
+
+ private:
+  db::Recordset rs_;
+};
+
+// Column "v" of the first row, 0 without a row or with Null.
+double scalar(db::Connection& c, const std::string& sql, std::vector<Variant> params = {}) {
+  Rows rows(c, sql, std::move(params));
+  return rows.done() ? 0.0 : rows.number("v");
+}
+
+long long count(db::Connection& c, const std::string& sql, std::vector<Variant> params = {}) {
+  return static_cast<long long>(scalar(c, sql, std::move(params)));
+}
+
+// Table names of schema `schema`, upper case, without the engine's own.
+std::set<std::string> table_names(db::Connection& c, const std::string& schema) {
+  std::set<std::string> names;
+  Rows rows(c, "select upper(name) as v from " + schema +
+                   ".sqlite_master where type = 'table' and name not like 'sqlite%'");
+  for (; !rows.done(); rows.next()) names.insert(rows.text("v"));
+  return names;
+}
+
+std::string upper(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+bool same_name(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+
+// The difference of a table's rows between the two archives, rows matched by
+// their row number (the new archive began as a byte copy of the old one).
+struct RowDifference {
+  long long changed = 0;  // closing-year rows missing or changed
+  long long added = 0;    // rows of the new year not in the closing year
+  std::string first;      // "row N (Column = value)" of the first difference
+};
+
+// The columns of `table` in `schema`.
+std::vector<std::string> columns_of(db::Connection& c, const std::string& schema,
+                                    const std::string& table) {
+  Rows rows(c, "select * from " + schema + "." + q(table) + " where 0");
+  return rows.columns();
+}
+
+// A restriction on the rows compared, written for a table alias.
+using RowFilter = std::string (*)(const std::string& alias, const std::string& value);
+
+// Compares the rows of `table` in both archives, matched by row number, on
+// the closing year's columns but `left_out` (upper case). `old_filter` and
+// `new_filter` (null for all rows), given `value`, restrict the rows compared
+// on each side. One pass over each side through the row-number index, no
+// sorting.
+RowDifference compare_rows(db::Connection& c, const std::string& table,
+                           const std::set<std::string>& left_out, RowFilter old_filter,
+                           RowFilter new_filter, const std::string& value) {
+  const auto old_columns = columns_of(c, kOld, table);
+  const auto new_columns = columns_of(c, "main", table);
+  std::set<std::string> new_upper;
+  for (const auto& n : new_columns) new_upper.insert(upper(n));
+  std::string differs;
+  for (const std::string& name : old_columns) {
+    if (left_out.count(upper(name))) continue;
+    if (!new_upper.count(upper(name))) {
+      throw platform::Error(platform::err::kUnspecified, "column " + name + " is missing");
+    }
+    // Binary: a change of case is a change.
+    differs += " or a." + q(name) + " is not b." + q(name) + " collate binary";
+  }
+  if (new_columns.size() != old_columns.size()) {
+    throw platform::Error(platform::err::kUnspecified, std::to_string(new_columns.size()) +
+                                                           " columns instead of " +
+                                                           std::to_string(old_columns.size()));
+  }
+  const std::string old_on = old_filter ? " and (" + old_filter("a", value) + ")" : "";
+  const std::string new_on = new_filter ? " and (" + new_filter("b", value) + ")" : "";
+  RowDifference d;
+  Rows changed(c, "select count(*) as v, min(a.rowid) as r from " + std::string(kOld) + "." +
+                      q(table) + " a left join main." + q(table) + " b on b.rowid = a.rowid" +
+                      new_on + " where (b.rowid is null" + differs + ")" + old_on);
+  d.changed = static_cast<long long>(changed.number("v"));
+  const double first_changed = changed.number("r");
+  Rows added(c, "select count(*) as v, min(b.rowid) as r from main." + q(table) +
+                    " b where not exists (select 1 from " + kOld + "." + q(table) +
+                    " a where a.rowid = b.rowid" + old_on + ")" + new_on);
+  d.added = static_cast<long long>(added.number("v"));
+  const double first_added = added.number("r");
+  if (d.changed == 0 && d.added == 0) return d;
+
+  // The first differing row, named by its first column.
+  const bool in_old = d.changed > 0 && (d.added == 0 || first_changed <= first_added);
+  const auto rowid = static_cast<long long>(in_old ? first_changed : first_added);
+  Rows row(
+      c,
+      "select * from " + std::string(in_old ? kOld : "main") + "." + q(table) + " where rowid = ?",
+      {Variant(rowid)});
+  d.first = "row " + std::to_string(rowid);
+  if (!row.done()) {
+    const auto names = row.columns();
+    if (!names.empty()) d.first += " (" + names[0] + " = " + row.text(names[0]) + ")";
+  }
+  return d;
+}
+
+std::string describe(const std::string& table, const RowDifference& d) {
+  return table + ": " + d.first + " differs; " +
+         plural(d.changed, "closing-year row", "closing-year rows") + " changed or missing, " +
+         plural(d.added, "row", "rows") + " added";
+}
+
+std::string up_to_row(const std::string& alias, const std::string& last) {
+  return alias + ".rowid <= " + last;
+}
+
+std::string kept_entry(const std::string& alias, const std::string& cut) {
+  return alias + ".scadenza is null or " + alias + ".scadenza >= " + cut;
+}
+
+const std::set<std::string> kStockColumns = {"GIACENZA1", "GIACENZA2", "GIACENZA3", "GIACENZA4",
+                                             "GIACENZA5"};
+
+// Deposits 1..5 as rows, and the stock field of deposit d.k of article `a`.
+constexpr const char* kDeposits =
+    "(select 1 as k union all select 2 union all select 3 union all select 4 union all "
+    "select 5) d";
+std::string stock_of(const std::string& a) {
+  return "coalesce(case d.k when 1 then " + a + ".Giacenza1 when 2 then " + a +
+         ".giacenza2 when 3 then " + a + ".giacenza3 when 4 then " + a + ".giacenza4 else " + a +
+         ".giacenza5 end, 0)";
+}
+
+std::string deposit_text(double k) { return "0" + number_text(k); }
+
+// What the checks share about the two archives.
+struct Facts {
+  std::set<std::string> old_tables, new_tables;
+  long long opening_movements = 0;  // MOV_MAG rows of type RIAPERTURA
+  long long last_old_item = 0;      // the closing year's last MOV_CONT row number
+  long long carried_items = 0;      // MOV_CONT rows added after it
+  bool open_items_marked = false;   // the carry-over recorded itself
+};
+
+bool has_old(const Facts& f, const std::string& table) { return f.old_tables.count(upper(table)); }
+bool has_new(const Facts& f, const std::string& table) { return f.new_tables.count(upper(table)); }
+
+Check integrity(db::Connection& c) {
+  Check check{"integrity", true, ""};
+  Rows rows(c, "select integrity_check as v from pragma_integrity_check");
+  const std::string first = rows.done() ? "" : rows.text("v");
+  if (first != "ok") {
+    check.ok = false;
+    check.detail = "the integrity check says: " + first;
+  }
+  return check;
+}
+
+Check kept_tables(db::Connection& c, const Facts& f, const std::set<std::string>& not_kept) {
+  Check check{"kept tables", true, ""};
+  long long compared = 0, failing = 0;
+  for (const std::string& table : f.old_tables) {
+    if (not_kept.count(table)) continue;
+    ++compared;
+    std::string problem;
+    if (!has_new(f, table)) {
+      problem = table + ": missing";
+    } else {
+      try {
+        RowDifference d;
+        if (table == "ANAG_ART") {
+          // The carry-over operations rewrite the stock fields.
+          d = compare_rows(c, table, kStockColumns, nullptr, nullptr, "");
+        } else if (table == "MOV_CONT") {
+          // The open items carry-over adds rows after the closing year's.
+          d = compare_rows(c, table, {}, nullptr, up_to_row, std::to_string(f.last_old_item));
+        } else {
+          d = compare_rows(c, table, {}, nullptr, nullptr, "");
+        }
+        if (d.changed || d.added) problem = describe(table, d);
+      } catch (const platform::Error& e) {
+        problem = table + ": cannot be compared (" + e.description() + ")";
+      }
+    }
+    if (problem.empty()) continue;
+    if (++failing == 1) check.detail = problem;
+  }
+  if (failing > 0) {
+    check.ok = false;
+    if (failing > 1)
+      check.detail += " (and " + plural(failing - 1, "more table", "more tables") + ")";
+  } else {
+    check.detail = plural(compared, "table", "tables") + " as in the closing year";
+  }
+  return check;
+}
+
+Check emptied_tables_check(db::Connection& c, const Facts& f,
+                           const std::vector<std::string>& document_tables, int closing_year) {
+  Check check{"emptied tables", true, ""};
+  std::vector<std::string> problems;
+  for (const std::string& table : emptied_tables()) {
+    if (!has_old(f, table) || !has_new(f, table)) continue;
+    const bool warehouse = same_name(table, "MOV_MAG");
+    const long long left =
+        count(c, "select count(*) as v from main." + q(table) +
+                     (warehouse ? " where TipoMov is null or TipoMov <> 'RIAPERTURA'" : ""));
+    if (left > 0) {
+      problems.push_back(table + " holds " + plural(left, "row", "rows") +
+                         (warehouse ? " other than opening movements" : ""));
+    }
+  }
+  for (const std::string& table : document_tables) {
+    if (!has_old(f, table) || !has_new(f, table)) continue;
+    const long long left = count(c, "select count(*) as v from main." + q(table));
+    if (left > 0) problems.push_back(table + " holds " + plural(left, "row", "rows"));
+  }
+  if (has_old(f, kScheduleTable) && has_new(f, kScheduleTable)) {
+    const std::string cut = "'" + schedule_kept_from(closing_year) + "'";
+    const long long early = count(c, std::string("select count(*) as v from main.") +
+                                         kScheduleTable + " where scadenza < " + cut);
+    if (early > 0) {
+      problems.push_back(std::string(kScheduleTable) + " holds " +
+                         plural(early, "entry", "entries") + " due before " + cut);
+    }
+    const RowDifference d = compare_rows(c, kScheduleTable, {}, kept_entry, nullptr, cut);
+    if (d.changed || d.added) problems.push_back(describe(kScheduleTable, d));
+  }
+  if (!problems.empty()) {
+    check.ok = false;
+    for (const auto& p : problems) check.detail += (check.detail.empty() ? "" : "; ") + p;
+  } else if (f.opening_movements > 0) {
+    check.detail = "MOV_MAG holds " +
+                   plural(f.opening_movements, "opening movement", "opening movements") + " only";
+  }
+  return check;
+}
+
+Check counters(db::Connection& c, const Facts& f) {
+  Check check{"counters", true, ""};
+  if (!has_old(f, "CONTATORI") || !has_new(f, "CONTATORI")) {
+    check.ok = false;
+    check.detail = "CONTATORI is missing";
+    return check;
+  }
+  Rows now(c, "select * from main.CONTATORI order by rowid limit 1");
+  Rows before(c, std::string("select * from ") + kOld + ".CONTATORI order by rowid limit 1");
+  if (now.done() || before.done()) {
+    check.ok = false;
+    check.detail = "CONTATORI has no row";
+    return check;
+  }
+  std::set<std::string> reset;
+  for (const auto& name : reset_counter_names()) reset.insert(upper(name));
+  std::vector<std::string> problems;
+  for (const std::string& name : before.columns()) {
+    const std::string u = upper(name);
+    const double value = now.number(name);
+    if (reset.count(u)) {
+      if (u == "PROGR_MOV_MAG") {
+        if (value != 0 && value != static_cast<double>(f.opening_movements)) {
+          problems.push_back(name + " is " + number_text(value) + ", expected 0 or the " +
+                             std::to_string(f.opening_movements) + " opening movements");
+        }
+      } else if (value != 0) {
+        problems.push_back(name + " is " + number_text(value) + ", expected 0");
+      }
+    } else if (u == "PROGR_MOV_CONT") {
+      const double expected = before.number(name) + static_cast<double>(f.carried_items);
+      if (value != expected) {
+        problems.push_back(name + " is " + number_text(value) + ", expected " +
+                           number_text(expected) + " (the closing year's " +
+                           number_text(before.number(name)) + " + " +
+                           std::to_string(f.carried_items) + " items carried)");
+      }
+    } else if (now.text(name) != before.text(name)) {
+      problems.push_back(name + " is " + now.text(name) + ", " + before.text(name) +
+                         " in the closing year");
+    }
+  }
+  if (!problems.empty()) {
+    check.ok = false;
+    check.detail = problems.front();
+    if (problems.size() > 1) {
+      check.detail +=
+          " (and " +
+          plural(static_cast<long long>(problems.size() - 1), "more counter", "more counters") +
+          ")";
+    }
+  }
+  return check;
+}
+
+// The first article and deposit whose stock field differs from the sum of
+// the new archive's movements, as a text; "" when none does.
+std::string stock_against_movements(db::Connection& c) {
+  Rows rows(c, "select a.CodArt as art, d.k as k, " + stock_of("a") +
+                   " as stock, coalesce(m.q, 0) as moved from main.ANAG_ART a cross join " +
+                   kDeposits +
+                   " left join (select CodArt, Dep, sum(Qta) as q from main.MOV_MAG group by "
+                   "CodArt, Dep) m on m.CodArt = a.CodArt and m.Dep = '0' || d.k where abs(" +
+                   stock_of("a") + " - coalesce(m.q, 0)) > " + number_text(kTolerance / 5) +
+                   " order by a.rowid, d.k limit 1");
+  if (rows.done()) return "";
+  return "article " + rows.text("art") + " deposit " + deposit_text(rows.number("k")) + ": stock " +
+         number_text(rows.number("stock")) + ", its movements add up to " +
+         number_text(rows.number("moved"));
+}
+
+Check stock(db::Connection& c, const Facts& f) {
+  Check check{"stock", true, ""};
+  if (!has_old(f, "ANAG_ART") || !has_new(f, "ANAG_ART") || !has_new(f, "MOV_MAG")) {
+    check.detail = "no article register";
+    return check;
+  }
+  if (f.opening_movements > 0) {
+    // The opening movements carry deposits 01 and 02 of every article.
+    Rows opened(
+        c, "select a.CodArt as art, d.k as k, " + stock_of("a") +
+               " as closing, coalesce(m.q, 0) as opened from " + kOld +
+               ".ANAG_ART a cross join (select 1 as k union all select 2) d left join (select "
+               "CodArt, Dep, sum(Qta) as q from main.MOV_MAG where TipoMov = 'RIAPERTURA' group "
+               "by CodArt, Dep) m on m.CodArt = a.CodArt and m.Dep = '0' || d.k where abs(" +
+               stock_of("a") + " - coalesce(m.q, 0)) > " + number_text(kTolerance / 5) +
+               " order by a.rowid, d.k limit 1");
+    if (!opened.done()) {
+      check.ok = false;
+      check.detail = "article " + opened.text("art") + " deposit " +
+                     deposit_text(opened.number("k")) + ": opening quantity " +
+                     number_text(opened.number("opened")) + ", closing-year stock " +
+                     number_text(opened.number("closing"));
+      return check;
+    }
+    const double all_opened =
+        scalar(c, "select total(Qta) as v from main.MOV_MAG where TipoMov = 'RIAPERTURA'");
+    const double all_closing = scalar(c, std::string("select total(coalesce(Giacenza1, 0) + "
+                                                     "coalesce(giacenza2, 0)) as v from ") +
+                                             kOld + ".ANAG_ART");
+    if (std::fabs(all_opened - all_closing) > kTolerance) {
+      check.ok = false;
+      check.detail = "the opening movements add up to " + number_text(all_opened) +
+                     ", the closing-year stock of deposits 01 and 02 to " +
+                     number_text(all_closing);
+      return check;
+    }
+    const std::string off = stock_against_movements(c);
+    if (!off.empty()) {
+      check.ok = false;
+      check.detail = off;
+      return check;
+    }
+    check.detail = "opening stock carried, stock fields match the movements";
+    return check;
+  }
+
+  // Not carried yet: the stock is still the closing year's, or a
+  // recomputation made it that of this year's movements.
+  Rows changed(c, "select n.CodArt as art, d.k as k, " + stock_of("n") + " as now, " +
+                      stock_of("a") + " as before from main.ANAG_ART n join " + kOld +
+                      ".ANAG_ART a on a.rowid = n.rowid cross join " + kDeposits + " where " +
+                      stock_of("n") + " <> " + stock_of("a") + " order by n.rowid, d.k limit 1");
+  if (changed.done()) {
+    check.detail = "as in the closing year (opening stock not carried)";
+    return check;
+  }
+  if (stock_against_movements(c).empty()) {
+    check.detail = "recomputed from this year's movements (opening stock not carried)";
+    return check;
+  }
+  check.ok = false;
+  check.detail = "article " + changed.text("art") + " deposit " +
+                 deposit_text(changed.number("k")) + ": stock " +
+                 number_text(changed.number("now")) + ", " + number_text(changed.number("before")) +
+                 " in the closing year, and not the sum of this year's movements either";
+  return check;
+}
+
+Check open_items(db::Connection& c, const Facts& f) {
+  Check check{"open items", true, ""};
+  if (!has_old(f, "MOV_CONT") || !has_new(f, "MOV_CONT")) {
+    check.detail = "no accounting movements";
+    return check;
+  }
+  Rows open(c, std::string("select count(*) as n, total(Totale_Mov_Cont) as t from ") + kOld +
+                   ".MOV_CONT where Stato_Partita is null");
+  const auto open_count = static_cast<long long>(open.number("n"));
+  const double open_total = open.number("t");
+  if (f.carried_items == 0 && !f.open_items_marked) {
+    check.detail =
+        "not carried (" + plural(open_count, "open item", "open items") + " in the closing year)";
+    return check;
+  }
+  Rows carried(c,
+               "select count(*) as n, total(Totale_Mov_Cont) as t, "
+               "total(Stato_Partita is null) as still_open from main.MOV_CONT where rowid > ?",
+               {Variant(f.last_old_item)});
+  const double carried_total = carried.number("t");
+  const auto still_open = static_cast<long long>(carried.number("still_open"));
+  if (f.carried_items != open_count || std::fabs(carried_total - open_total) > kTolerance) {
+    check.ok = false;
+    check.detail = plural(f.carried_items, "item", "items") + " carried (total " +
+                   amount_text(carried_total) + "), the closing year has " +
+                   plural(open_count, "open item", "open items") + " (total " +
+                   amount_text(open_total) + ")";
+  } else if (still_open != f.carried_items) {
+    check.ok = false;
+    check.detail =
+        plural(f.carried_items - still_open, "carried item is", "carried items are") + " not open";
+  } else {
+    check.detail =
+        plural(f.carried_items, "item", "items") + " carried, total " + amount_text(carried_total);
+  }
+  return check;
+}
+
+Facts gather(db::Connection& c, int new_year) {
+  Facts f;
+  f.old_tables = table_names(c, kOld);
+  f.new_tables = table_names(c, "main");
+  if (has_new(f, "MOV_MAG")) {
+    f.opening_movements =
+        count(c, "select count(*) as v from main.MOV_MAG where TipoMov = 'RIAPERTURA'");
+  }
+  if (has_old(f, "MOV_CONT") && has_new(f, "MOV_CONT")) {
+    f.last_old_item = count(c, std::string("select max(rowid) as v from ") + kOld + ".MOV_CONT");
+    f.carried_items = count(c, "select count(*) as v from main.MOV_CONT where rowid > ?",
+                            {Variant(f.last_old_item)});
+  }
+  if (has_new(f, layout::kCarryMarkTable)) {
+    f.open_items_marked = count(c,
+                                std::string("select count(*) as v from main.") +
+                                    layout::kCarryMarkTable + " where operazione = ? and anno = ?",
+                                {Variant(layout::kCarryOpenItems), Variant(new_year)}) > 0;
+  }
+  return f;
+}
+
+// Runs one check; a failure of the engine fails the check with its reason.
+template <typename Run>
+Check guarded(const char* name, Run&& run) {
+  try {
+    return run();
+  } catch (const platform::Error& e) {
+    return Check{name, false, "cannot be checked: " + e.description()};
+  }
+}
+
+}  // namespace
+
+bool CompanyCheck::holds() const {
+  if (!error.empty()) return false;
+  for (const auto& c : checks) {
+    if (!c.ok) return false;
+  }
+  return true;
+}
+
+int Verification::status() const {
+  if (companies.empty()) return 2;
+  int status = 0;
+  for (const auto& c : companies) {
+    if (!c.error.empty()) return 2;
+    if (!c.holds()) status = 1;
+  }
+  return status;
+}
+
+std::vector<int> companies_with_both_archives(window::Form& form) {
+  std::vector<int> found;
+  const auto& years = form.env().years;
+  for (int n = 1; n <= 10; ++n) {
+    const std::string closing = layout::archive_path(form.PercorsoBase, n, years.closing);
+    const std::string next = layout::archive_path(form.PercorsoBase, n, years.next());
+    if (!form.fs().dir(closing, platform::fs::kAttrNormal).empty() &&
+        !form.fs().dir(next, platform::fs::kAttrNormal).empty()) {
+      found.push_back(n);
+    }
+  }
+  return found;
+}
+
+CompanyCheck verify_company(window::Form& form, int n) {
+  const auto& years = form.env().years;
+  const auto& settings = form.env().settings;
+  const std::string folder = layout::company_folder_name(n);
+  CompanyCheck result;
+  result.company = n;
+  result.closing_archive = layout::archive_path(form.PercorsoBase, n, years.closing);
+  result.new_archive = layout::archive_path(form.PercorsoBase, n, years.next());
+  try {
+    // The closing-year archive is opened on its own first, so that its
+    // workgroup and format are checked as for any other open.
+    db::Connection old_year(form.paths());
+    old_year.set_mode(platform::db::Mode::Read);
+    old_year.open(layout::company_connection_string(settings, form.PercorsoBase, folder,
+                                                    years.closing, form.PercorsoMdw));
+    db::Connection c(form.paths());
+    c.set_mode(platform::db::Mode::Read);
+    c.open(layout::company_connection_string(settings, form.PercorsoBase, folder, years.next(),
+                                             form.PercorsoMdw));
+    try {
+      Rows company(c, "select Ragione_Sociale1 as v from AZIENDE where ID_Azienda = ?",
+                   {Variant(folder)});
+      if (!company.done()) result.name = company.text("v");
+    } catch (const platform::Error&) {
+      // The name only labels the report.
+    }
+    result.checks.push_back(guarded("integrity", [&] { return integrity(c); }));
+
+    c.execute("attach database ? as " + std::string(kOld),
+              {Variant(form.paths().to_host(result.closing_archive).string())});
+    const Facts f = gather(c, years.next());
+
+    std::set<std::string> not_kept = {"CONTATORI", upper(kScheduleTable),
+                                      upper(layout::kCarryMarkTable)};
+    for (const auto& t : emptied_tables()) not_kept.insert(upper(t));
+    std::vector<std::string> document_tables;
+    std::string documents_error;
+    try {
+      document_tables = emptied_document_tables(c);
+    } catch (const platform::Error& e) {
+      documents_error = e.description();
+    }
+    for (const auto& t : document_tables) not_kept.insert(upper(t));
+
+    result.checks.push_back(guarded("kept tables", [&] { return kept_tables(c, f, not_kept); }));
+    result.checks.push_back(guarded("emptied tables", [&] {
+      if (!documents_error.empty()) {
+        return Check{"emptied tables", false,
+                     "the document types cannot be read: " + documents_error};
+      }
+      return emptied_tables_check(c, f, document_tables, years.closing);
+    }));
+    result.checks.push_back(guarded("counters", [&] { return counters(c, f); }));
+    result.checks.push_back(guarded("stock", [&] { return stock(c, f); }));
+    result.checks.push_back(guarded("open items", [&] { return open_items(c, f); }));
+  } catch (const std::exception& e) {
+    const auto* pe = dynamic_cast<const platform::Error*>(&e);
+    result.error = pe ? pe->description() : std::string(e.what());
+  }
+  return result;
+}
+
+Verification verify_companies(window::Form& form, const std::vector<int>& companies) {
+  Verification v;
+  for (int n : companies) v.companies.push_back(verify_company(form, n));
+  return v;
+}
+
+std::string verification_report(const Verification& verification, const layout::Years& years,
+                                const platform::os::LocalDateTime& at) {
+  db::DateTime when;
+  when.year = at.year;
+  when.month = at.month;
+  when.day = at.day;
+  when.hour = at.hour;
+  when.minute = at.minute;
+  when.second = at.second;
+  when.has_time = true;
+  std::string out = "Verification of the new year " + years.next_text() +
+                    " against the closing year " + years.closing_text() + ", " +
+                    db::format_dd_mm_yyyy(when) + " " + db::format_time(when) + "\n";
+  if (verification.companies.empty()) {
+    out += "\nNo company has both a closing-year and a new-year archive.\n";
+  }
+  for (const auto& company : verification.companies) {
+    out += "\nCompany " + std::to_string(company.company) +
+           (company.name.empty() ? "" : ": " + company.name) + "\n";
+    out += "  closing year    " + company.closing_archive + "\n";
+    out += "  new year        " + company.new_archive + "\n";
+    if (!company.error.empty()) {
+      out += "  cannot be checked: " + company.error + "\n";
+      continue;
+    }
+    for (const auto& check : company.checks) {
+      std::string label = check.name;
+      label.resize(std::max<std::size_t>(label.size(), 16), ' ');
+      if (check.ok) {
+        out += "  " + label + "ok" + (check.detail.empty() ? "" : ": " + check.detail) + "\n";
+      } else {
+        out += "  " + label + "DIFFERS: " + check.detail + "\n";
+      }
+    }
+  }
+  switch (verification.status()) {
+    case 0:
+      out += "\nResult: every check holds.\n";
+      break;
+    case 1:
+      out += "\nResult: some checks fail.\n";
+      break;
+    default:
+      out += "\nResult: the verification could not run.\n";
+      break;
+  }
+  return out;
+}
+
+}  // namespace riapri::archive

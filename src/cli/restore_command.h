@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "window/form.h"
+#include "window/shell.h"
+
+namespace riapri::cli {
+
+// riapri restore: lists the safety copies beside the data folder with their
+// date, size and the company years they hold. Returns 0.
+// riapri restore --from NAME [--yes]: asks for confirmation through `shell`,
+// refuses while the installation is busy, then puts NAME back as the data
+// folder (the former one kept beside it). Returns 0 done, 2 refused or
+// failed. The form's PercorsoBase is already settled.
+int restore(window::Form& form, window::Shell& shell, const std::optional<std::string>& from,
+            std::ostream& out, std::ostream& err);
+
+}  // namespace riapri::cli

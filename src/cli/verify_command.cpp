@@ -1,0 +1,33 @@
+#include "cli/verify_command.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "archive/verification.h"
+#include "layout/installation_layout.h"
+
+namespace riapri::cli {
+
+int verify(window::Form& form, std::optional<int> company, std::ostream& out, std::ostream& err) {
+  std::vector<int> companies = archive::companies_with_both_archives(form);
+  if (company) {
+    const bool found = std::find(companies.begin(), companies.end(), *company) != companies.end();
+    companies.clear();
+    if (found) companies.push_back(*company);
+  }
+  if (companies.empty()) {
+    const auto& years = form.env().years;
+    err << "riapri verify: "
+        << (company ? "company " + std::to_string(*company) + " has"
+                    : std::string("no company has"))
+        << " both a " << years.closing << " and a " << years.next() << " archive under "
+        << layout::data_folder(form.PercorsoBase) << std::endl;
+    return 2;
+  }
+  const archive::Verification v = archive::verify_companies(form, companies);
+  out << archive::verification_report(v, form.env().years, form.env().clock->now());
+  return v.status();
+}
+
+}  // namespace riapri::cli

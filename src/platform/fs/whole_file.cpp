@@ -1,0 +1,60 @@
+#include "platform/fs/whole_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/fs/host_error.h"
+#include "platform/fs/tree_copy.h"
+#include "platform/fs/windows_1252.h"
+
+namespace riapri::platform::fs {
+
+void write_whole_text_file(const PathMap& paths, std::string_view path,
+                           std::string_view utf8_text) {
+  std::string bytes;
+  bytes.reserve(utf8_text.size() + utf8_text.size() / 16);
+  for (char c : to_windows_1252(utf8_text)) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  const std::filesystem::path target = paths.to_host(path);
+  const std::filesystem::path temporary =
+      target.parent_path() /
+      (std::string(kTempPrefix) + target.filename().string() + std::string(kTempSuffix));
+  // A temporary a crash left behind is ours to replace; never through a link.
+  ::unlink(temporary.c_str());
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) throw host_error(errno, "open", path);
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int e = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      throw host_error(e, "write", path);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  int e = ::fsync(fd) == 0 ? 0 : errno;
+  if (::close(fd) != 0 && e == 0) e = errno;
+  if (e != 0) {
+    ::unlink(temporary.c_str());
+    throw host_error(e, "sync", path);
+  }
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    e = errno;
+    ::unlink(temporary.c_str());
+    throw host_error(e, "rename", path);
+  }
+}
+
+}  // namespace riapri::platform::fs

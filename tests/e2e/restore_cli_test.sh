@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# `riapri restore` through the command line: the list of safety copies, a
+# restore whose data folder is identical to the copy (contents, modes,
+# owners, times) with the former one kept beside it, and SIGKILL at each
+# step of the work: `dati` is then the old or the restored folder, and
+# running restore again completes the job.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+closing=$(($(date +%Y) - 1))
+tpl="$work/tpl"
+"$RIAPRI_INSTALLATION" "$tpl" --companies 1,3 --closing-year "$closing" >/dev/null
+rel="Program files/Zerbix Soluzioni Velmora"
+riapri_on() {  # riapri_on DRIVE ARGS...: status in $status, output in $out
+  local drive=$1
+  shift
+  set +e
+  out=$("$RIAPRI" "$@" --closing-year "$closing" --drive "C=$drive" </dev/null 2>&1)
+  status=$?
+  set -e
+}
+# Every entry of a tree with its type, mode, owners, time, size and link.
+meta() { (cd "$1" && find . -printf '%P %y %m %U %G %T@ %s %l\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+
+riapri_on "$tpl" run --yes
+[ "$status" -eq 0 ] || { echo "FAIL: run: exit $status" >&2; exit 1; }
+base="$tpl/$rel"
+copy=$(cd "$base" && ls -d Copia_dati_*)
+# A mistake after the run: an archive gone, a stray file, another mode.
+rm "$base/dati/esercizi/Azienda_3/$closing/dati.mdb"
+echo stray >"$base/dati/stray.txt"
+chmod 700 "$base/dati/esercizi/Azienda_1"
+
+riapri_on "$tpl" restore
+[ "$status" -eq 0 ] || fail "list: exit $status"
+grep -qx "$copy  ${copy:11:2}/${copy:13:2}/${copy:15:4}  [0-9.]* MB  Azienda_1 $closing, Azienda_3 $closing" <<<"$out" ||
+  fail "list: $out"
+
+riapri_on "$tpl" restore --from Copia_dati_01011999 --yes
+[ "$status" -eq 2 ] || fail "unknown copy: exit $status"
+riapri_on "$tpl" restore --from "$copy"
+[ "$status" -eq 2 ] || fail "no answer: exit $status"
+grep -q "not confirmed" <<<"$out" || fail "no answer: $out"
+
+copy_meta=$(meta "$base/$copy")
+old_meta=$(meta "$base/dati")
+# check_restored WHAT DIR: dati is the copy, the copy unchanged, the former
+# data kept, nothing of the work left.
+check_restored() {
+  local b="$2/$rel"
+  [ "$(meta "$b/dati")" = "$copy_meta" ] || fail "$1: dati differs from the copy"
+  [ "$(meta "$b/$copy")" = "$copy_meta" ] || fail "$1: the copy changed"
+  local kept
+  kept=$(cd "$b" && ls -d dati_prima_del_ripristino_* 2>/dev/null || true)
+  [ "$(wc -w <<<"$kept")" -eq 1 ] || fail "$1: kept folders: '$kept'"
+  [ -z "$kept" ] || [ "$(meta "$b/$kept")" = "$old_meta" ] || fail "$1: the kept folder differs"
+  [ ! -e "$b/riapri_ripristino_in_corso" ] && [ ! -e "$b/riapri_ripristino_in_corso.txt" ] ||
+    fail "$1: the work folder or journal is left"
+}
+
+cp -a "$tpl" "$work/once"
+riapri_on "$work/once" restore --from "$copy" --yes
+[ "$status" -eq 0 ] || fail "restore: exit $status: $out"
+grep -q "^riapri restore: $copy is the data folder .* again; the former data folder is kept as .*dati_prima_del_ripristino_[0-9]*_[0-9]*$" <<<"$out" ||
+  fail "restore: $out"
+check_restored "restore" "$work/once"
+
+for step in copying copied staged swapped kept; do
+  d="$work/kill-$step"
+  cp -a "$tpl" "$d"
+  set +e
+  RIAPRI_TEST_KILL_AT=$step "$RIAPRI" restore --from "$copy" --yes --closing-year "$closing" \
+    --drive "C=$d" </dev/null >/dev/null 2>&1
+  status=$?
+  set -e
+  [ "$status" -eq 137 ] || fail "kill at $step: exit $status, expected 137 (SIGKILL)"
+  now=$(meta "$d/$rel/dati")
+  [ "$now" = "$old_meta" ] || [ "$now" = "$copy_meta" ] ||
+    fail "kill at $step: dati is neither the old nor the restored folder"
+  if [ "$step" != kept ]; then
+    riapri_on "$d" restore --from Copia_dati_01011999 --yes
+    [ "$status" -eq 2 ] && grep -q "was interrupted" <<<"$out" ||
+      fail "kill at $step: another restore was not refused: $out"
+  fi
+  riapri_on "$d" restore --from "$copy" --yes
+  [ "$status" -eq 0 ] || fail "kill at $step: rerun exit $status: $out"
+  check_restored "kill at $step" "$d"
+done
+
+finish restore_cli_test "all checks passed"
