@@ -7,7 +7,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/recordset.h"
+#include "platform/fs/archive_in_use.h"
 #include "platform/os/error.h"
+#include "platform/os/stop_request.h"
 #include "window/procedure_error.h"
 
 namespace riapri::archive {
@@ -18,6 +20,9 @@ namespace {
 
 // Document types whose tables keep their rows.
 constexpr const char* kKeptDocumentTables[] = {"DISTINTA_BASE", "LISTINO_AUTO_1", "ORDINE_CLIENTE"};
+
+// The two tables of a document type: its heads and its lines.
+constexpr const char* kDocumentTablePrefixes[] = {"T_", "C_"};
 
 // Runs `step`; the table-not-found error skips it, anything else propagates.
 template <typename Step>
@@ -58,11 +63,34 @@ const std::vector<std::string>& reset_counter_names() {
   return names;
 }
 
+const std::vector<std::string>& emptied_movement_tables() {
+  static const std::vector<std::string> tables{"MOV_MAG", "MOV_IVA", "MOV_PROVV", "MOV_TRASP"};
+  return tables;
+}
+
+bool keeps_document_tables(std::string_view stem) {
+  for (const char* name : kKeptDocumentTables) {
+    if (stem == name) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> document_tables(std::string_view stem) {
+  std::vector<std::string> tables;
+  for (const char* prefix : kDocumentTablePrefixes) tables.push_back(prefix + std::string(stem));
+  return tables;
+}
+
 bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
                            const std::string& Numero_Azienda) {
   try {
     const auto& years = form.env().years;
     form.set_progress("STO INIZIALIZZANDO IL NUOVO ARCHIVIO...");
+
+    // An archive another program holds is never initialised under it.
+    platform::fs::require_archive_free(form.paths(), form.PercorsoBase + "Dati\\Esercizi\\" +
+                                                         Numero_Azienda + "\\" + years.next_text() +
+                                                         "\\dati.mdb");
 
     // One connection and one transaction for every change: SQLite has one
     // writer per file, and a crash or a failure leaves the archive as copied.
@@ -73,8 +101,8 @@ bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
     db::Command command;
     command.set_active_connection(connection);
 
-    for (const char* table : {"MOV_MAG", "MOV_IVA", "MOV_PROVV", "MOV_TRASP"}) {
-      passing_over_missing_table([&] { execute(command, std::string("delete * from ") + table); });
+    for (const std::string& table : emptied_movement_tables()) {
+      passing_over_missing_table([&] { execute(command, "delete * from " + table); });
     }
 
     if (gEsistenza_Tabella(connection, "SCADENZIARIO")) {
@@ -86,10 +114,8 @@ bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
 
     db::Recordset causali;
     passing_over_missing_table([&] {
-      causali.open(
-          "select Tipo_Causale,Nome_Tabella_Archiviazione_dati_documento as tabella from "
-          "CAUSALI where Attivazione_causale=true",
-          connection, db::CursorType::Keyset, db::LockType::ReadOnly, db::CommandKind::Text);
+      causali.open(kActiveDocumentTypesQuery, connection, db::CursorType::Keyset,
+                   db::LockType::ReadOnly, db::CommandKind::Text);
     });
     require_open(causali);
     // The first row is read unconditionally: no active type at all fails here.
@@ -101,7 +127,7 @@ bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
         bool kept = false;
         for (const char* name : kKeptDocumentTables) kept = kept || stem == name;
         if (!kept) {
-          for (const char* prefix : {"T_", "C_"}) {
+          for (const char* prefix : kDocumentTablePrefixes) {
             // A name read from the archive becomes SQL only as a checked,
             // quoted identifier. The check is on the whole table name: an
             // empty stem names "T_", a table that is simply not there.
@@ -131,6 +157,8 @@ bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
     contatori.update();
     contatori.close();
 
+    // A stop requested meanwhile rolls the whole purge back.
+    platform::os::stop_point();
     transaction.commit();
     connection.close();
     form.chkInizializzazione.value = 1;

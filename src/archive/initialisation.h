@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "window/form.h"
 #include "window/shell.h"
@@ -20,8 +22,28 @@ namespace riapri::archive {
 bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
                            const std::string& Numero_Azienda);
 
+// What the initialisation empties and resets, the one list of it: the
+// check for new-year work reads it too.
+
 // The counters of the first CONTATORI row that the initialisation resets, in
 // the order they are set.
 const std::vector<std::string>& reset_counter_names();
+
+// The movement tables that the initialisation empties whole, in order.
+const std::vector<std::string>& emptied_movement_tables();
+
+// The Jet query of the active document types: column `tabella` holds the
+// stem of each type's T_ and C_ tables.
+inline constexpr const char* kActiveDocumentTypesQuery =
+    "select Tipo_Causale,Nome_Tabella_Archiviazione_dati_documento as tabella from "
+    "CAUSALI where Attivazione_causale=true";
+
+// True when the document type whose table stem is `stem` keeps the rows of
+// its T_ and C_ tables (exact, case-sensitive match).
+bool keeps_document_tables(std::string_view stem);
+
+// The tables the initialisation empties for a document type of stem `stem`
+// that it does not keep: T_ and C_ followed by the stem, in that order.
+std::vector<std::string> document_tables(std::string_view stem);
 
 }  // namespace riapri::archive

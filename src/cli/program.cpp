@@ -8,9 +8,12 @@
 #include "cli/carry_over_commands.h"
 #include "cli/command_line.h"
 #include "cli/console_shell.h"
+#include "cli/signals.h"
 #include "layout/settings.h"
 #include "platform/db/text.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/installation_lock.h"
+#include "platform/os/stop_request.h"
 #include "platform/os/windows_version.h"
 #include "run/installation.h"
 #include "run/rollover.h"
@@ -67,7 +70,23 @@ int refuse_outside_new_year(const window::Form& form, ProgramIo& io) {
   return kExitStopped;
 }
 
+const char* carry_over_name(Command command) {
+  switch (command) {
+    case Command::StockRecompute:
+      return "stock-recompute";
+    case Command::OpeningStock:
+      return "opening-stock";
+    case Command::OpenItems:
+      return "open-items";
+    case Command::Window:
+    case Command::Run:
+      break;
+  }
+  return "";
+}
+
 int run_command(const CommandLine& line, ProgramIo& io) {
+  ignore_broken_pipe();
   layout::Settings settings;
   try {
     settings = layout::Settings::load(line.config);
@@ -107,10 +126,17 @@ int run_command(const CommandLine& line, ProgramIo& io) {
     if (line.command == Command::Run) {
       if (!form.cmd.enabled) return refuse_outside_new_year(form, io);
       std::string cause;
-      const run::Outcome outcome = run::rollover(form, shell, &cause);
+      platform::fs::InstallationLock lock;
+      const run::Outcome outcome =
+          run::rollover(form, shell, &cause, [&](const window::Form& settled) {
+            if (!lock_installation(settled, lock, io.err, "run")) return false;
+            // From here on a signal stops the run at a safe point.
+            platform::os::install_stop_handlers();
+            return true;
+          });
       // The general message names no cause; the command line tells it.
       if (!cause.empty()) io.err << "riapri run: " << cause << std::endl;
-      return run::exit_status(outcome);
+      return run::exit_status(outcome, platform::os::stop_signal());
     }
 
     try {
@@ -121,6 +147,8 @@ int run_command(const CommandLine& line, ProgramIo& io) {
       io.err << "riapri: " << e.what() << std::endl;
       return kExitStopped;
     }
+    platform::fs::InstallationLock lock;
+    if (!lock_installation(form, lock, io.err, carry_over_name(line.command))) return kExitStopped;
     switch (line.command) {
       case Command::StockRecompute:
         return stock_recompute(form, shell, *line.company, line.year);

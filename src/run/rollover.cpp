@@ -11,6 +11,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/os/error.h"
+#include "platform/os/stop_request.h"
 #include "run/installation.h"
 
 namespace riapri::run {
@@ -35,7 +36,8 @@ void report_log_failures(window::Form& form, window::Shell& shell) {
 
 }  // namespace
 
-Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
+Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause,
+                 const InstallationGate& gate) {
   try {
     if (shell.message_box("Prima di continuare è preferibile scollegare tutti gli utenti\r\n"
                           "Continuare?",
@@ -59,6 +61,14 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
 
     apply_installation(form, system->field("Percorso"));
     system.reset();
+    if (gate && !gate(form)) {
+      form.cmd.enabled = true;
+      form.cmdChiudi.enabled = true;
+      form.txtDbNew.locked = false;
+      form.txtDbOld.locked = false;
+      form.changed();
+      return Outcome::Refused;
+    }
 
     const std::string work = layout::work_folder(form.PercorsoBase);
     if (!form.fs().folder_exists(work)) form.fs().make_folder(work);
@@ -71,6 +81,7 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
 
     bool errors = !archive::CONTROLLO_AZIENDE(form, shell);
 
+    platform::os::stop_point();
     form.chkCopia.value = 1;
     form.changed();
     if (!archive::COPIO_CARTELLA_SALVATAGGIO(form, shell, layout::data_folder(form.PercorsoBase))) {
@@ -84,6 +95,7 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
       return Outcome::Stopped;
     }
 
+    platform::os::stop_point();
     archive::CreatedCompanies created{};
     errors = !archive::CREO_NUOVO_ANNO(form, shell, created) || errors;
 
@@ -92,6 +104,7 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
       if (slot.empty()) continue;
       const auto pieces = archive::split_slot(slot);
       if (pieces.at(1) != archive::kAttiva) continue;
+      platform::os::stop_point();
 
       form.chkCreazioneMagazzino.value = 0;
       form.chkCreazioneMovimContabili.value = 0;
@@ -144,6 +157,13 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
     shell.message_box("APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE", Buttons::OK,
                       Icon::Information, kFinalTitle);
     return Outcome::Done;
+  } catch (const platform::os::Interrupted&) {
+    // What was done stays done and whole; the rest waits for the next run.
+    form.set_progress("RIAPERTURA ARCHIVI: LAVORO INTERROTTO");
+    form.cmdChiudi.enabled = true;
+    form.changed();
+    shell.set_pointer(window::Pointer::Default);
+    return Outcome::Interrupted;
   } catch (const std::exception& e) {
     if (cause) {
       const auto* pe = dynamic_cast<const platform::Error*>(&e);
@@ -159,8 +179,10 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause) {
 
 void cmd_Click(window::Form& form, window::Shell& shell) { rollover(form, shell); }
 
-int exit_status(Outcome outcome) {
+int exit_status(Outcome outcome, int signal) {
   switch (outcome) {
+    case Outcome::Interrupted:
+      return 128 + signal;
     case Outcome::Done:
       return 0;
     case Outcome::DoneWithErrors:
@@ -168,6 +190,7 @@ int exit_status(Outcome outcome) {
     case Outcome::NotConfirmed:
     case Outcome::GeneralError:
     case Outcome::Stopped:
+    case Outcome::Refused:
       break;
   }
   return 2;
