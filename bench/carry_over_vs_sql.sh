@@ -21,6 +21,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
+# The programs read no settings from the source tree: name the shipped file.
+export RIAPRI_DEFAULT_CONFIG=${RIAPRI_DEFAULT_CONFIG:-$root/config/riapri.conf}
 runs=${RUNS:-3}
 cache="$here/cache"
 

@@ -12,6 +12,8 @@
 #   ROUNDS     runs of each side (default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The programs read no settings from the source tree: name the shipped file.
+export RIAPRI_DEFAULT_CONFIG=${RIAPRI_DEFAULT_CONFIG:-$(pwd)/config/riapri.conf}
 build=${1:-build/release}
 movements=${2:-1000000}
 rounds=${3:-3}

@@ -29,9 +29,8 @@ bool lock_installation(const window::Form& form, platform::fs::InstallationLock&
   std::filesystem::path file;
   try {
     file = form.paths().to_host(run::installation_lock_file(form.PercorsoBase));
-  } catch (const platform::Error& e) {
-    if (e.number() == platform::err::kPathNotFound) return true;
-    throw;
+  } catch (const platform::Error&) {
+    return true;  // a root on no host folder: the command fails on its own
   }
   std::error_code ec;
   if (!std::filesystem::is_directory(file.parent_path(), ec)) return true;

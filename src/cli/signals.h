@@ -16,8 +16,8 @@ void ignore_broken_pipe();
 // Takes the installation-wide lock for `command`, a command that changes the
 // installation whose root the form holds (PercorsoBase settled). Returns
 // false, after telling on `err` who has it, when another riapri holds it. An
-// installation root that does not exist takes no lock (there is nothing to
-// change; the command fails on its own). Throws platform::Error when the
+// installation root that does not exist or maps to no host folder takes no
+// lock (there is nothing to change; the command fails on its own). Throws platform::Error when the
 // lock file cannot be made.
 bool lock_installation(const window::Form& form, platform::fs::InstallationLock& lock,
                        std::ostream& err, std::string_view command);
