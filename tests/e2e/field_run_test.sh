@@ -111,20 +111,21 @@ check_installation "$c" "$what"
 # skipped, the others go on. Fault: the closing year was copied over it.
 for work_case in "movement|INSERT INTO MOV_IVA (Progr_Mov_Iva) VALUES (7)" \
   "counter|UPDATE CONTATORI SET Progr_Fatture = 12" \
-  "document|INSERT INTO T_FATTURE SELECT * FROM T_FATTURE LIMIT 0; UPDATE CONTATORI SET Progr_Bolla = 3"; do
+  "document|INSERT INTO C_DDT (ID_Documento) VALUES (1)"; do
   name=${work_case%%|*}
   what="new-year work ($name)"
   c=$(fresh "$done_tpl" "work_$name")
   a=$(archive "$c" 1 "$new")
   q "$a" "${work_case#*|}"
-  sum_before=$(q "$a" 'select * from MOV_IVA; select * from CONTATORI' | sha256sum)
+  state='select * from MOV_IVA; select * from C_DDT; select * from CONTATORI'
+  sum_before=$(q "$a" "$state" | sha256sum)
   status=0
   run "$c" >"$work/out" 2>"$work/err" || status=$?
   expect_status "$what" "$status" 1
   expect_line "$what" "$work/out" "azienda n. 1 non riaperta: l'archivio del nuovo esercizio contiene già movimenti"
   expect_line "$what" "$work/out" "Riapertura nuovo esercizio per L'azienda: Ditta dell'Òrto & Figli S.r.l. n° 3 eseguita"
   expect_line "$what" "$work/out" "$final_errors"
-  [ "$(q "$a" 'select * from MOV_IVA; select * from CONTATORI' | sha256sum)" = "$sum_before" ] ||
+  [ "$(q "$a" "$state" | sha256sum)" = "$sum_before" ] ||
     fail "$what: the new-year work was replaced"
   check_installation "$c" "$what"
 done
