@@ -160,12 +160,24 @@ check_installation "$c" "$what"
 # recorded, 130 / 143; the next run completes. The run is stopped with
 # SIGSTOP once it printed the line, so the signal lands at a known phase.
 # Fault: the run died where the signal found it.
+# Waits until process $3 printed the line $2 into file $1 (returns 1 when it
+# ended first).
 wait_line() {
   local file=$1 line=$2 pid=$3
   until tr -d '\r' <"$file" | grep -qxF -- "$line"; do
     kill -0 "$pid" 2>/dev/null || return 1
-    read -r -t 0.01 -u "$holders_tick" || true
+    read -r -t 0.002 -u "$holders_tick" || true
   done
+}
+# Stops process $1 where it is, sends it signal $2, lets it go on; fails the
+# case $3 when it had already ended (the point was missed, nothing checked).
+signal_stopped() {
+  if kill -STOP "$1" 2>/dev/null; then
+    kill -"$2" "$1"
+    kill -CONT "$1"
+  else
+    fail "$3: the run ended before the signal"
+  fi
 }
 # An installation whose run lasts long enough after each of these lines
 # for the signal to land before its end (about a second in a debug build).
@@ -183,11 +195,7 @@ for point in "INT|130|backup di sicurezza degli archivi in corso..." \
   # signals are for it.
   "$RIAPRI" run --yes --drive "C=$c" --closing-year "$closing" >"$work/out" 2>"$work/err" &
   pid=$!
-  if wait_line "$work/out" "$line" "$pid"; then
-    kill -STOP "$pid"
-    kill -"$sig" "$pid"
-    kill -CONT "$pid"
-  fi
+  wait_line "$work/out" "$line" "$pid" && signal_stopped "$pid" "$sig" "$what"
   status=0
   wait "$pid" || status=$?
   expect_status "$what" "$status" "$code"
@@ -210,8 +218,8 @@ what="second riapri"
 c=$(fresh "$big" lock)
 "$RIAPRI" run --yes --drive "C=$c" --closing-year "$closing" >"$work/first" 2>&1 &
 first=$!
-if wait_line "$work/first" "creazione nuovi archivi in corso..." "$first"; then
-  kill -STOP "$first"
+if wait_line "$work/first" "creazione nuovi archivi in corso..." "$first" &&
+  kill -STOP "$first" 2>/dev/null; then
   listing() { find "$c" -printf '%p %s %T@\n' | sort; }
   before=$(listing)
   for cmd in "run --yes" "opening-stock --company 1" "open-items --company 1" \
