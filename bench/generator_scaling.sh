@@ -11,6 +11,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
+# The programs read no settings from the source tree: name the shipped file.
+export RIAPRI_DEFAULT_CONFIG=${RIAPRI_DEFAULT_CONFIG:-$root/config/riapri.conf}
 sizes=${SIZES:-"250000 500000 1000000"}
 runs=${RUNS:-3}
 

@@ -8,7 +8,9 @@
 #include "platform/db/jet_sql.h"
 #include "platform/db/recordset.h"
 #include "platform/fs/case_fold.h"
+#include "platform/fs/archive_in_use.h"
 #include "platform/os/error.h"
+#include "platform/os/stop_request.h"
 #include "window/procedure_error.h"
 
 namespace riapri::archive {
@@ -19,6 +21,9 @@ namespace {
 
 // Document types whose tables keep their rows.
 constexpr const char* kKeptDocumentTables[] = {"DISTINTA_BASE", "LISTINO_AUTO_1", "ORDINE_CLIENTE"};
+
+// The two tables of a document type: its heads and its lines.
+constexpr const char* kDocumentTablePrefixes[] = {"T_", "C_"};
 
 // Runs `step`; the table-not-found error skips it, anything else propagates.
 template <typename Step>
@@ -68,10 +73,8 @@ std::string schedule_kept_from(int closing_year) { return std::to_string(closing
 std::vector<std::string> emptied_document_tables(db::Connection& connection) {
   db::Recordset causali;
   passing_over_missing_table([&] {
-    causali.open(
-        "select Tipo_Causale,Nome_Tabella_Archiviazione_dati_documento as tabella from "
-        "CAUSALI where Attivazione_causale=true",
-        connection, db::CursorType::Keyset, db::LockType::ReadOnly, db::CommandKind::Text);
+    causali.open(kActiveDocumentTypesQuery, connection, db::CursorType::Keyset,
+                 db::LockType::ReadOnly, db::CommandKind::Text);
   });
   require_open(causali);
   std::vector<std::string> tables;
@@ -79,24 +82,16 @@ std::vector<std::string> emptied_document_tables(db::Connection& connection) {
   causali.move_first();
   do {
     const db::Variant tabella = causali.field("tabella");
-    if (!tabella.is_null()) {
-      const std::string stem = tabella.to_text();
-      bool kept = false;
-      for (const char* name : kKeptDocumentTables) kept = kept || stem == name;
-      if (!kept) {
-        for (const char* prefix : {"T_", "C_"}) {
-          // A name read from the archive becomes SQL only as a checked,
-          // quoted identifier. The check is on the whole table name: an
-          // empty stem names "T_", a table that is simply not there.
-          // Jet drops the blanks that end a name ("FATTURE " names
-          // T_FATTURE).
-          const std::string table = prefix + stem.substr(0, stem.find_last_not_of(' ') + 1);
-          if (!db::is_jet_identifier(table)) {
-            throw platform::Error(platform::err::kSyntaxError,
-                                  "Invalid document table name in CAUSALI");
-          }
-          tables.push_back(stored_table_name(connection, table));
+    if (!tabella.is_null() && !keeps_document_tables(tabella.to_text())) {
+      for (const std::string& table : document_tables(tabella.to_text())) {
+        // A name read from the archive becomes SQL only as a checked, quoted
+        // identifier. The check is on the whole table name: an empty stem
+        // names "T_", a table that is simply not there.
+        if (!db::is_jet_identifier(table)) {
+          throw platform::Error(platform::err::kSyntaxError,
+                                "Invalid document table name in CAUSALI");
         }
+        tables.push_back(stored_table_name(connection, table));
       }
     }
     causali.move_next();
@@ -118,11 +113,31 @@ const std::vector<std::string>& reset_counter_names() {
   return names;
 }
 
+bool keeps_document_tables(std::string_view stem) {
+  for (const char* name : kKeptDocumentTables) {
+    if (stem == name) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> document_tables(std::string_view stem) {
+  // Jet drops the blanks that end a name ("FATTURE " names T_FATTURE).
+  stem = stem.substr(0, stem.find_last_not_of(' ') + 1);
+  std::vector<std::string> tables;
+  for (const char* prefix : kDocumentTablePrefixes) tables.push_back(prefix + std::string(stem));
+  return tables;
+}
+
 bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
                            const std::string& Numero_Azienda) {
   try {
     const auto& years = form.env().years;
     form.set_progress("STO INIZIALIZZANDO IL NUOVO ARCHIVIO...");
+
+    // An archive another program holds is never initialised under it.
+    platform::fs::require_archive_free(form.paths(), form.PercorsoBase + "Dati\\Esercizi\\" +
+                                                         Numero_Azienda + "\\" + years.next_text() +
+                                                         "\\dati.mdb");
 
     // One connection and one transaction for every change: SQLite has one
     // writer per file, and a crash or a failure leaves the archive as copied.
@@ -161,6 +176,8 @@ bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
     contatori.update();
     contatori.close();
 
+    // A stop requested meanwhile rolls the whole purge back.
+    platform::os::stop_point();
     transaction.commit();
     connection.close();
     form.chkInizializzazione.value = 1;

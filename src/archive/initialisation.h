@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/db/connection.h"
@@ -22,8 +23,8 @@ namespace riapri::archive {
 bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
                            const std::string& Numero_Azienda);
 
-// What the initialisation empties and resets, as data, for those that check
-// its work.
+// What the initialisation empties and resets, the one list of it: the
+// check for new-year work and the verification read it too.
 
 // The counters of the first CONTATORI row that the initialisation resets, in
 // the order they are set.
@@ -42,5 +43,20 @@ std::string schedule_kept_from(int closing_year);
 // them. Throws platform::Error when CAUSALI is missing (3704), has no active
 // type (no current row) or names a table that is not a plain identifier.
 std::vector<std::string> emptied_document_tables(platform::db::Connection& connection);
+
+// The Jet query of the active document types: column `tabella` holds the
+// stem of each type's T_ and C_ tables.
+inline constexpr const char* kActiveDocumentTypesQuery =
+    "select Tipo_Causale,Nome_Tabella_Archiviazione_dati_documento as tabella from "
+    "CAUSALI where Attivazione_causale=true";
+
+// True when the document type whose table stem is `stem` keeps the rows of
+// its T_ and C_ tables (exact, case-sensitive match).
+bool keeps_document_tables(std::string_view stem);
+
+// The tables the initialisation empties for a document type of stem `stem`
+// that it does not keep: T_ and C_ followed by the stem without its
+// trailing blanks, in that order.
+std::vector<std::string> document_tables(std::string_view stem);
 
 }  // namespace riapri::archive

@@ -1,17 +1,28 @@
 #include "archive/new_year_creation.h"
 
 #include <exception>
+#include <filesystem>
+#include <optional>
 
 #include "archive/company_discovery.h"
+#include "archive/initialisation.h"
 #include "layout/installation_layout.h"
 #include "platform/db/connection.h"
+#include "platform/db/jet_sql.h"
+#include "platform/db/read_only_database.h"
+#include "platform/fs/archive_in_use.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/error.h"
+#include "platform/os/stop_request.h"
 #include "window/procedure_error.h"
 
 namespace riapri::archive {
 
+namespace db = platform::db;
+
 namespace {
+
+constexpr const char* kArchiveName = "\\dati.mdb";
 
 // Runs `step`; a path-not-found error is passed over (returns false),
 // anything else propagates.
@@ -26,13 +37,16 @@ bool passing_over_path_not_found(Step&& step) {
   }
 }
 
-// Rolls back a journal that a crash left beside company n's new-year
-// archive: opening the archive does it. Copied over without that, the
-// journal would be played back into the fresh copy on its next open and
-// corrupt it wherever the closing year changed since.
+// Settles what a crash left beside company n's new-year archive: a journal
+// is rolled back, a WAL's committed work is put into the file. Opening the
+// archive does both. Copied over without that, the journal or WAL would be
+// played into the fresh copy on its next open and corrupt it.
 void recover_new_year_archive(window::Form& form, int n, int next) {
   const std::string folder = layout::year_folder_destination(form.PercorsoBase, n, next);
-  if (form.fs().dir(folder + "\\dati.mdb-journal", platform::fs::kAttrNormal).empty()) return;
+  if (form.fs().dir(folder + "\\dati.mdb-journal", platform::fs::kAttrNormal).empty() &&
+      form.fs().dir(folder + "\\dati.mdb-wal", platform::fs::kAttrNormal).empty()) {
+    return;
+  }
   try {
     platform::db::Connection archive(form.paths());
     archive.open(layout::company_connection_string(form.env().settings, form.PercorsoBase,
@@ -42,6 +56,93 @@ void recover_new_year_archive(window::Form& form, int n, int next) {
   } catch (const platform::Error&) {
     // An archive that cannot be opened is replaced whole by the copy.
   }
+}
+
+// True when `sql` yields a row; a statement the archive cannot run (a
+// column or table it lacks) yields `otherwise`'s answer, or false.
+bool any_row(db::ReadOnlyDatabase& archive, const std::string& sql,
+             const std::optional<std::string>& otherwise = std::nullopt) {
+  try {
+    return archive.any_row(sql);
+  } catch (const platform::Error&) {
+    if (!otherwise) return false;
+    try {
+      return archive.any_row(*otherwise);
+    } catch (const platform::Error&) {
+      return false;
+    }
+  }
+}
+
+// True when the new-year archive `next_archive` holds work of the new year:
+// a row in a table the initialisation empties, or a counter it resets above
+// 0, that the closing-year archive `closing_archive` does not hold as well.
+// What a plain copy of the closing year (a run stopped before its
+// initialisation) holds is no new-year work. An archive that cannot be read
+// holds none we could keep: the copy replaces it as before.
+bool holds_new_year_work(const platform::fs::PathMap& paths, const std::string& next_archive,
+                         const std::string& closing_archive) {
+  const std::filesystem::path host = paths.to_host(next_archive);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(host, ec)) return false;
+  std::optional<db::ReadOnlyDatabase> archive;
+  try {
+    archive.emplace(host);
+    archive->has_table("main", "CONTATORI");  // a file that is not a database fails here
+  } catch (const platform::Error&) {
+    return false;
+  }
+  bool compare = false;
+  try {
+    archive->attach(paths.to_host(closing_archive), "closing");
+    compare = true;
+  } catch (const platform::Error&) {
+    // Without the closing year every row and counter counts as work.
+  }
+
+  std::vector<std::string> tables = emptied_tables();
+  try {
+    const std::string stems =
+        "select tabella from (" + db::translate_jet_sql(kActiveDocumentTypesQuery) + ")";
+    for (const auto& stem : archive->column(stems)) {
+      if (!stem || keeps_document_tables(*stem)) continue;
+      for (std::string& table : document_tables(*stem)) tables.push_back(std::move(table));
+    }
+  } catch (const platform::Error&) {
+    // No document types to look at.
+  }
+  for (const std::string& table : tables) {
+    if (!archive->has_table("main", table)) continue;
+    const std::string q = db::quote_identifier(table);
+    const std::string any = "SELECT 1 FROM main." + q + " LIMIT 1";
+    if (compare && archive->has_table("closing", table)) {
+      if (any_row(*archive,
+                  "SELECT 1 FROM (SELECT * FROM main." + q + " EXCEPT SELECT * FROM closing." + q +
+                      ") LIMIT 1",
+                  any)) {
+        return true;
+      }
+    } else if (any_row(*archive, any)) {
+      return true;
+    }
+  }
+
+  if (!archive->has_table("main", "CONTATORI")) return false;
+  const bool closing_counters = compare && archive->has_table("closing", "CONTATORI");
+  for (const std::string& name : reset_counter_names()) {
+    const std::string q = db::quote_identifier(name);
+    const std::string first = "(SELECT " + q + " AS v FROM main.CONTATORI LIMIT 1)";
+    const std::string alone = "SELECT 1 FROM " + first + " WHERE v > 0";
+    const bool above = closing_counters
+                           ? any_row(*archive,
+                                     "SELECT 1 FROM " + first + " AS n LEFT JOIN (SELECT " + q +
+                                         " AS v FROM closing.CONTATORI LIMIT 1) AS c ON 1 "
+                                         "WHERE n.v > 0 AND n.v IS NOT c.v",
+                                     alone)
+                           : any_row(*archive, alone);
+    if (above) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -55,12 +156,25 @@ bool CREO_NUOVO_ANNO(window::Form& form, window::Shell& shell, CreatedCompanies&
     shell.set_pointer(window::Pointer::Hourglass);
     for (int n = 1; n < static_cast<int>(form.ElencoAziende.size()); ++n) {
       if (!slot_is_active(form.ElencoAziende[n])) continue;
+      platform::os::stop_point();
       shell.do_events();
+      const std::string destination = layout::year_folder_destination(form.PercorsoBase, n, next);
+      // An archive another program holds is never copied over: error 70,
+      // as replacing a file in use fails on the product's platform.
+      platform::fs::require_archive_free(form.paths(), destination + kArchiveName);
       recover_new_year_archive(form, n, next);
+      if (holds_new_year_work(
+              form.paths(), destination + kArchiveName,
+              layout::year_folder_source(form.PercorsoBase, n, closing) + kArchiveName)) {
+        // Skipped as a missing folder is, but said: that work stays where
+        // it was entered.
+        form.set_progress("AZIENDA N. " + std::to_string(n) +
+                          " NON RIAPERTA: L'ARCHIVIO DEL NUOVO ESERCIZIO CONTIENE GIÀ MOVIMENTI");
+        continue;
+      }
       created[n] = passing_over_path_not_found([&] {
         form.fs().copy_folder(layout::year_folder_source(form.PercorsoBase, n, closing),
-                              layout::year_folder_destination(form.PercorsoBase, n, next),
-                              [&shell](std::uint64_t done, std::uint64_t total) {
+                              destination, [&shell](std::uint64_t done, std::uint64_t total) {
                                 shell.copy_progress(done, total);
                               });
       });

@@ -12,9 +12,14 @@ using CreatedCompanies = std::array<bool, 11>;
 
 // For every active slot n, copies the company's closing-year folder to its
 // new-year folder, merging into an existing one. A path-not-found error (76)
-// skips that company silently; any other error stops the loop and is reported
-// in the procedure's own message (CREO_NUOVO_ANNO). `created[n]` is set for
-// each company copied whole. Returns false iff it reported an error.
+// skips that company silently. A new-year archive that holds new-year work
+// (see holds_new_year_work in the source) is left untouched and its company
+// skipped with a progress line. A new-year archive another program holds
+// fails with error 70 (Permission denied). Any error but 76 stops the loop and
+// is reported in the procedure's own message (CREO_NUOVO_ANNO). `created[n]`
+// is set for each company copied whole. Returns false iff it reported an
+// error. A stop requested by a signal throws platform::os::Interrupted
+// between companies and between files.
 bool CREO_NUOVO_ANNO(window::Form& form, window::Shell& shell, CreatedCompanies& created);
 
 }  // namespace riapri::archive

@@ -12,11 +12,14 @@
 #include "cli/installation_check.h"
 #include "cli/restore_command.h"
 #include "cli/run_files.h"
+#include "cli/signals.h"
 #include "cli/verify_command.h"
 #include "cli/window_launcher.h"
 #include "layout/settings.h"
 #include "platform/db/text.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/installation_lock.h"
+#include "platform/os/stop_request.h"
 #include "platform/os/windows_version.h"
 #include "run/installation.h"
 #include "run/rollover.h"
@@ -105,6 +108,13 @@ int settled_command(const CommandLine& line, window::Form& form, ConsoleShell& s
     io.err << "riapri: " << e.what() << std::endl;
     return kExitStopped;
   }
+  // Whatever changes the installation holds its lock: one riapri at a time.
+  platform::fs::InstallationLock lock;
+  const bool changes = line.command != Command::Verify &&
+                       (line.command != Command::Restore || line.from.has_value());
+  if (changes && !lock_installation(form, lock, io.err, command_info(line.command).name)) {
+    return kExitStopped;
+  }
   switch (line.command) {
     case Command::Verify:
       return verify(form, line.company, io.out, io.err);
@@ -116,6 +126,7 @@ int settled_command(const CommandLine& line, window::Form& form, ConsoleShell& s
 }
 
 int run_command(const CommandLine& line, ProgramIo& io) {
+  ignore_broken_pipe();
   layout::Settings settings;
   try {
     settings = layout::Settings::load(line.config);
@@ -163,11 +174,18 @@ int run_command(const CommandLine& line, ProgramIo& io) {
 
     std::string cause;
     run::RunFiles files;
-    const run::Outcome outcome = run::rollover(form, shell, &cause, &files);
+    platform::fs::InstallationLock lock;
+    const run::Outcome outcome =
+        run::rollover(form, shell, &cause, &files, [&](const window::Form& settled) {
+          if (!lock_installation(settled, lock, io.err, "run")) return false;
+          // From here on a signal stops the run at a safe point.
+          platform::os::install_stop_handlers();
+          return true;
+        });
     // The general message names no cause; the command line tells it.
     if (!cause.empty()) io.err << "riapri run: " << cause << std::endl;
     print_run_files(form, files, io.out);
-    return run::exit_status(outcome);
+    return run::exit_status(outcome, platform::os::stop_signal());
   } catch (const window::ProgramEnd& end) {
     return end.status;
   } catch (const std::exception& e) {

@@ -1,9 +1,14 @@
 #include "layout/settings.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
+#include <vector>
 
 #include "platform/os/error.h"
 
@@ -71,6 +76,41 @@ bool is_key_text(std::string_view key) {
   return true;
 }
 
+// Refuses `file`, which holds the Jet password, when someone other than its
+// reader or root may change it: whoever writes it chooses the credentials
+// and the drive map of every run.
+void require_private(const std::filesystem::path& file) {
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0) return;
+  const bool others_write = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  const bool foreign_owner = st.st_uid != 0 && st.st_uid != geteuid();
+  if (!others_write && !foreign_owner) return;
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  throw Error(err::kPermissionDenied,
+              "the settings file \"" + file.string() + "\" holds the Jet password but " +
+                  (others_write ? std::string("others may write it (mode ") + mode + ")"
+                                : "it belongs to user " + std::to_string(st.st_uid)) +
+                  ": refused; make it owned by root or by the user who runs riapri, writable "
+                  "by its owner only");
+}
+
+// Splits RIAPRI_DRIVES at ';', where "\;" stands for a ';' inside an item.
+std::vector<std::string> split_drives(std::string_view text) {
+  std::vector<std::string> items(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == ';') {
+      items.back() += ';';
+      ++i;
+    } else if (text[i] == ';') {
+      items.emplace_back();
+    } else {
+      items.back() += text[i];
+    }
+  }
+  return items;
+}
+
 std::filesystem::path executable_dir() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -85,6 +125,7 @@ void Settings::read_file(const std::filesystem::path& file) {
     throw Error(err::kFileNotFound, "cannot read the settings file \"" + file.string() + "\"");
   const std::string where = "settings file \"" + file.string() + "\", line ";
   std::string line;
+  bool password = false;
   for (int number = 1; std::getline(in, line); ++number) {
     std::string_view text = trim(line);
     // A byte-order mark that an editor put before the first line.
@@ -100,6 +141,7 @@ void Settings::read_file(const std::filesystem::path& file) {
       jet_user = val;
     } else if (iequals(key, "jet_password")) {
       jet_password = val;
+      password = true;
     } else if (key.size() > 6 && iequals(key.substr(0, 6), "drive.")) {
       std::string prefix = drive_prefix(key.substr(6));
       if (prefix.empty())
@@ -121,6 +163,7 @@ void Settings::read_file(const std::filesystem::path& file) {
   }
   if (in.bad())
     throw Error(err::kPathFileAccess, "cannot read the settings file \"" + file.string() + "\"");
+  if (password) require_private(file);
 }
 
 void Settings::read_environment() {
@@ -128,11 +171,8 @@ void Settings::read_environment() {
   if (const char* password = std::getenv("RIAPRI_JET_PASSWORD")) jet_password = password;
   const char* drives_text = std::getenv("RIAPRI_DRIVES");
   if (!drives_text) return;
-  std::string_view rest = drives_text;
-  while (!rest.empty()) {
-    const auto semi = rest.find(';');
-    const std::string_view item = trim(rest.substr(0, semi));
-    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+  for (const std::string& whole : split_drives(drives_text)) {
+    const std::string_view item = trim(whole);
     if (item.empty()) continue;
     const auto eq = item.find('=');
     const std::string prefix =
@@ -155,11 +195,9 @@ std::filesystem::path Settings::default_file() {
     // A program installed under /usr (the package) keeps its settings in /etc.
     if (dir.string().rfind("/usr/", 0) == 0) return "/etc/riapri/riapri.conf";
   }
-#ifdef RIAPRI_SOURCE_DIR
-  return std::filesystem::path(RIAPRI_SOURCE_DIR) / "config" / "riapri.conf";
-#else
+  // Never a file of the tree the program was built from: that tree may be
+  // anyone's to write (a checkout under /tmp).
   return {};
-#endif
 }
 
 Settings Settings::load(const std::optional<std::filesystem::path>& config) {
@@ -174,6 +212,13 @@ Settings Settings::load(const std::optional<std::filesystem::path>& config) {
     s.read_file(defaults);
   if (config) s.read_file(*config);
   s.read_environment();
+  if (s.jet_user.empty() && s.jet_password.empty() && !config &&
+      !(!defaults.empty() && std::filesystem::is_regular_file(defaults, ec))) {
+    throw Error(err::kFileNotFound,
+                "no settings file: none beside the program (../etc/riapri/riapri.conf or "
+                "riapri.conf in its folder); name one with --config FILE or "
+                "RIAPRI_DEFAULT_CONFIG");
+  }
   return s;
 }
 

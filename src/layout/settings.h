@@ -15,8 +15,11 @@ namespace riapri::layout {
 //
 // Precedence: the default settings file shipped with the program, then the
 // file given with --config, then the environment (RIAPRI_JET_USER,
-// RIAPRI_JET_PASSWORD, RIAPRI_DRIVES="C=/srv/c;D=/srv/d"), then --drive
-// options. The file format is "key = value" lines, '#' comments:
+// RIAPRI_JET_PASSWORD, RIAPRI_DRIVES="C=/srv/c;D=/srv/d", "\;" for a ';'
+// inside a folder name), then --drive options. A file that holds the
+// password is refused when others may write it (group or world write bit, an
+// owner other than root or the user). The file format is "key = value"
+// lines, '#' comments:
 //   jet_user = ...
 //   jet_password = ...
 //   drive.C = /host/folder
@@ -33,11 +36,14 @@ struct Settings {
   void read_environment();
 
   // The default settings file: $RIAPRI_DEFAULT_CONFIG, else the file shipped
-  // beside the program (../etc/riapri/riapri.conf or the source tree's
-  // config/riapri.conf).
+  // beside the program (../etc/riapri/riapri.conf, then riapri.conf in the
+  // program's folder); empty when there is none. Never a file of the tree the
+  // program was built from.
   static std::filesystem::path default_file();
 
-  // Default file, then `config` when given, then the environment.
+  // Default file, then `config` when given, then the environment. Throws
+  // platform::Error when no file at all gives settings and the environment
+  // gives no credentials either.
   static Settings load(const std::optional<std::filesystem::path>& config);
 
   // The path map: the default C: mapping, then each configured drive.

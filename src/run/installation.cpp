@@ -38,4 +38,10 @@ void settle_installation(window::Form& form) {
   apply_installation(form, read_system_percorso(form));
 }
 
+std::string installation_lock_file(std::string_view percorso_base) {
+  std::string file(percorso_base);
+  if (!file.empty() && file.back() != '\\' && file.back() != '/') file += '\\';
+  return file + "riapri.lock";
+}
+
 }  // namespace riapri::run

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/db/recordset.h"
 #include "platform/db/variant.h"
 #include "window/form.h"
@@ -26,5 +29,10 @@ void apply_installation(window::Form& form, const platform::db::Variant& percors
 
 // Both of the above: where the installation lives, by the rules of the run.
 void settle_installation(window::Form& form);
+
+// The installation lock file: PercorsoBase + "riapri.lock", beside the data
+// folder rather than in it, so that putting back a safety copy in place of
+// "dati" never moves it.
+std::string installation_lock_file(std::string_view percorso_base);
 
 }  // namespace riapri::run

@@ -14,6 +14,7 @@
 #include "platform/db/recordset.h"
 #include "platform/fs/whole_file.h"
 #include "platform/os/error.h"
+#include "platform/os/stop_request.h"
 #include "run/installation.h"
 #include "window/procedure_error.h"
 
@@ -62,7 +63,8 @@ bool write_report(window::Form& form, window::Shell& shell, const std::vector<in
 
 }  // namespace
 
-Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause, RunFiles* files) {
+Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause, RunFiles* files,
+                 const InstallationGate& gate) {
   RunFiles unused;
   RunFiles& made = files ? *files : unused;
   try {
@@ -91,6 +93,14 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause, R
 
     apply_installation(form, percorso_for_source(form, *system));
     system.reset();
+    if (gate && !gate(form)) {
+      form.cmd.enabled = true;
+      form.cmdChiudi.enabled = true;
+      form.txtDbNew.locked = false;
+      form.txtDbOld.locked = false;
+      form.changed();
+      return Outcome::Refused;
+    }
 
     const std::string work = layout::work_folder(form.PercorsoBase);
     if (!form.fs().folder_exists(work)) form.fs().make_folder(work);
@@ -116,6 +126,7 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause, R
       return Outcome::Stopped;
     }
 
+    platform::os::stop_point();
     form.chkCopia.value = 1;
     form.changed();
     const std::string safety_copy =
@@ -133,6 +144,7 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause, R
 
     made.safety_copy = safety_copy;
 
+    platform::os::stop_point();
     archive::CreatedCompanies created{};
     std::vector<int> opened;
     errors = !archive::CREO_NUOVO_ANNO(form, shell, created) || errors;
@@ -142,6 +154,7 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause, R
       if (slot.empty()) continue;
       const auto pieces = archive::split_slot(slot);
       if (pieces.at(1) != archive::kAttiva) continue;
+      platform::os::stop_point();
 
       form.chkCreazioneMagazzino.value = 0;
       form.chkCreazioneMovimContabili.value = 0;
@@ -197,6 +210,13 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause, R
     shell.message_box("APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE", Buttons::OK,
                       Icon::Information, kFinalTitle);
     return Outcome::Done;
+  } catch (const platform::os::Interrupted&) {
+    // What was done stays done and whole; the rest waits for the next run.
+    form.set_progress("RIAPERTURA ARCHIVI: LAVORO INTERROTTO");
+    form.cmdChiudi.enabled = true;
+    form.changed();
+    shell.set_pointer(window::Pointer::Default);
+    return Outcome::Interrupted;
   } catch (const std::exception& e) {
     const auto* pe = dynamic_cast<const platform::Error*>(&e);
     const std::string why =
@@ -213,8 +233,10 @@ Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause, R
 
 void cmd_Click(window::Form& form, window::Shell& shell) { rollover(form, shell); }
 
-int exit_status(Outcome outcome) {
+int exit_status(Outcome outcome, int signal) {
   switch (outcome) {
+    case Outcome::Interrupted:
+      return 128 + signal;
     case Outcome::Done:
       return 0;
     case Outcome::DoneWithErrors:
@@ -222,6 +244,7 @@ int exit_status(Outcome outcome) {
     case Outcome::NotConfirmed:
     case Outcome::GeneralError:
     case Outcome::Stopped:
+    case Outcome::Refused:
       break;
   }
   return 2;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "archive_fixture.h"
+#include "platform/os/stop_request.h"
 #include "support/archive_sql.h"
 
 namespace riapri::archive {
@@ -209,6 +212,43 @@ TEST_F(Initialisation, MissingNewYearArchiveIsReported) {
   ASSERT_EQ(f.shell.messages.size(), 1u);
   EXPECT_NE(f.shell.messages[0].text.find("INIZIALIZZAZIONE_FILE"), std::string::npos);
   EXPECT_EQ(f.form->progress(), "STO INIZIALIZZANDO IL NUOVO ARCHIVIO...");
+}
+
+// An archive another program holds is never initialised: error 70 naming
+// it, nothing changed. The product's lock file stands for the holder here;
+// the probe's other holders are the file-system layer's tests.
+TEST_F(Initialisation, AnArchiveInUseIsNotInitialised) {
+  const auto before = fingerprint();
+  std::ofstream(f.year_folder_new(1) / "Dati.Ldb") << std::string(64, '\0');
+
+  EXPECT_FALSE(run());
+
+  ASSERT_EQ(f.shell.messages.size(), 1u);
+  EXPECT_EQ(f.shell.messages[0].text.rfind("Error 70 (Permission denied: '", 0), 0)
+      << f.shell.messages[0].text;
+  EXPECT_NE(f.shell.messages[0].text.find("\\dati.mdb' is in use (opened in the product)) in "
+                                          "procedure INIZIALIZZAZIONE_FILE of Form frmRiapri"),
+            std::string::npos)
+      << f.shell.messages[0].text;
+  EXPECT_EQ(fingerprint(), before);
+  EXPECT_EQ(f.form->chkInizializzazione.value, 0);
+}
+
+// A stop requested while the purge is in flight rolls it all back and
+// leaves the procedure's own failure path to the run.
+TEST_F(Initialisation, AStopRequestedMeanwhileRollsThePurgeBack) {
+  const auto before = fingerprint();
+  platform::os::request_stop(SIGTERM);
+  try {
+    run();
+    ADD_FAILURE() << "the purge was committed";
+  } catch (const platform::os::Interrupted& i) {
+    EXPECT_EQ(i.signal, SIGTERM);
+  }
+  platform::os::request_stop(0);
+  EXPECT_TRUE(f.shell.messages.empty());
+  EXPECT_EQ(fingerprint(), before);
+  EXPECT_EQ(f.form->chkInizializzazione.value, 0);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 # Sourced by the end-to-end scripts: the built programs, a scratch folder
 # removed on exit, and a failure counter that `finish` turns into the status.
 : "${RIAPRI:?path of the riapri program}" "${RIAPRI_INSTALLATION:?path of riapri-installation}"
+# The programs take no settings from the source tree: the tests name the
+# shipped file.
+export RIAPRI_DEFAULT_CONFIG=${RIAPRI_DEFAULT_CONFIG:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/config/riapri.conf}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

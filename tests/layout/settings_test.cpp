@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -159,12 +162,85 @@ TEST(Settings, NamedDefaultFileMustExist) {
 
 TEST(Settings, ShippedDefaultFileGivesTheCredentials) {
   CleanEnv clean;
+  const auto shipped = std::filesystem::path(RIAPRI_SOURCE_DIR) / "config" / "riapri.conf";
+  ScopedEnv d("RIAPRI_DEFAULT_CONFIG", shipped.c_str());
   const auto file = Settings::default_file();
   ASSERT_TRUE(std::filesystem::is_regular_file(file)) << file;
   const Settings s = Settings::load(std::nullopt);
   // Compared without printing: the values are secrets.
   EXPECT_TRUE(!s.jet_user.empty() && !s.jet_password.empty());
   EXPECT_TRUE(s.drives.empty());
+}
+
+// The program never reads the tree it was built from, which may be anyone's
+// to write: without a file beside it and none named, it says so.
+TEST(Settings, NoDefaultFileOutsideTheProgramsOwnPlaces) {
+  CleanEnv clean;
+  EXPECT_EQ(Settings::default_file(), std::filesystem::path());
+  try {
+    Settings::load(std::nullopt);
+    ADD_FAILURE() << "loaded settings from nowhere";
+  } catch (const platform::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("no settings file"), std::string::npos) << e.what();
+  }
+  // Credentials from the environment alone are enough.
+  ScopedEnv user("RIAPRI_JET_USER", "u");
+  ScopedEnv password("RIAPRI_JET_PASSWORD", "p");
+  EXPECT_NO_THROW(Settings::load(std::nullopt));
+}
+
+// A file that holds the password and that others may change is refused;
+// one without the password is not looked at.
+TEST(Settings, PasswordFileOthersMayWriteIsRefused) {
+  struct Case {
+    const char* text;
+    mode_t mode;
+    uid_t owner;  // 0: left as made (the user running the test)
+    bool refused;
+  };
+  const uid_t stranger = 4242;
+  const bool can_chown = geteuid() == 0;
+  const Case cases[] = {
+      {"jet_password = x\n", 0600, 0, false},       {"jet_password = x\n", 0644, 0, false},
+      {"jet_password = x\n", 0664, 0, true},        {"jet_password = x\n", 0646, 0, true},
+      {"jet_password = x\n", 0644, stranger, true}, {"jet_user = u\n", 0666, 0, false},
+      {"jet_user = u\n", 0644, stranger, false},
+  };
+  test::TempDir dir;
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << i << " mode " << std::oct << c.mode);
+    const auto file = write(dir, "s" + std::to_string(i++) + ".conf", c.text);
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    if (c.owner != 0) {
+      if (!can_chown) continue;
+      ASSERT_EQ(chown(file.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    }
+    Settings s;
+    if (c.refused) {
+      try {
+        s.read_file(file);
+        ADD_FAILURE() << "accepted";
+      } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), platform::err::kPermissionDenied);
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("= x"), std::string::npos) << e.what();
+      }
+    } else {
+      EXPECT_NO_THROW(s.read_file(file));
+    }
+  }
+}
+
+TEST(Settings, DrivesEnvironmentEscapesSemicolons) {
+  CleanEnv clean;
+  ScopedEnv m("RIAPRI_DRIVES", "C=/srv/a\\;b\\;;D=/srv/d;\\\\srv\\sh=/srv/x\\y");
+  Settings s;
+  s.read_environment();
+  ASSERT_EQ(s.drives.size(), 3u);
+  EXPECT_EQ(s.drives[0], (std::pair<std::string, std::string>{"C:", "/srv/a;b;"}));
+  EXPECT_EQ(s.drives[1], (std::pair<std::string, std::string>{"D:", "/srv/d"}));
+  EXPECT_EQ(s.drives[2], (std::pair<std::string, std::string>{"\\\\srv\\sh", "/srv/x\\y"}));
 }
 
 TEST(Settings, PathMapPutsConfiguredDrivesOverTheDefault) {

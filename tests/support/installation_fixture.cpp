@@ -4,7 +4,8 @@ namespace riapri::test {
 
 layout::Settings shipped_credentials() {
   layout::Settings s;
-  s.read_file(layout::Settings::default_file());
+  // The programs never read the source tree; the tests name its file.
+  s.read_file(std::filesystem::path(RIAPRI_SOURCE_DIR) / "config" / "riapri.conf");
   s.drives.clear();
   return s;
 }

@@ -19,6 +19,7 @@
 
 #include "platform/fs/case_fold.h"
 #include "platform/fs/host_error.h"
+#include "platform/os/stop_request.h"
 
 namespace riapri::platform::fs {
 namespace {
@@ -368,6 +369,7 @@ void copy_entries(const std::vector<Entry>& entries, std::vector<DestFolder>& fo
       if (created && parent.names) parent.names->emplace(fold_case(name), name);
       folders.push_back(DestFolder{path, created, std::nullopt});
     } else {
+      os::stop_point();  // a stop requested meanwhile ends the copy here
       copier.copy_file(e, parent.path, name);
       if (parent.names) parent.names->emplace(fold_case(name), name);
     }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace riapri::platform::db {
+
+// A database file opened read-only through SQLite itself, for the probes
+// that look into an archive before the run decides what to do with it: no
+// workgroup check, no pragma, not a byte written. Statements are SQLite SQL
+// (translate Jet text first). Failures throw platform::Error.
+class ReadOnlyDatabase {
+ public:
+  explicit ReadOnlyDatabase(const std::filesystem::path& file);
+  ~ReadOnlyDatabase();
+  ReadOnlyDatabase(const ReadOnlyDatabase&) = delete;
+  ReadOnlyDatabase& operator=(const ReadOnlyDatabase&) = delete;
+
+  // Attaches `file`, read-only as well, under the schema name `schema`.
+  void attach(const std::filesystem::path& file, std::string_view schema);
+
+  // True when table `table` exists in `schema` ("main" or an attached one).
+  bool has_table(std::string_view schema, std::string_view table);
+
+  // True when `sql` yields at least one row.
+  bool any_row(const std::string& sql);
+
+  // The first row of `sql`, each column as text (NULL as nullopt); empty
+  // when there is no row.
+  std::vector<std::optional<std::string>> first_row(const std::string& sql);
+
+  // The first column of every row of `sql` as text (NULL as nullopt).
+  std::vector<std::optional<std::string>> column(const std::string& sql);
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace riapri::platform::db
