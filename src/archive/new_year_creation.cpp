@@ -4,6 +4,7 @@
 
 #include "archive/company_discovery.h"
 #include "layout/installation_layout.h"
+#include "platform/db/archive_snapshot.h"
 #include "platform/db/connection.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/error.h"
@@ -53,16 +54,17 @@ bool CREO_NUOVO_ANNO(window::Form& form, window::Shell& shell, CreatedCompanies&
     const int next = form.env().years.next();
     form.set_progress("CREAZIONE NUOVI ARCHIVI IN CORSO...");
     shell.set_pointer(window::Pointer::Hourglass);
+    platform::db::ArchiveSnapshots snapshots;  // each archive copied in one committed state
     for (int n = 1; n < static_cast<int>(form.ElencoAziende.size()); ++n) {
       if (!slot_is_active(form.ElencoAziende[n])) continue;
       shell.do_events();
       recover_new_year_archive(form, n, next);
       created[n] = passing_over_path_not_found([&] {
-        form.fs().copy_folder(layout::year_folder_source(form.PercorsoBase, n, closing),
-                              layout::year_folder_destination(form.PercorsoBase, n, next),
-                              [&shell](std::uint64_t done, std::uint64_t total) {
-                                shell.copy_progress(done, total);
-                              });
+        form.fs().copy_folder(
+            layout::year_folder_source(form.PercorsoBase, n, closing),
+            layout::year_folder_destination(form.PercorsoBase, n, next),
+            [&shell](std::uint64_t done, std::uint64_t total) { shell.copy_progress(done, total); },
+            &snapshots);
       });
     }
     form.set_progress("");

@@ -109,8 +109,37 @@ Fd FileCopier::create_temp(const OpenFolder& folder, const std::string& temp) {
   }
 }
 
-bool FileCopier::copy_file(const stdfs::path& source, const struct stat& st,
+std::optional<FileCopier::Source> FileCopier::open_source(const stdfs::path& source,
+                                                          const struct stat& walked) {
+  // No link is followed, and a special file put in place meanwhile is not
+  // waited on.
+  const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  Source file{Fd(open(source.c_str(), flags)), {}};
+  if (!file.fd.valid() && errno == EMFILE && !pending_.empty()) {
+    settle_all();  // the batch holds folders open
+    file.fd = Fd(open(source.c_str(), flags));
+  }
+  if (!file.fd.valid()) {
+    if (errno != ENOENT && errno != ELOOP) fail(errno, "open", source, err::kFileNotFound);
+  } else if (fstat(file.fd.get(), &file.st) != 0) {
+    fail(errno, "read", source, err::kFileNotFound);
+  } else if (S_ISREG(file.st.st_mode)) {
+    return file;
+  }
+  skip(static_cast<std::uint64_t>(walked.st_size));  // gone, or no longer a file
+  return std::nullopt;
+}
+
+bool FileCopier::copy_file(const stdfs::path& source, const struct stat& walked,
                            const OpenFolder& folder, const std::string& name) {
+  const std::optional<Source> file = open_source(source, walked);
+  if (!file) return false;
+  copy_open(*file, source, folder, name);
+  return true;
+}
+
+void FileCopier::copy_open(const Source& file, const stdfs::path& source, const OpenFolder& folder,
+                           const std::string& name) {
   const int dir = folder.fd->get();
   struct stat target_st;
   if (fstatat(dir, name.c_str(), &target_st, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -119,34 +148,13 @@ bool FileCopier::copy_file(const stdfs::path& source, const struct stat& st,
                                           "' over the folder '" + (folder.path / name).string() +
                                           "'");
   }
-  // No link is followed, and a special file put in place meanwhile is not
-  // waited on.
-  Fd in(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!in.valid() && errno == EMFILE && !pending_.empty()) {
-    settle_all();
-    in = Fd(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  }
-  struct stat in_st;
-  if (!in.valid()) {
-    if (errno == ENOENT || errno == ELOOP) {  // gone, or a link now
-      skip(static_cast<std::uint64_t>(st.st_size));
-      return false;
-    }
-    fail(errno, "open", source, err::kFileNotFound);
-  }
-  if (fstat(in.get(), &in_st) != 0) fail(errno, "read", source, err::kFileNotFound);
-  if (!S_ISREG(in_st.st_mode)) {
-    skip(static_cast<std::uint64_t>(st.st_size));
-    return false;
-  }
-
   const std::string temp = temp_name_for(folder, name);
   const stdfs::path temp_path = folder.path / temp;
   Fd out = create_temp(folder, temp);
   try {
-    copy_data(in.get(), out.get(), source, temp_path);
+    copy_data(file.fd.get(), out.get(), source, temp_path);
     // As the file was when opened, before reading it moved its access time.
-    copy_attributes(out.get(), in_st, temp_path);
+    copy_attributes(out.get(), file.st, temp_path);
     // Start write-back now; the sync that waits for it comes with the batch.
     sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     if (out.close() != 0) fail(errno, "write", temp_path);
@@ -155,7 +163,7 @@ bool FileCopier::copy_file(const stdfs::path& source, const struct stat& st,
     throw;
   }
   note_folder(folder);
-  const auto size = static_cast<std::uint64_t>(in_st.st_size);
+  const auto size = static_cast<std::uint64_t>(file.st.st_size);
   pending_.push_back(Pending{folder, temp, name, size});
   pending_bytes_ += size;
   report();
@@ -163,7 +171,6 @@ bool FileCopier::copy_file(const stdfs::path& source, const struct stat& st,
       pending_bytes_ >= kMaxPendingBytes) {
     settle_all();
   }
-  return true;
 }
 
 bool FileCopier::copy_link(const stdfs::path& source, const struct stat& st,

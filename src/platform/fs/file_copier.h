@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,24 @@ class FileCopier {
   // Temporaries never renamed go away (a failure midway).
   ~FileCopier();
 
-  // Copies the regular file `source` (as `st` describes it) to `name` in
-  // `folder`, keeping holes, owner, mode and times. Returns false, having
-  // copied nothing, when the source is no longer there or no longer a
-  // regular file.
-  bool copy_file(const std::filesystem::path& source, const struct stat& st,
+  // A regular file of the source, open for reading.
+  struct Source {
+    Fd fd;
+    struct stat st {};
+  };
+
+  // Opens the regular file `source` (as the walk saw it: `walked`) without
+  // following a link. Returns nothing, its bytes counted as done, when it is
+  // no longer there or no longer a regular file.
+  std::optional<Source> open_source(const std::filesystem::path& source, const struct stat& walked);
+
+  // Copies the open file `file` (named `source`) to `name` in `folder`,
+  // keeping holes, owner, mode and times.
+  void copy_open(const Source& file, const std::filesystem::path& source, const OpenFolder& folder,
+                 const std::string& name);
+
+  // open_source, then copy_open. Returns false when the file is gone.
+  bool copy_file(const std::filesystem::path& source, const struct stat& walked,
                  const OpenFolder& folder, const std::string& name);
 
   // Makes `name` in `folder` a link with the target of the link `source`.

@@ -29,11 +29,14 @@ class FileSnapshots {
  public:
   virtual ~FileSnapshots() = default;
 
-  // Called as the copy reaches the regular file `source`, before it reads a
-  // byte of it. Returns nullptr to have it copied as it is, else a snapshot
-  // held while its bytes are copied. Throws platform::Error when the file
-  // cannot be copied in a consistent state.
-  virtual std::unique_ptr<FileSnapshot> take(const std::filesystem::path& source) = 0;
+  // Called as the copy reaches the regular file `source`, which it holds
+  // open as `fd` (to look at, not to move: read with pread), before it
+  // copies a byte of it; `fd` stays open until the snapshot is gone, since
+  // closing a descriptor of a file drops the process's locks on it.
+  // Returns nullptr to have the file copied as it is, else a snapshot held
+  // while its bytes are copied. Throws platform::Error when the file cannot
+  // be copied in a consistent state.
+  virtual std::unique_ptr<FileSnapshot> take(const std::filesystem::path& source, int fd) = 0;
 };
 
 }  // namespace riapri::platform::fs

@@ -185,8 +185,14 @@ class TreeWriter {
       if (copier_.copy_link(from, e.st, dest.open, name)) add_name(dest, name);
       return;
     }
-    const std::unique_ptr<FileSnapshot> snapshot = snapshots_ ? snapshots_->take(from) : nullptr;
-    if (copier_.copy_file(from, e.st, dest.open, name)) add_name(dest, name);
+    // The file stays open until its snapshot is let go: closing it sooner
+    // would drop the locks the snapshot holds on it.
+    const std::optional<FileCopier::Source> file = copier_.open_source(from, e.st);
+    if (!file) return;
+    const std::unique_ptr<FileSnapshot> snapshot =
+        snapshots_ ? snapshots_->take(from, file->fd.get()) : nullptr;
+    copier_.copy_open(*file, from, dest.open, name);
+    add_name(dest, name);
     if (!snapshot) return;
     for (const std::string& along : snapshot->copy_along) {
       if (!handled.insert(along).second) continue;
