@@ -223,8 +223,8 @@ void FileCopier::settle_quietly() noexcept {
 // only then are they renamed over their targets.
 void FileCopier::settle(bool quietly) {
   if (pending_.empty()) return;
-  for (const auto& [dev, fd] : devices_) {
-    if (syncfs(fd->get()) != 0 && !quietly) fail(errno, "write", pending_.front().folder.path);
+  for (const auto& [dev, folder] : devices_) {
+    if (syncfs(folder.fd->get()) != 0 && !quietly) fail(errno, "write", folder.path);
   }
   while (!pending_.empty()) {
     Pending& p = pending_.front();
@@ -238,8 +238,8 @@ void FileCopier::settle(bool quietly) {
 }
 
 void FileCopier::sync_renames() {
-  for (const auto& [dev, fd] : devices_) {
-    if (syncfs(fd->get()) != 0) fail(errno, "write", "");
+  for (const auto& [dev, folder] : devices_) {
+    if (syncfs(folder.fd->get()) != 0) fail(errno, "write", folder.path);
   }
 }
 
@@ -249,7 +249,7 @@ void FileCopier::note_folder(const OpenFolder& folder) {
   for (const auto& d : devices_) {
     if (d.first == st.st_dev) return;
   }
-  devices_.emplace_back(st.st_dev, folder.fd);
+  devices_.emplace_back(st.st_dev, folder);
 }
 
 // Copies the data of `in` and skips its holes, so that a sparse file stays

@@ -108,7 +108,7 @@ class FileCopier {
   std::uint64_t pending_bytes_ = 0;
   std::size_t max_pending_;
   // One open folder on each file system written to, for its sync.
-  std::vector<std::pair<dev_t, std::shared_ptr<Fd>>> devices_;
+  std::vector<std::pair<dev_t, OpenFolder>> devices_;
 };
 
 }  // namespace riapri::platform::fs
