@@ -87,6 +87,12 @@ TEST_F(CopyLinksTest, SourceLinksAreCopiedAsLinks) {
   EXPECT_EQ(HostTree::read(c("copia/sub/a.mdb")), "a");
   EXPECT_EQ(bytes_under(c("copia")), 1u);
   EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(c("copia/pipe"))));
+
+  // The folder named for the copy is its content, also through a link.
+  stdfs::create_symlink(c("dati"), c("dati_link"));
+  fs_->copy_folder("C:\dati_link", "C:\copia2");
+  EXPECT_EQ(HostTree::read(c("copia2/sub/a.mdb")), "a");
+  EXPECT_TRUE(stdfs::is_symlink(c("copia2/link.mdb")));
 }
 
 // Nothing is written through a link of the destination: the destination

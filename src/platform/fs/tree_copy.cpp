@@ -54,8 +54,10 @@ class Walker {
  public:
   std::uint64_t total_bytes = 0;
 
-  void walk(SourceFolder& folder) {
-    Fd fd = open_folder_at(AT_FDCWD, folder.path.string());
+  // Lists `folder`; the root (`follow`) may be reached through a link.
+  void walk(SourceFolder& folder, bool follow = false) {
+    Fd fd = follow ? Fd(open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+                   : open_folder_at(AT_FDCWD, folder.path.string());
     if (!fd.valid()) {
       if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return;  // gone or replaced
       fail(errno, "read folder", folder.path);
@@ -291,7 +293,7 @@ SourceFolder walk_source(const stdfs::path& source, const stdfs::path& destinati
                                           "' into itself ('" + destination.string() + "')");
   }
   Walker walker;
-  walker.walk(root);
+  walker.walk(root, true);
   total = walker.total_bytes;
   return root;
 }
@@ -352,7 +354,16 @@ void copy_tree(const stdfs::path& source, const stdfs::path& destination,
   FileCopier copier(total, progress);
   TreeWriter writer(copier, snapshots, false);
   writer.take_root_attributes(root.st);
-  copy_and_settle(writer, copier, root, dest);
+  try {
+    copy_and_settle(writer, copier, root, dest);
+  } catch (...) {
+    // What was made stays: with its owners and modes, not private to us.
+    try {
+      writer.finish(dest.open);
+    } catch (const Error&) {
+    }
+    throw;
+  }
   writer.finish(dest.open);
   sync_tree(copier, dest.open);
 }
