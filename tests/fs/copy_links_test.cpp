@@ -90,7 +90,7 @@ TEST_F(CopyLinksTest, SourceLinksAreCopiedAsLinks) {
 
   // The folder named for the copy is its content, also through a link.
   stdfs::create_symlink(c("dati"), c("dati_link"));
-  fs_->copy_folder("C:\dati_link", "C:\copia2");
+  fs_->copy_folder("C:\\dati_link", "C:\\copia2");
   EXPECT_EQ(HostTree::read(c("copia2/sub/a.mdb")), "a");
   EXPECT_TRUE(stdfs::is_symlink(c("copia2/link.mdb")));
 }
