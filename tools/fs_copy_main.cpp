@@ -1,11 +1,14 @@
-// riapri-copy-tree SOURCE DESTINATION: copies a host folder tree the way the
-// rollover's copy phases do (through the file-system layer), for benchmarks
-// and manual checks. Both arguments are absolute host paths.
+// riapri-copy-tree [--quiet] [--whole] SOURCE DESTINATION: copies a host
+// folder tree the way the rollover's copy phases do (through the file-system
+// layer, each SQLite file in one committed state), for benchmarks and manual
+// checks; --whole builds the copy under a temporary name as the safety copy
+// does. Both arguments are absolute host paths.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/db/archive_snapshot.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/error.h"
 
@@ -20,9 +23,21 @@ std::string on_drive(std::string host) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool quiet = argc == 4 && std::strcmp(argv[1], "--quiet") == 0;
-  if (argc != 3 && !quiet) {
-    std::fprintf(stderr, "usage: riapri-copy-tree [--quiet] SOURCE DESTINATION (absolute)\n");
+  bool quiet = false;
+  bool whole = false;
+  int i = 1;
+  for (; i < argc - 2; ++i) {
+    if (std::strcmp(argv[i], "--quiet") == 0) {
+      quiet = true;
+    } else if (std::strcmp(argv[i], "--whole") == 0) {
+      whole = true;
+    } else {
+      break;
+    }
+  }
+  if (argc < 3 || i != argc - 2) {
+    std::fprintf(stderr,
+                 "usage: riapri-copy-tree [--quiet] [--whole] SOURCE DESTINATION (absolute)\n");
     return 64;
   }
   const std::string source = argv[argc - 2];
@@ -35,16 +50,21 @@ int main(int argc, char** argv) {
   paths.map("X:", "/");
   auto fs = riapri::platform::fs::make_host_file_system(std::move(paths));
   int last_percent = -1;
+  const auto progress = [&](std::uint64_t done, std::uint64_t total) {
+    if (quiet) return;
+    const int percent = total ? static_cast<int>(done * 100 / total) : 100;
+    if (percent != last_percent) {
+      last_percent = percent;
+      std::fprintf(stderr, "\r%3d%%", percent);
+    }
+  };
+  riapri::platform::db::ArchiveSnapshots snapshots;
   try {
-    fs->copy_folder(on_drive(source), on_drive(destination),
-                    [&](std::uint64_t done, std::uint64_t total) {
-                      if (quiet) return;
-                      const int percent = total ? static_cast<int>(done * 100 / total) : 100;
-                      if (percent != last_percent) {
-                        last_percent = percent;
-                        std::fprintf(stderr, "\r%3d%%", percent);
-                      }
-                    });
+    if (whole) {
+      fs->copy_folder_whole(on_drive(source), on_drive(destination), progress, &snapshots);
+    } else {
+      fs->copy_folder(on_drive(source), on_drive(destination), progress, &snapshots);
+    }
   } catch (const riapri::platform::Error& e) {
     std::fprintf(stderr, "\nError %ld (%s)\n", e.number(), e.description().c_str());
     return 1;

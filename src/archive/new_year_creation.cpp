@@ -7,6 +7,7 @@
 #include "archive/company_discovery.h"
 #include "archive/initialisation.h"
 #include "layout/installation_layout.h"
+#include "platform/db/archive_snapshot.h"
 #include "platform/db/connection.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/read_only_database.h"
@@ -154,6 +155,7 @@ bool CREO_NUOVO_ANNO(window::Form& form, window::Shell& shell, CreatedCompanies&
     const int next = form.env().years.next();
     form.set_progress("CREAZIONE NUOVI ARCHIVI IN CORSO...");
     shell.set_pointer(window::Pointer::Hourglass);
+    platform::db::ArchiveSnapshots snapshots;  // each archive copied in one committed state
     for (int n = 1; n < static_cast<int>(form.ElencoAziende.size()); ++n) {
       if (!slot_is_active(form.ElencoAziende[n])) continue;
       platform::os::stop_point();
@@ -173,10 +175,10 @@ bool CREO_NUOVO_ANNO(window::Form& form, window::Shell& shell, CreatedCompanies&
         continue;
       }
       created[n] = passing_over_path_not_found([&] {
-        form.fs().copy_folder(layout::year_folder_source(form.PercorsoBase, n, closing),
-                              destination, [&shell](std::uint64_t done, std::uint64_t total) {
-                                shell.copy_progress(done, total);
-                              });
+        form.fs().copy_folder(
+            layout::year_folder_source(form.PercorsoBase, n, closing), destination,
+            [&shell](std::uint64_t done, std::uint64_t total) { shell.copy_progress(done, total); },
+            &snapshots);
       });
     }
     form.set_progress("");

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "layout/installation_layout.h"
+#include "platform/db/archive_snapshot.h"
 #include "window/procedure_error.h"
 
 namespace riapri::archive {
@@ -15,9 +16,13 @@ bool COPIO_CARTELLA_SALVATAGGIO(window::Form& form, window::Shell& shell,
     form.set_progress("BACKUP DI SICUREZZA DEGLI ARCHIVI IN CORSO...");
     shell.set_pointer(window::Pointer::Hourglass);
     shell.do_events();
-    form.fs().copy_folder(
+    // Each archive is copied in one committed state, and the copy takes its
+    // name only when whole.
+    platform::db::ArchiveSnapshots snapshots;
+    form.fs().copy_folder_whole(
         CartellaDaCopiare, destination,
-        [&shell](std::uint64_t done, std::uint64_t total) { shell.copy_progress(done, total); });
+        [&shell](std::uint64_t done, std::uint64_t total) { shell.copy_progress(done, total); },
+        &snapshots);
     form.set_progress("");
     shell.set_pointer(window::Pointer::Default);
     return true;

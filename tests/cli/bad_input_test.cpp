@@ -433,7 +433,10 @@ TEST(BadInput, ArchiveLockedByAnotherWriter) {
     };
   };
   const Case cases[] = {
-      {"closing archive locked", Work::Run, locked(2023), 2, kGeneral},
+      // No safety copy can hold it in one state: the run stops before any
+      // change.
+      {"closing archive locked", Work::Run, locked(2023), 2,
+       "Error 70 (Permission denied: the archive"},
       {"new archive locked, open items", Work::OpenItems, locked(2024), 1, kItems},
   };
   for (const Case& c : cases) check(c);

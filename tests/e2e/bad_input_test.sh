@@ -126,8 +126,10 @@ release_lock() {
 hold_lock "$(archive "$c" 1 "$closing")"
 start=$SECONDS
 riapri_on "$c" 2 run --yes
-said "ERRORE GENERALE, contattare l'assistenza!" "closing archive locked"
-said "riapri run: Error 3218 (could not update; the archive is currently locked" \
+# No safety copy can hold the archive in one state: the run stops before
+# any change.
+said "Error 70 (Permission denied: the archive" "closing archive locked"
+said "Copia di salvataggio non riuscita: nessun archivio è stato modificato." \
   "closing archive locked"
 release_lock
 closing_unchanged "$c" "closing archive locked"

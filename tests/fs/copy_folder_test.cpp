@@ -86,25 +86,6 @@ TEST_F(CopyFolderTest, MergesIntoAnExistingDestinationWithoutRegardToCase) {
   EXPECT_TRUE(temp_files("copia").empty());
 }
 
-TEST_F(CopyFolderTest, FollowsLinksButCutsLoopsAndLeavesOutSpecialFiles) {
-  tree_.write("c/outside/linked.mdb", "through a link");
-  tree_.write("c/dati/sub/a.mdb", "a");
-  stdfs::create_symlink(c("outside/linked.mdb"), c("dati/link.mdb"));
-  stdfs::create_symlink(c("dati"), c("dati/sub/loop"));
-  stdfs::create_symlink(c("nowhere"), c("dati/dangling"));
-  ASSERT_EQ(mkfifo(c("dati/pipe").c_str(), 0600), 0);  // opening it would block
-
-  fs_->copy_folder("C:\\dati", "C:\\copia");
-
-  EXPECT_EQ(HostTree::read(c("copia/link.mdb")), "through a link");
-  EXPECT_FALSE(stdfs::is_symlink(c("copia/link.mdb")));
-  EXPECT_EQ(HostTree::read(c("copia/sub/a.mdb")), "a");
-  EXPECT_TRUE(stdfs::is_directory(c("copia/sub/loop")));
-  EXPECT_TRUE(stdfs::is_empty(c("copia/sub/loop")));
-  EXPECT_FALSE(stdfs::exists(c("copia/dangling")));
-  EXPECT_FALSE(stdfs::exists(c("copia/pipe")));
-}
-
 TEST_F(CopyFolderTest, SourceNamesDifferingOnlyInCaseLandOnOneFile) {
   tree_.write("c/dati/A.MDB", "upper");
   tree_.write("c/dati/a.mdb", "lower");

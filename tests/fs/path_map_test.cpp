@@ -57,12 +57,29 @@ TEST_F(PathMapTest, MapsDrivesAndSharesFindingExistingComponentsInAnyCase) {
   }
 }
 
-TEST_F(PathMapTest, PrefersTheExactSpellingWhenTwoEntriesDifferOnlyInCase) {
-  tree_.folder("c/dati");
-  tree_.folder("c/DATI");
-  EXPECT_EQ(map_.to_host("C:\\DATI"), c("DATI"));
-  EXPECT_EQ(map_.to_host("C:\\dati"), c("dati"));
-  EXPECT_EQ(map_.to_host("C:\\Dati"), c("DATI"));  // the smallest name, whatever the order
+// One Windows path names one host entry: where several host names match a
+// component without regard to case, every spelling of it is refused, naming
+// them, so that no two steps can land in different folders.
+TEST_F(PathMapTest, RefusesAComponentThatMatchesSeveralHostNames) {
+  tree_.folder("c/Programmi/Arvex/Dati/Esercizi");
+  tree_.write("c/Società/Città/a.mdb", "x");
+  tree_.write("c/Società/Città/A.MDB", "x");
+  for (const char* text : {"C:\\Programmi\\Arvex\\dati\\Esercizi", "C:\\Programmi\\Arvex\\Dati",
+                           "c:\\programmi\\arvex\\DATI\\nuova", "C:\\Società\\Città\\a.mdb"}) {
+    try {
+      map_.to_host(text);
+      ADD_FAILURE() << "no error for " << text;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), err::kPathFileAccess) << text;
+      const bool dati = std::string_view(text).find("rvex") != std::string_view::npos;
+      for (const char* name : {dati ? "'Dati'" : "'A.MDB'", dati ? "'dati'" : "'a.mdb'"}) {
+        EXPECT_NE(e.description().find(name), std::string::npos) << e.description();
+      }
+    }
+  }
+  // Paths that do not pass through the clash are not concerned.
+  EXPECT_EQ(map_.to_host("C:\\programmi\\arvex"), c("Programmi/Arvex"));
+  EXPECT_EQ(map_.to_host("C:\\Società\\CITTÀ"), c("Società/Città"));
 }
 
 TEST_F(PathMapTest, RejectsUnmappedDrivesAndRelativeTexts) {

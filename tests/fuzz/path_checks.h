@@ -24,7 +24,8 @@ inline bool lies_within(const std::filesystem::path& p, const std::filesystem::p
   return ri == r.end() || (ri->empty() && std::next(ri) == r.end());
 }
 
-// PathMap::to_host refuses only with path-not-found or device-unavailable,
+// PathMap::to_host refuses only with path-not-found, device-unavailable or,
+// for a component that matches several host names, path/file access,
 // what it gives never leaves the folder its drive or share maps to:
 // `drive_root` for a text that starts with a drive letter, `share_root`
 // otherwise; and the same text with every '/' made '\\' gives the same path.
@@ -36,7 +37,9 @@ inline std::string check_to_host(const platform::fs::PathMap& map, std::string_v
     host = map.to_host(windows_path);
   } catch (const platform::Error& e) {
     if (e.number() != platform::err::kPathNotFound &&
-        e.number() != platform::err::kDeviceUnavailable) {
+        e.number() != platform::err::kDeviceUnavailable &&
+        (e.number() != platform::err::kPathFileAccess ||
+         e.description().find("differ only in case") == std::string::npos)) {
       return "refused with error " + std::to_string(e.number());
     }
     return "";

@@ -28,9 +28,16 @@ class FaultyFileSystem final : public platform::fs::FileSystem {
   }
   void make_folder(std::string_view path) override { real_->make_folder(path); }
   void copy_folder(std::string_view source, std::string_view destination,
-                   const platform::fs::CopyProgress& progress) override {
+                   const platform::fs::CopyProgress& progress,
+                   platform::fs::FileSnapshots* snapshots) override {
     if (before_copy) before_copy(source, destination);
-    real_->copy_folder(source, destination, progress);
+    real_->copy_folder(source, destination, progress, snapshots);
+  }
+  void copy_folder_whole(std::string_view source, std::string_view destination,
+                         const platform::fs::CopyProgress& progress,
+                         platform::fs::FileSnapshots* snapshots) override {
+    if (before_copy) before_copy(source, destination);
+    real_->copy_folder_whole(source, destination, progress, snapshots);
   }
   std::unique_ptr<platform::fs::TextFile> open_append(std::string_view path) override;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs/file_snapshot.h"
 #include "platform/fs/path_map.h"
 
 namespace riapri::platform::fs {
@@ -44,18 +45,35 @@ class FileSystem {
   // with kAttrDirectory folders match too.
   virtual std::string dir(std::string_view path, int attributes) = 0;
 
-  // Makes one folder; its parent must exist (else err::kPathNotFound).
+  // Makes one folder; its parent must exist (else err::kPathNotFound). It
+  // takes the owner, group and permissions of its parent.
   virtual void make_folder(std::string_view path) = 0;
 
   // Copies the tree `source` into `destination` (the name of the copy
   // itself), merging into an existing destination and overwriting files of
   // the same name. Each file is written under a temporary name in its
-  // destination folder and renamed over the target. A missing source gives
-  // err::kPathNotFound.
+  // destination folder and renamed over the target. Links are copied as
+  // links and never followed in the destination; holes, owners, modes and
+  // times are kept. `snapshots`, when given, is asked before each file. A
+  // missing source gives err::kPathNotFound.
   virtual void copy_folder(std::string_view source, std::string_view destination,
-                           const CopyProgress& progress = {}) = 0;
+                           const CopyProgress& progress = {},
+                           FileSnapshots* snapshots = nullptr) = 0;
 
-  // Opens a text file for appending, creating it when missing.
+  // Copies the tree `source` to `destination` as copy_folder does, but as
+  // one whole: built under a temporary name beside `destination`, it takes
+  // that name only when complete. An existing `destination` is replaced in
+  // one step by the new copy plus the entries only it held. Leftover
+  // temporary copies beside `destination` are removed first; on failure
+  // nothing under `destination` changes.
+  virtual void copy_folder_whole(std::string_view source, std::string_view destination,
+                                 const CopyProgress& progress = {},
+                                 FileSnapshots* snapshots = nullptr) = 0;
+
+  // Opens a text file for appending, creating it when missing; a new file
+  // takes the owner and group of its folder. Never through a link: a link
+  // in place of the file or its folder, or a file with a second name, gives
+  // err::kPathFileAccess.
   virtual std::unique_ptr<TextFile> open_append(std::string_view path) = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/fs/case_fold.h"
 #include "platform/fs/dos_attributes.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/folder_handle.h"
 #include "platform/fs/host_error.h"
 #include "platform/fs/tree_copy.h"
 #include "platform/fs/windows_1252.h"
@@ -70,8 +71,11 @@ class HostFileSystem final : public FileSystem {
     stdfs::path host;
     try {
       host = paths_.to_host(path);
-    } catch (const Error&) {
-      return false;  // an unknown drive holds no folder
+    } catch (const Error& e) {
+      // An unknown drive or a text that is no path holds no folder; a name
+      // that matches several folders is an error of its own.
+      if (e.number() == err::kPathFileAccess) throw;
+      return false;
     }
     struct stat st;
     return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -98,35 +102,102 @@ class HostFileSystem final : public FileSystem {
 
   void make_folder(std::string_view path) override {
     const stdfs::path host = paths_.to_host(path);
-    if (mkdir(host.c_str(), 0777) == 0) return;
-    if (errno == EEXIST) {
-      throw Error(err::kPathFileAccess,
-                  "Path/File access error: '" + std::string(path) + "' already exists");
+    const Fd parent = open_parent(host, path);
+    const std::string name = host.filename().string();
+    if (mkdirat(parent.get(), name.c_str(), 0700) != 0) {
+      if (errno == EEXIST) {
+        throw Error(err::kPathFileAccess,
+                    "Path/File access error: '" + std::string(path) + "' already exists");
+      }
+      throw host_error(errno, "make folder", std::string(path));
     }
-    throw host_error(errno, "make folder", std::string(path));
+    const Fd made = open_folder_at(parent.get(), name);
+    struct stat parent_st;
+    if (!made.valid() || fstat(parent.get(), &parent_st) != 0) {
+      throw host_error(errno, "make folder", std::string(path));
+    }
+    take_folder_owner(made.get(), parent_st, parent_st.st_mode & 07777, path);
   }
 
   void copy_folder(std::string_view source, std::string_view destination,
-                   const CopyProgress& progress) override {
-    const stdfs::path from = paths_.to_host(source);
-    const stdfs::path to = paths_.to_host(destination);
-    struct stat st;
-    if (stat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      // Named as the caller knows it; deeper failures name host paths.
-      throw Error(err::kPathNotFound,
-                  "Path not found: the folder '" + std::string(source) + "' does not exist");
-    }
-    copy_tree(from, to, progress);
+                   const CopyProgress& progress, FileSnapshots* snapshots) override {
+    const auto [from, to] = copy_ends(source, destination);
+    copy_tree(from, to, progress, snapshots);
+  }
+
+  void copy_folder_whole(std::string_view source, std::string_view destination,
+                         const CopyProgress& progress, FileSnapshots* snapshots) override {
+    const auto [from, to] = copy_ends(source, destination);
+    copy_tree_whole(from, to, progress, snapshots);
   }
 
   std::unique_ptr<TextFile> open_append(std::string_view path) override {
     const stdfs::path host = paths_.to_host(path);
-    const int fd = open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) throw host_error(errno, "open", std::string(path));
-    return std::make_unique<HostTextFile>(fd, std::string(path));
+    const Fd parent = open_parent(host, path);
+    const std::string name = host.filename().string();
+    struct stat parent_st;
+    if (fstat(parent.get(), &parent_st) != 0) throw host_error(errno, "open", std::string(path));
+    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    bool created = true;
+    Fd fd(openat(parent.get(), name.c_str(), flags | O_CREAT | O_EXCL, 0600));
+    if (!fd.valid() && errno == EEXIST) {
+      created = false;
+      fd = Fd(openat(parent.get(), name.c_str(), flags));
+    }
+    if (!fd.valid()) {
+      if (errno == ELOOP) fail_link_in_the_way("open", std::string(path));
+      throw host_error(errno, "open", std::string(path));
+    }
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0) throw host_error(errno, "open", std::string(path));
+    if (S_ISREG(st.st_mode) && st.st_nlink != 1) {
+      // A second name of another file would write into that file.
+      throw Error(err::kPathFileAccess, "Path/File access error: cannot open '" +
+                                            std::string(path) + "': it is not a file of its own");
+    }
+    if (created) take_folder_owner(fd.get(), parent_st, parent_st.st_mode & 0666, path);
+    const int status = fcntl(fd.get(), F_GETFL);
+    if (status >= 0) fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
+    return std::make_unique<HostTextFile>(fd.release(), std::string(path));
   }
 
  private:
+  // The host paths of a copy's two ends; a missing source is named as the
+  // caller knows it, deeper failures name host paths.
+  std::pair<stdfs::path, stdfs::path> copy_ends(std::string_view source,
+                                                std::string_view destination) const {
+    stdfs::path from = paths_.to_host(source);
+    stdfs::path to = paths_.to_host(destination);
+    struct stat st;
+    if (stat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      throw Error(err::kPathNotFound,
+                  "Path not found: the folder '" + std::string(source) + "' does not exist");
+    }
+    return {std::move(from), std::move(to)};
+  }
+
+  // The folder that holds `host`, opened without following a link in its
+  // place, so that nothing is made or written through one.
+  static Fd open_parent(const stdfs::path& host, std::string_view path) {
+    Fd parent = open_folder_at(AT_FDCWD, host.parent_path().string());
+    if (!parent.valid()) {
+      if (errno == ELOOP) fail_link_in_the_way("write in the folder of", std::string(path));
+      throw host_error(errno, "open", std::string(path));
+    }
+    return parent;
+  }
+
+  // A new entry without a source takes the owner and group of its folder
+  // (where the process may give it) and `mode`.
+  static void take_folder_owner(int fd, const struct stat& folder, mode_t mode,
+                                std::string_view path) {
+    if (fchown(fd, folder.st_uid, folder.st_gid) != 0) {
+      if (fchown(fd, static_cast<uid_t>(-1), folder.st_gid) != 0)
+        mode &= ~static_cast<mode_t>(06000);
+    }
+    if (fchmod(fd, mode) != 0) throw host_error(errno, "set the mode of", std::string(path));
+  }
+
   // The host folder of the drive or share of `path`, to tell a bare "C:".
   stdfs::path paths_root(std::string_view path) const {
     if (path.size() == 2 && path[1] == ':') return paths_.to_host(path);

@@ -44,20 +44,37 @@ std::vector<std::string_view> split_components(std::string_view text) {
   return parts;
 }
 
-// The name of the entry of `dir` that equals `name` without regard to case,
-// or "" when there is none. Ties go to the smallest name, so that the answer
-// does not depend on the order of the directory.
-std::string find_case_insensitive(const std::filesystem::path& dir, std::string_view name) {
+// The names of the entries of `dir` that equal `name` without regard to
+// case, in byte order. An unreadable folder answers with the exact name
+// when that exists.
+std::vector<std::string> find_case_insensitive(const std::filesystem::path& dir,
+                                               std::string_view name) {
+  std::vector<std::string> found;
   std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
-  if (!d) return {};
+  if (!d) {
+    struct stat st;
+    if (lstat((dir / name).c_str(), &st) == 0) found.emplace_back(name);
+    return found;
+  }
   const std::string wanted = fold_case(name);
-  std::string best;
   while (const dirent* e = readdir(d.get())) {
     const std::string_view entry = e->d_name;
     if (entry == "." || entry == "..") continue;
-    if (fold_case(entry) == wanted && (best.empty() || entry < best)) best = entry;
+    if (fold_case(entry) == wanted) found.emplace_back(entry);
   }
-  return best;
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// One Windows path names one host entry: where several names match, no
+// choice among them would be the same in every step.
+Error name_clash(std::string_view windows_path, std::string_view name,
+                 const std::filesystem::path& dir, const std::vector<std::string>& matches) {
+  std::string list;
+  for (const std::string& m : matches) list += (list.empty() ? "'" : ", '") + m + "'";
+  return Error(err::kPathFileAccess, "Path/File access error: '" + std::string(name) + "' of '" +
+                                         std::string(windows_path) + "' matches " + list + " in '" +
+                                         dir.string() + "', names that differ only in case");
 }
 
 Error not_absolute(std::string_view text) {
@@ -161,17 +178,12 @@ std::filesystem::path PathMap::to_host(std::string_view windows_path) const {
 
   std::filesystem::path host = *root;
   bool found = true;
-  struct stat st;
   for (std::string_view name : names) {
     if (found) {
-      std::filesystem::path exact = host / name;
-      if (lstat(exact.c_str(), &st) == 0) {
-        host = std::move(exact);
-        continue;
-      }
-      std::string on_disk = find_case_insensitive(host, name);
-      if (!on_disk.empty()) {
-        host /= on_disk;
+      const std::vector<std::string> on_disk = find_case_insensitive(host, name);
+      if (on_disk.size() > 1) throw name_clash(windows_path, name, host, on_disk);
+      if (on_disk.size() == 1) {
+        host /= on_disk.front();
         continue;
       }
       found = false;

@@ -2,13 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "platform/fs/case_fold.h"
+#include "platform/fs/file_copier.h"
+#include "platform/fs/folder_handle.h"
 #include "platform/fs/host_error.h"
 #include "platform/os/stop_request.h"
 
@@ -26,369 +28,246 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// Bytes moved per system call, and between two progress reports.
-constexpr std::size_t kChunk = 8u << 20;
-// Longest file name the host accepts.
-constexpr std::size_t kNameMax = 255;
-
-// One entry of the source tree, in the order the copy visits them. Folders
-// are numbered in that order; `parent` is the number of the folder the entry
-// lands in (0 is the destination itself).
-struct Entry {
-  bool is_folder = false;
-  stdfs::path source;
-  std::string name;
-  std::size_t parent = 0;
-  struct stat st {};
-};
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now and returns close's result, so a deferred write error shows.
-  int close() {
-    const int r = ::close(fd_);
-    fd_ = -1;
-    return r;
-  }
-
- private:
-  int fd_;
-};
-
 [[noreturn]] void fail(int e, std::string_view what, const stdfs::path& path,
                        long missing = err::kPathNotFound) {
   throw host_error(e, what, path.string(), missing);
 }
 
-// Lists the source tree depth first, folders before their content, names in
-// byte order. Symbolic links are followed; a link that would loop back into
-// a folder being listed, a dangling link and special files are left out, as
-// are our own temporary files.
+// A file or a link of the source tree, as the walk saw it.
+struct SourceEntry {
+  std::string name;
+  struct stat st {};
+};
+
+// A folder of the source tree with what it holds, names in byte order.
+struct SourceFolder {
+  stdfs::path path;
+  std::string name;
+  struct stat st {};
+  std::vector<SourceEntry> entries;  // files and links
+  std::vector<SourceFolder> folders;
+};
+
+// Lists the source tree without following a link below its root: a link
+// is an entry of its own. Special files and our temporaries are left out,
+// and so is whatever vanishes during the walk.
 class Walker {
  public:
-  std::vector<Entry> entries;
   std::uint64_t total_bytes = 0;
 
-  void walk(const stdfs::path& dir, std::size_t folder_number, const struct stat& dir_st) {
-    const std::pair<dev_t, ino_t> id{dir_st.st_dev, dir_st.st_ino};
-    if (!open_folders_.insert(id).second) return;
-    std::vector<std::string> names;
-    {
-      std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
-      if (!d) fail(errno, "read folder", dir);
-      errno = 0;
-      while (const dirent* e = readdir(d.get())) {
-        const std::string_view n = e->d_name;
-        if (n != "." && n != ".." && !is_temp_name(n)) names.emplace_back(n);
-      }
-      if (errno != 0) fail(errno, "read folder", dir);
+  // Lists `folder`; the root (`follow`) may be reached through a link.
+  void walk(SourceFolder& folder, bool follow = false) {
+    Fd fd = follow ? Fd(open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+                   : open_folder_at(AT_FDCWD, folder.path.string());
+    if (!fd.valid()) {
+      if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return;  // gone or replaced
+      fail(errno, "read folder", folder.path);
     }
+    std::vector<std::string> names = list_folder(fd.get(), folder.path);
     std::sort(names.begin(), names.end());
-    for (auto& name : names) {
-      Entry e;
-      e.source = dir / name;
-      e.name = std::move(name);
-      e.parent = folder_number;
-      if (stat(e.source.c_str(), &e.st) != 0) {
-        if (errno == ENOENT) continue;  // dangling link, or removed meanwhile
-        fail(errno, "read", e.source, err::kFileNotFound);
+    for (std::string& name : names) {
+      if (is_temp_name(name)) continue;
+      struct stat st;
+      if (fstatat(fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;
+        fail(errno, "read", folder.path / name, err::kFileNotFound);
       }
-      if (S_ISDIR(e.st.st_mode)) {
-        e.is_folder = true;
-        const std::size_t number = ++folders_;
-        const stdfs::path child = e.source;
-        const struct stat child_st = e.st;
-        entries.push_back(std::move(e));
-        walk(child, number, child_st);
-      } else if (S_ISREG(e.st.st_mode)) {
-        total_bytes += static_cast<std::uint64_t>(e.st.st_size);
-        entries.push_back(std::move(e));
+      if (S_ISDIR(st.st_mode)) {
+        folder.folders.push_back(SourceFolder{folder.path / name, std::move(name), st, {}, {}});
+      } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+        if (S_ISREG(st.st_mode)) total_bytes += static_cast<std::uint64_t>(st.st_size);
+        folder.entries.push_back(SourceEntry{std::move(name), st});
       }
     }
-    open_folders_.erase(id);
+    fd = Fd();
+    for (SourceFolder& sub : folder.folders) walk(sub);
   }
-
- private:
-  std::set<std::pair<dev_t, ino_t>> open_folders_;
-  std::size_t folders_ = 0;
 };
 
-// A folder of the destination and, once asked for, the names it held when
-// the copy reached it, keyed by their folded spelling.
+// A folder of the destination, open, with its place below the destination
+// and, once asked for, the names it held when the copy reached it, keyed by
+// their folded spelling.
 struct DestFolder {
-  stdfs::path path;
+  OpenFolder open;
   bool created = false;
-  std::optional<std::unordered_map<std::string, std::string>> names;
+  std::vector<std::string> rel;
+  std::optional<std::unordered_map<std::string, std::vector<std::string>>> names;
 };
 
-// The name under which `name` lands in `folder`: an existing entry of the
-// same name in another case keeps its spelling, as on Windows.
-std::string target_name(DestFolder& folder, const std::string& name) {
-  if (folder.created) return name;
-  struct stat st;
-  if (lstat((folder.path / name).c_str(), &st) == 0) return name;
-  if (!folder.names) {
-    folder.names.emplace();
-    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(folder.path.c_str()), closedir);
-    if (!d) fail(errno, "read folder", folder.path);
-    while (const dirent* e = readdir(d.get())) {
-      const std::string_view n = e->d_name;
-      if (n == "." || n == ".." || is_temp_name(n)) continue;
-      folder.names->emplace(fold_case(n), std::string(n));
-    }
-  }
-  const auto it = folder.names->find(fold_case(name));
-  return it == folder.names->end() ? name : it->second;
+Error name_clash(const stdfs::path& folder, const std::string& name,
+                 const std::vector<std::string>& matches) {
+  std::string list;
+  for (const std::string& m : matches) list += (list.empty() ? "'" : ", '") + m + "'";
+  return Error(err::kPathFileAccess, "Path/File access error: '" + name + "' matches " + list +
+                                         " in '" + folder.string() +
+                                         "', names that differ only in case");
 }
 
 // Removes the temporaries that an earlier copy into `folder` left when it
 // was killed before renaming them: nothing else would, and a file since
 // gone from the source, or a long name, would not be written again.
-void remove_stale_temporaries(const stdfs::path& folder) {
-  std::vector<std::string> stale;
-  {
-    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(folder.c_str()), closedir);
-    if (!d) return;
-    while (const dirent* e = readdir(d.get())) {
-      if (is_temp_name(e->d_name)) stale.emplace_back(e->d_name);
-    }
+void remove_stale_temporaries(const OpenFolder& folder) {
+  for (const std::string& name : list_folder(folder.fd->get(), folder.path)) {
+    if (is_temp_name(name)) remove_tree_at(folder.fd->get(), name, folder.path / name);
   }
-  for (const std::string& name : stale) unlink((folder / name).c_str());
 }
 
-// Makes `path` a folder of the destination, or checks that it is one (and
-// clears it of stale temporaries). Returns true when it was made now.
-bool ensure_folder(const stdfs::path& path) {
-  if (mkdir(path.c_str(), 0777) == 0) return true;
-  const int e = errno;
+// Checks that the existing entry `name` of `dir` is a folder, not a link or
+// a file in its way.
+void expect_folder(int dir, const std::string& name, const stdfs::path& path) {
   struct stat st;
-  if (e == EEXIST && stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      remove_stale_temporaries(path);
-      return false;
-    }
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) fail(errno, "make folder", path);
+  if (S_ISLNK(st.st_mode)) fail_link_in_the_way("copy into", path);
+  if (!S_ISDIR(st.st_mode)) {
     throw Error(err::kPathFileAccess, "Path/File access error: cannot make folder '" +
                                           path.string() + "', a file of that name is in the way");
   }
-  fail(e, "make folder", path);
 }
 
-// Copies files to temporary names and renames them into place once synced.
-// Syncing one file at a time would wait for the disk after every file, so
-// each finished file is handed to write-back at once and a batch of them is
-// kept open; the batch is synced and renamed when it is full.
-class Copier {
+Fd open_existing_folder(int dir, const std::string& name, const stdfs::path& path) {
+  Fd fd = open_folder_at(dir, name);
+  if (!fd.valid()) {
+    if (errno == ELOOP) fail_link_in_the_way("copy into", path);
+    fail(errno, "make folder", path);
+  }
+  return fd;
+}
+
+// Writes a walked source tree into an open destination folder.
+class TreeWriter {
  public:
-  Copier(std::uint64_t total, const CopyProgress& progress) : total_(total), progress_(progress) {}
-  Copier(const Copier&) = delete;
-  Copier& operator=(const Copier&) = delete;
+  // With `keep_existing`, only what the destination lacks is copied: an
+  // entry of the same name is left as it is.
+  TreeWriter(FileCopier& copier, FileSnapshots* snapshots, bool keep_existing)
+      : copier_(copier), snapshots_(snapshots), keep_existing_(keep_existing) {}
 
-  // Temporary files never renamed go away (a failure midway).
-  ~Copier() {
-    for (const Pending& p : pending_) unlink(p.temp.c_str());
-  }
+  // The destination folder itself takes the attributes of the source's.
+  void take_root_attributes(const struct stat& st) { finishes_.push_back(Finish{{}, st}); }
 
-  void copy_file(const Entry& e, const stdfs::path& folder, const std::string& name) {
-    const stdfs::path target = folder / name;
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      throw Error(err::kPathFileAccess, "Path/File access error: cannot copy '" +
-                                            e.source.string() + "' over the folder '" +
-                                            target.string() + "'");
-    }
-    std::string temp_name = std::string(kTempPrefix) + name + std::string(kTempSuffix);
-    if (temp_name.size() > kNameMax) {
-      temp_name =
-          std::string(kTempPrefix) + std::to_string(++long_names_) + std::string(kTempSuffix);
-    }
-    const stdfs::path temp = folder / temp_name;
-    // Two source names that differ only in case land on one target: the
-    // earlier must be in place before its temporary name is reused.
-    for (const Pending& p : pending_) {
-      if (p.temp == temp) {
-        settle_all();
-        break;
+  void copy(const SourceFolder& source, DestFolder& dest) {
+    std::set<std::string> handled;  // copied along with a snapshot, or left out
+    for (const SourceEntry& e : source.entries) {
+      if (handled.count(e.name) != 0) {
+        if (S_ISREG(e.st.st_mode)) copier_.skip(static_cast<std::uint64_t>(e.st.st_size));
+        continue;
       }
+      copy_entry(source, e, dest, handled);
     }
-
-    Fd in(open(e.source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) fail(errno, "open", e.source, err::kFileNotFound);
-    const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (out < 0) fail(errno, "create", temp);
-    struct stat out_st;
-    if (fstat(out, &out_st) != 0) {
-      const int err_no = errno;
-      ::close(out);
-      unlink(temp.c_str());
-      fail(err_no, "create", temp);
-    }
-    pending_.push_back(Pending{std::make_unique<Fd>(out), temp, target, out_st.st_dev});
-
-    copy_data(in.get(), out, e.source, temp);
-
-    const struct timespec times[2] = {e.st.st_atim, e.st.st_mtim};
-    if (fchmod(out, e.st.st_mode & 0777) != 0) fail(errno, "set the mode of", temp);
-    if (futimens(out, times) != 0) fail(errno, "set the times of", temp);
-    // Start write-back now; the sync that waits for it comes later.
-    sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
-    pending_.back().size = static_cast<std::uint64_t>(e.st.st_size);
-    pending_.back().finished = true;
-    pending_bytes_ += pending_.back().size;
-    report();
-    if (pending_.size() >= kMaxPendingFiles || pending_bytes_ >= kMaxPendingBytes) settle_all();
+    for (const SourceFolder& sub : source.folders) copy_folder(sub, dest);
   }
 
-  // Syncs and renames every finished file still waiting.
-  void settle_all() { settle(false); }
-
-  // After a failure: puts in place the files that were copied whole, so that
-  // what was done stays done; the failed one is removed by the destructor.
-  void settle_finished_quietly() noexcept {
-    try {
-      settle(true);
-    } catch (const Error&) {
+  // Gives the folders written their source's owner, mode and times, deepest
+  // first: last, since every entry made or renamed in a folder moves its
+  // times, and a folder without write permission could take no entry.
+  void finish(const OpenFolder& root) {
+    for (auto it = finishes_.rbegin(); it != finishes_.rend(); ++it) {
+      std::shared_ptr<Fd> fd = root.fd;
+      stdfs::path path = root.path;
+      for (const std::string& name : it->rel) {
+        path /= name;
+        fd = std::make_shared<Fd>(open_existing_folder(fd->get(), name, path));
+      }
+      copy_attributes(fd->get(), it->st, path);
     }
   }
 
  private:
-  struct Pending {
-    std::unique_ptr<Fd> out;
-    stdfs::path temp;
-    stdfs::path target;
-    dev_t device = 0;
-    std::uint64_t size = 0;
-    bool finished = false;  // its data are all written
-  };
-  static constexpr std::size_t kMaxPendingFiles = 256;
-  static constexpr std::uint64_t kMaxPendingBytes = 512u << 20;
-
-  // One sync of each file system holding waiting files puts all of them on
-  // disk at once (one journal commit, where a sync per file costs one each);
-  // only then are they renamed over their targets.
-  void settle(bool finished_only) {
-    std::size_t n = 0;
-    while (n < pending_.size() && (!finished_only || pending_[n].finished)) ++n;
-    std::vector<dev_t> synced;
-    for (std::size_t i = 0; i < n; ++i) {
-      const Pending& p = pending_[i];
-      if (std::find(synced.begin(), synced.end(), p.device) != synced.end()) continue;
-      if (syncfs(p.out->get()) != 0) fail(errno, "write", p.temp);
-      synced.push_back(p.device);
-    }
-    for (; n > 0; --n) {
-      Pending& p = pending_.front();
-      if (p.out->close() != 0) fail(errno, "write", p.temp);
-      if (rename(p.temp.c_str(), p.target.c_str()) != 0) fail(errno, "replace", p.target);
-      pending_bytes_ -= p.size;
-      pending_.pop_front();
-    }
-  }
-
-  void copy_data(int in, int out, const stdfs::path& source, const stdfs::path& temp) {
-    std::size_t since_report = 0;
-    for (;;) {
-      ssize_t n;
-      if (kernel_copy_) {
-        n = copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
-        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-                      errno == EBADF || errno == EPERM)) {
-          // Not offered between these two files: plain reads and writes from
-          // here on (the file offsets are where the kernel left them).
-          kernel_copy_ = false;
-          continue;
-        }
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          // The call does not say which side failed: an I/O error is taken
-          // as the source's, anything else as the destination's.
-          const int e = errno;
-          if (e == EIO) fail(e, "read", source, err::kFileNotFound);
-          fail(e, "write", temp);
-        }
-      } else {
-        n = read_write(in, out, source, temp);
-      }
-      if (n == 0) return;
-      done_ += static_cast<std::uint64_t>(n);
-      since_report += static_cast<std::size_t>(n);
-      if (since_report >= kChunk) {
-        since_report = 0;
-        report();
-      }
-    }
-  }
-
-  ssize_t read_write(int in, int out, const stdfs::path& source, const stdfs::path& temp) {
-    if (buffer_.empty()) buffer_.resize(1u << 20);
-    ssize_t n;
-    do {
-      n = read(in, buffer_.data(), buffer_.size());
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) fail(errno, "read", source, err::kFileNotFound);
-    for (ssize_t off = 0; off < n;) {
-      const ssize_t w = write(out, buffer_.data() + off, static_cast<std::size_t>(n - off));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) fail(w < 0 ? errno : ENOSPC, "write", temp);
-      off += w;
-    }
-    return n;
-  }
-
-  void report() {
-    if (!progress_) return;
-    if (done_ > total_) total_ = done_;  // a source file grew during the copy
-    progress_(done_, total_);
-  }
-
-  std::uint64_t done_ = 0;
-  std::uint64_t total_;
-  const CopyProgress& progress_;
-  bool kernel_copy_ = true;
-  std::vector<char> buffer_;
-  unsigned long long long_names_ = 0;
-  std::deque<Pending> pending_;
-  std::uint64_t pending_bytes_ = 0;
-};
-
-// Makes the folders and copies the files of `entries`, in order.
-void copy_entries(const std::vector<Entry>& entries, std::vector<DestFolder>& folders,
-                  Copier& copier) {
-  for (const Entry& e : entries) {
-    DestFolder& parent = folders[e.parent];
-    const std::string name = target_name(parent, e.name);
-    if (e.is_folder) {
-      const stdfs::path path = parent.path / name;
-      const bool created = ensure_folder(path);
-      if (created && parent.names) parent.names->emplace(fold_case(name), name);
-      folders.push_back(DestFolder{path, created, std::nullopt});
-    } else {
-      os::stop_point();  // a stop requested meanwhile ends the copy here
-      copier.copy_file(e, parent.path, name);
-      if (parent.names) parent.names->emplace(fold_case(name), name);
-    }
-  }
-}
-
-// Puts the renames into `folders` on disk: one sync per file system, which
-// costs one journal commit where a sync per folder costs one each.
-void sync_folders(const std::vector<DestFolder>& folders) {
-  std::vector<dev_t> synced;
-  for (const DestFolder& f : folders) {
+  struct Finish {
+    std::vector<std::string> rel;
     struct stat st;
-    if (stat(f.path.c_str(), &st) != 0) fail(errno, "write", f.path);
-    if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
-    Fd d(open(f.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (d.get() < 0 || syncfs(d.get()) != 0) fail(errno, "write", f.path);
-    synced.push_back(st.st_dev);
+  };
+
+  // Every file and link of the copy starts here.
+  void copy_entry(const SourceFolder& source, const SourceEntry& e, DestFolder& dest,
+                  std::set<std::string>& handled) {
+    os::stop_point();  // a stop requested meanwhile ends the copy here
+    const std::optional<std::string> existing = existing_name(dest, e.name);
+    if (keep_existing_ && existing) return;
+    const std::string name = existing.value_or(e.name);
+    const stdfs::path from = source.path / e.name;
+    if (S_ISLNK(e.st.st_mode)) {
+      if (copier_.copy_link(from, e.st, dest.open, name)) add_name(dest, name);
+      return;
+    }
+    // The file stays open until its snapshot is let go: closing it sooner
+    // would drop the locks the snapshot holds on it.
+    const std::optional<FileCopier::Source> file = copier_.open_source(from, e.st);
+    if (!file) return;
+    const std::unique_ptr<FileSnapshot> snapshot =
+        snapshots_ ? snapshots_->take(from, file->fd.get()) : nullptr;
+    copier_.copy_open(*file, from, dest.open, name);
+    add_name(dest, name);
+    if (!snapshot) return;
+    for (const std::string& along : snapshot->copy_along) {
+      if (!handled.insert(along).second) continue;
+      const auto it = std::find_if(source.entries.begin(), source.entries.end(),
+                                   [&](const SourceEntry& s) { return s.name == along; });
+      SourceEntry companion{along, {}};
+      if (it != source.entries.end()) {
+        companion = *it;
+      } else if (lstat((source.path / along).c_str(), &companion.st) != 0 ||
+                 !S_ISREG(companion.st.st_mode)) {
+        continue;  // not there (it appeared after the walk, or never)
+      }
+      const std::string to = existing_name(dest, along).value_or(along);
+      if (copier_.copy_file(source.path / along, companion.st, dest.open, to)) add_name(dest, to);
+    }
+    handled.insert(snapshot->leave_out.begin(), snapshot->leave_out.end());
   }
-}
+
+  void copy_folder(const SourceFolder& sub, DestFolder& dest) {
+    const int dir = dest.open.fd->get();
+    const std::optional<std::string> existing = existing_name(dest, sub.name);
+    const std::string name = existing.value_or(sub.name);
+    const stdfs::path path = dest.open.path / name;
+    bool created = false;
+    if (!existing) {
+      // Private until its content is in; it takes the source's mode last.
+      if (mkdirat(dir, name.c_str(), 0700) == 0) {
+        created = true;
+      } else if (errno != EEXIST) {
+        fail(errno, "make folder", path);
+      }
+    }
+    if (!created) expect_folder(dir, name, path);
+    DestFolder child{OpenFolder{std::make_shared<Fd>(open_existing_folder(dir, name, path)), path},
+                     created, dest.rel, std::nullopt};
+    child.rel.push_back(name);
+    if (!created) remove_stale_temporaries(child.open);
+    add_name(dest, name);
+    if (created || !keep_existing_) finishes_.push_back(Finish{child.rel, sub.st});
+    copy(sub, child);
+  }
+
+  // The entry of `dest` that `name` lands on, when there is one: an entry
+  // of the same name in another case keeps its spelling, as on Windows.
+  std::optional<std::string> existing_name(DestFolder& dest, const std::string& name) {
+    if (dest.created) return std::nullopt;
+    if (!dest.names) {
+      dest.names.emplace();
+      for (std::string& n : list_folder(dest.open.fd->get(), dest.open.path)) {
+        if (!is_temp_name(n)) (*dest.names)[fold_case(n)].push_back(std::move(n));
+      }
+    }
+    const auto it = dest.names->find(fold_case(name));
+    if (it == dest.names->end()) return std::nullopt;
+    if (it->second.size() > 1) throw name_clash(dest.open.path, name, it->second);
+    return it->second.front();
+  }
+
+  static void add_name(DestFolder& dest, const std::string& name) {
+    if (!dest.names) return;
+    std::vector<std::string>& spellings = (*dest.names)[fold_case(name)];
+    if (std::find(spellings.begin(), spellings.end(), name) == spellings.end()) {
+      spellings.push_back(name);
+    }
+  }
+
+  FileCopier& copier_;
+  FileSnapshots* snapshots_;
+  bool keep_existing_;
+  std::vector<Finish> finishes_;
+};
 
 // True when `inner` is `outer` or lies inside it.
 bool inside(const stdfs::path& inner, const stdfs::path& outer) {
@@ -405,6 +284,49 @@ bool inside(const stdfs::path& inner, const stdfs::path& outer) {
   return true;
 }
 
+// Walks the source root after the checks every copy makes.
+SourceFolder walk_source(const stdfs::path& source, const stdfs::path& destination,
+                         std::uint64_t& total) {
+  SourceFolder root{source, "", {}, {}, {}};
+  if (stat(source.c_str(), &root.st) != 0) fail(errno, "find folder", source);
+  if (!S_ISDIR(root.st.st_mode)) fail(ENOTDIR, "find folder", source);
+  if (inside(destination, source)) {
+    throw Error(err::kPathFileAccess, "Path/File access error: cannot copy '" + source.string() +
+                                          "' into itself ('" + destination.string() + "')");
+  }
+  Walker walker;
+  walker.walk(root, true);
+  total = walker.total_bytes;
+  return root;
+}
+
+Fd open_parent(const stdfs::path& destination) {
+  const stdfs::path parent = destination.parent_path();
+  Fd fd(open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) fail(errno, "make folder", destination);
+  return fd;
+}
+
+// Copies `source` into `dest` and puts every finished file in place, also
+// those finished before a failure.
+void copy_and_settle(TreeWriter& writer, FileCopier& copier, const SourceFolder& source,
+                     DestFolder& dest) {
+  try {
+    writer.copy(source, dest);
+    copier.settle_all();
+  } catch (...) {
+    copier.settle_quietly();
+    throw;
+  }
+}
+
+// Puts the renames into `dest` and the folders' attributes on disk.
+void sync_tree(FileCopier& copier, const OpenFolder& dest) {
+  copier.note_folder(dest);
+  copier.sync_renames();
+  if (fsync(dest.fd->get()) != 0) fail(errno, "write", dest.path);
+}
+
 }  // namespace
 
 bool is_temp_name(std::string_view name) {
@@ -413,31 +335,137 @@ bool is_temp_name(std::string_view name) {
 }
 
 void copy_tree(const stdfs::path& source, const stdfs::path& destination,
-               const CopyProgress& progress) {
-  struct stat src_st;
-  if (stat(source.c_str(), &src_st) != 0) fail(errno, "find folder", source);
-  if (!S_ISDIR(src_st.st_mode)) fail(ENOTDIR, "find folder", source);
-  if (inside(destination, source)) {
-    throw Error(err::kPathFileAccess, "Path/File access error: cannot copy '" + source.string() +
-                                          "' into itself ('" + destination.string() + "')");
+               const CopyProgress& progress, FileSnapshots* snapshots) {
+  std::uint64_t total = 0;
+  const SourceFolder root = walk_source(source, destination, total);
+
+  const Fd parent = open_parent(destination);
+  const std::string name = destination.filename().string();
+  bool created = mkdirat(parent.get(), name.c_str(), 0700) == 0;
+  if (!created) {
+    if (errno != EEXIST) fail(errno, "make folder", destination);
+    expect_folder(parent.get(), name, destination);
   }
-
-  Walker walker;
-  walker.walk(source, 0, src_st);
-
-  std::vector<DestFolder> folders;
-  folders.push_back(DestFolder{destination, ensure_folder(destination), std::nullopt});
-
-  Copier copier(walker.total_bytes, progress);
+  DestFolder dest{
+      OpenFolder{std::make_shared<Fd>(open_existing_folder(parent.get(), name, destination)),
+                 destination},
+      created,
+      {},
+      std::nullopt};
+  if (!created) remove_stale_temporaries(dest.open);
+  FileCopier copier(total, progress);
+  TreeWriter writer(copier, snapshots, false);
+  writer.take_root_attributes(root.st);
   try {
-    copy_entries(walker.entries, folders, copier);
-    copier.settle_all();
+    copy_and_settle(writer, copier, root, dest);
   } catch (...) {
-    copier.settle_finished_quietly();
+    // What was made stays: with its owners and modes, not private to us.
+    try {
+      writer.finish(dest.open);
+    } catch (const Error&) {
+    }
     throw;
   }
-  // Renames last only once their folders are on disk.
-  sync_folders(folders);
+  writer.finish(dest.open);
+  sync_tree(copier, dest.open);
+}
+
+void copy_tree_whole(const stdfs::path& source, const stdfs::path& destination,
+                     const CopyProgress& progress, FileSnapshots* snapshots) {
+  std::uint64_t total = 0;
+  const SourceFolder root = walk_source(source, destination, total);
+
+  const Fd parent = open_parent(destination);
+  const stdfs::path parent_path = destination.parent_path();
+  // What an interrupted copy left beside the destination goes first.
+  for (const std::string& n : list_folder(parent.get(), parent_path)) {
+    if (is_temp_name(n)) remove_tree_at(parent.get(), n, parent_path / n);
+  }
+  const std::string name = destination.filename().string();
+  bool existing = false;
+  struct stat st;
+  if (fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(st.st_mode)) fail_link_in_the_way("make the copy", destination);
+    expect_folder(parent.get(), name, destination);
+    existing = true;
+  } else if (errno != ENOENT) {
+    fail(errno, "make folder", destination);
+  }
+
+  std::string temp = std::string(kTempPrefix) + name + std::string(kTempSuffix);
+  if (temp.size() > 255) temp = std::string(kTempPrefix) + "copy" + std::string(kTempSuffix);
+  const stdfs::path temp_path = parent_path / temp;
+  if (mkdirat(parent.get(), temp.c_str(), 0700) != 0) fail(errno, "make folder", temp_path);
+  try {
+    DestFolder dest{
+        OpenFolder{std::make_shared<Fd>(open_existing_folder(parent.get(), temp, temp_path)),
+                   temp_path},
+        true,
+        {},
+        std::nullopt};
+    FileCopier copier(total, progress);
+    TreeWriter writer(copier, snapshots, false);
+    writer.take_root_attributes(root.st);
+    copy_and_settle(writer, copier, root, dest);
+    if (existing) {
+      // The entries only the earlier copy holds stay, as a merge would
+      // keep them.
+      std::uint64_t unused = 0;
+      const SourceFolder old = walk_source(destination, temp_path, unused);
+      const CopyProgress none;
+      FileCopier kept(0, none);
+      TreeWriter keeper(kept, nullptr, true);
+      DestFolder into{dest.open, false, {}, std::nullopt};
+      copy_and_settle(keeper, kept, old, into);
+      keeper.finish(dest.open);
+      kept.sync_renames();
+    }
+    writer.finish(dest.open);
+    sync_tree(copier, dest.open);
+  } catch (...) {
+    try {
+      remove_tree_at(parent.get(), temp, temp_path);
+    } catch (const Error&) {
+      // The next copy removes it.
+    }
+    throw;
+  }
+
+  if (existing) {
+    if (renameat2(parent.get(), temp.c_str(), parent.get(), name.c_str(), RENAME_EXCHANGE) != 0) {
+      // No exchange on this file system: the earlier copy steps aside first.
+      const std::string old = std::string(kTempPrefix) + name + ".old" + std::string(kTempSuffix);
+      if (renameat(parent.get(), name.c_str(), parent.get(), old.c_str()) != 0) {
+        fail(errno, "replace", destination);
+      }
+      if (renameat(parent.get(), temp.c_str(), parent.get(), name.c_str()) != 0) {
+        const int e = errno;
+        renameat(parent.get(), old.c_str(), parent.get(), name.c_str());
+        fail(e, "replace", destination);
+      }
+      temp = old;
+    }
+    // The earlier copy, now under the temporary name; what stays of it is
+    // removed by the next copy.
+    try {
+      remove_tree_at(parent.get(), temp, parent_path / temp);
+    } catch (const Error&) {
+    }
+  } else {
+    int r = renameat2(parent.get(), temp.c_str(), parent.get(), name.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      r = renameat(parent.get(), temp.c_str(), parent.get(), name.c_str());
+    }
+    if (r != 0) {
+      const int e = errno;
+      try {
+        remove_tree_at(parent.get(), temp, temp_path);
+      } catch (const Error&) {
+      }
+      fail(e, "make folder", destination);
+    }
+  }
+  fsync(parent.get());
 }
 
 }  // namespace riapri::platform::fs

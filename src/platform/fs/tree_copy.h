@@ -3,24 +3,40 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/fs/file_snapshot.h"
 #include "platform/fs/file_system.h"
 
 namespace riapri::platform::fs {
 
-// Prefix and suffix of the temporary name a file is written under before it
-// is renamed over its target. Entries so named are never copied and never
-// match a directory lookup.
+// Prefix and suffix of the temporary name a file or a whole copy is written
+// under before it is renamed over its target. Entries so named are never
+// copied and never match a directory lookup.
 inline constexpr std::string_view kTempPrefix = ".~riapri-";
 inline constexpr std::string_view kTempSuffix = ".tmp";
 
 // True when `name` is one of our temporary names.
 bool is_temp_name(std::string_view name);
 
-// Copies the host tree `source` into `destination` (created when missing, its
-// parent must exist), merging into what is there and replacing files whose
-// names match without regard to case. Each file goes through a temporary
-// name, is synced, then renamed over its target. Throws platform::Error.
+// Copies the host tree `source` into `destination` (created when missing,
+// its parent must exist), merging into what is there and replacing files
+// whose names match without regard to case; a name that matches several
+// entries of a destination folder is refused. As `cp -a` does: links are
+// copied as links, holes stay holes, owner, group, mode and times are kept
+// (the destination folder takes the source's). No link of the destination
+// is followed. Each file goes through a temporary name, is synced, then
+// renamed over its target. A file that vanishes meanwhile is left out.
+// `snapshots`, when given, is asked before each file is copied. Throws
+// platform::Error.
 void copy_tree(const std::filesystem::path& source, const std::filesystem::path& destination,
-               const CopyProgress& progress);
+               const CopyProgress& progress, FileSnapshots* snapshots = nullptr);
+
+// Copies the host tree `source` to `destination` as one whole: the copy is
+// built under a temporary name beside `destination` and takes its name only
+// when complete. An existing `destination` is replaced by a copy that also
+// keeps the entries only it held, in one rename. Temporary copies that an
+// interrupted copy left beside `destination` are removed first; a failure
+// removes this one's.
+void copy_tree_whole(const std::filesystem::path& source, const std::filesystem::path& destination,
+                     const CopyProgress& progress, FileSnapshots* snapshots = nullptr);
 
 }  // namespace riapri::platform::fs

@@ -1,0 +1,131 @@
+#include "platform/db/archive_snapshot.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "platform/os/error.h"
+
+namespace riapri::platform::db {
+namespace {
+
+// True when the open file `fd` starts with the header of an SQLite 3 file.
+bool is_sqlite_file(int fd) {
+  char header[16];
+  return pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+         std::memcmp(header, "SQLite format 3", sizeof header) == 0;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Removes the -wal and -shm files (those of `made`) that our read-only
+// connection made beside `file`, as SQLite's last connection does, but only
+// while the file is locked against every other connection (each connection
+// to a WAL-mode file holds a shared lock on it) and the log is empty.
+void remove_made_files(const std::filesystem::path& file, bool wal_made, bool shm_made) {
+  const std::string wal = file.string() + "-wal";
+  struct stat st;
+  if (lstat(wal.c_str(), &st) == 0 && (st.st_size != 0 || !S_ISREG(st.st_mode))) return;
+  // Opened for writing only because a write lock asks for it.
+  const int fd = open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  // SQLite's shared-lock bytes; an open file description lock conflicts
+  // with every process's locks, ours included, and goes with the close.
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0x40000000 + 2;
+  lock.l_len = 510;
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) {
+    if (wal_made) unlink(wal.c_str());
+    if (shm_made) unlink((file.string() + "-shm").c_str());
+  }
+  close(fd);
+}
+
+// A read transaction held on one file for the life of the object.
+class HeldArchive final : public fs::FileSnapshot {
+ public:
+  HeldArchive(sqlite3* db, std::filesystem::path file, bool wal_made, bool shm_made)
+      : db_(db), file_(std::move(file)), wal_made_(wal_made), shm_made_(shm_made) {}
+  ~HeldArchive() override {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+    if (wal_made_ || shm_made_) remove_made_files(file_, wal_made_, shm_made_);
+  }
+  HeldArchive(const HeldArchive&) = delete;
+  HeldArchive& operator=(const HeldArchive&) = delete;
+
+ private:
+  sqlite3* db_;
+  std::filesystem::path file_;
+  bool wal_made_;
+  bool shm_made_;
+};
+
+// Runs `sql` to its end; returns SQLite's result code and, when asked, the
+// first column of its first row as text.
+int run(sqlite3* db, const char* sql, std::string* first = nullptr) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (first && first->empty()) {
+      const unsigned char* text = sqlite3_column_text(stmt, 0);
+      if (text) *first = reinterpret_cast<const char*>(text);
+    }
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+}  // namespace
+
+std::unique_ptr<fs::FileSnapshot> ArchiveSnapshots::take(const std::filesystem::path& source,
+                                                         int fd) {
+  if (!is_sqlite_file(fd)) return nullptr;
+  const bool had_wal = exists(source.string() + "-wal");
+  const bool had_shm = exists(source.string() + "-shm");
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  auto held = std::make_unique<HeldArchive>(db, source, !had_wal, !had_shm);
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, busy_timeout_ms_);
+  // Reading the schema inside a transaction takes the shared lock, or the
+  // read snapshot, and keeps it until the transaction ends.
+  int rc = run(db, "BEGIN");
+  if (rc == SQLITE_OK) rc = run(db, "SELECT count(*) FROM sqlite_master");
+  if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
+    throw Error(err::kPermissionDenied,
+                "Permission denied: the archive '" + source.string() +
+                    "' is being written by another program and cannot be copied whole");
+  }
+  // A file SQLite cannot read as it is (a hot journal a read-only
+  // connection may not roll back, damage): its bytes as they are.
+  if (rc != SQLITE_OK) return nullptr;
+  std::string mode;
+  if (run(db, "PRAGMA journal_mode", &mode) != SQLITE_OK) return nullptr;
+
+  const std::string name = source.filename().string();
+  if (mode == "wal") {
+    held->copy_along = {name + "-wal"};
+    held->leave_out = {name + "-shm", name + "-journal"};
+  } else {
+    held->leave_out = {name + "-journal", name + "-wal", name + "-shm"};
+  }
+  return held;
+}
+
+}  // namespace riapri::platform::db
