@@ -4,6 +4,7 @@
 
 #include "layout/installation_layout.h"
 #include "platform/fs/file_system.h"
+#include "platform/os/error.h"
 
 namespace riapri::cli {
 
@@ -32,8 +33,12 @@ std::string missing_installation(window::Form& form) {
   bool found = false;
   try {
     found = form.fs().folder_exists(wanted);
-  } catch (const std::exception&) {
-    found = false;
+  } catch (const platform::Error& e) {
+    // A path that cannot be settled (folder names that differ only in case)
+    // is its own error, not a missing installation.
+    if (e.number() != platform::err::kPathNotFound && e.number() != platform::err::kFileNotFound) {
+      throw;
+    }
   }
   if (found) return {};
   std::string root = host_text(form, "C:\\");

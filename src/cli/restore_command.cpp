@@ -28,8 +28,8 @@ std::string installation_busy(window::Form& form) {
     }
     const platform::fs::ArchiveUse use = platform::fs::probe_archive_use(p);
     if (use.in_use()) {
-      return "the archive " + p.string() + " is in use (" + platform::fs::describe_archive_use(use) +
-             ")";
+      return "the archive " + p.string() + " is in use (" +
+             platform::fs::describe_archive_use(use) + ")";
     }
   }
   return "";

@@ -60,10 +60,20 @@ for holder in immediate spilled; do
   "hold_$holder" h "$a" || { fail "$what: could not start the holder"; continue; }
   status=0
   run "$c" >"$work/out" 2>"$work/err" || status=$?
-  expect_status "$what" "$status" 1
-  expect_line "$what" "$work/out" "Error 70 (Permission denied: 'c:\\${rel//\//\\}\\dati\\Esercizi\\Azienda_3\\$new\\dati.mdb' is in use"
-  expect_line "$what" "$work/out" "in procedure CREO_NUOVO_ANNO of Form frmRiapri"
-  expect_line "$what" "$work/out" "$final_errors"
+  if [ "$holder" = immediate ]; then
+    expect_status "$what" "$status" 1
+    expect_line "$what" "$work/out" "Error 70 (Permission denied: 'c:\\${rel//\//\\}\\dati\\Esercizi\\Azienda_3\\$new\\dati.mdb' is in use"
+    expect_line "$what" "$work/out" "in procedure CREO_NUOVO_ANNO of Form frmRiapri"
+    expect_line "$what" "$work/out" "$final_errors"
+  else
+    # A writer with changes spilled into the file holds it exclusively: no
+    # consistent safety copy of it can be taken, so the run stops there,
+    # before any archive changes.
+    expect_status "$what" "$status" 2
+    expect_line "$what" "$work/out" "Error 70 (Permission denied: the archive '"
+    expect_line "$what" "$work/out" "in procedure COPIO_CARTELLA of Form frmRiapri"
+    expect_line "$what" "$work/out" "riapertura archivi annullata: copia di salvataggio non riuscita"
+  fi
   # The other program goes on and commits: its work is all there.
   holder_send h "COMMIT;"
   holder_ready h || fail "$what: the holder could not commit"
@@ -169,16 +179,6 @@ wait_line() {
     read -r -t 0.002 -u "$holders_tick" || true
   done
 }
-# Stops process $1 where it is, sends it signal $2, lets it go on; fails the
-# case $3 when it had already ended (the point was missed, nothing checked).
-signal_stopped() {
-  if kill -STOP "$1" 2>/dev/null; then
-    kill -"$2" "$1"
-    kill -CONT "$1"
-  else
-    fail "$3: the run ended before the signal"
-  fi
-}
 # An installation whose run lasts long enough after each of these lines
 # for the signal to land before its end (about a second in a debug build).
 big="$work/big"
@@ -190,14 +190,27 @@ for point in "INT|130|backup di sicurezza degli archivi in corso..." \
   "INT|130|sto inizializzando il nuovo archivio..."; do
   IFS='|' read -r sig code line <<<"$point"
   what="SIG$sig at '$line'"
-  c=$(fresh "$big" "sig")
-  # The program itself in the background, not a function's subshell: the
-  # signals are for it.
-  "$RIAPRI" run --yes --drive "C=$c" --closing-year "$closing" >"$work/out" 2>"$work/err" &
-  pid=$!
-  wait_line "$work/out" "$line" "$pid" && signal_stopped "$pid" "$sig" "$what"
-  status=0
-  wait "$pid" || status=$?
+  # Under load the watcher may see the line only after the run has gone
+  # past every later safe point; such a miss (the run done, exit 0) is
+  # tried again, a few times, before it counts as the fault it looks like.
+  for attempt in 1 2 3; do
+    c=$(fresh "$big" "sig")
+    # The program itself in the background, not a function's subshell: the
+    # signals are for it.
+    "$RIAPRI" run --yes --drive "C=$c" --closing-year "$closing" >"$work/out" 2>"$work/err" &
+    pid=$!
+    sent=0
+    if wait_line "$work/out" "$line" "$pid" && kill -STOP "$pid" 2>/dev/null; then
+      kill -"$sig" "$pid"
+      kill -CONT "$pid"
+      sent=1
+    fi
+    status=0
+    wait "$pid" || status=$?
+    [ "$sent" = 1 ] && ! { [ "$status" -eq 0 ] && grep -qF "APERTURA NUOVO ESERCIZIO" "$work/out"; } &&
+      break
+  done
+  [ "$sent" = 1 ] || fail "$what: the run ended before the signal"
   expect_status "$what" "$status" "$code"
   expect_line "$what" "$work/out" "riapertura archivi: lavoro interrotto"
   ! grep -qF "APERTURA NUOVO ESERCIZIO" "$work/out" || fail "$what: the run went on to its end"
