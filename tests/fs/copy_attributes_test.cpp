@@ -47,19 +47,12 @@ void set(const stdfs::path& p, uid_t uid, gid_t gid, mode_t mode, long mtime) {
   ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
 }
 
-class CopyAttributesTest : public ::testing::Test {
+class CopyAttributesTest : public testing::DriveCTest {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
-    PathMap m;
-    m.map("C:", tree_.root() / "c");
-    tree_.folder("c");
-    fs_ = make_host_file_system(std::move(m));
+    DriveCTest::SetUp();
   }
-  stdfs::path c(std::string_view rel) const { return tree_.root() / "c" / rel; }
-
-  HostTree tree_;
-  std::unique_ptr<FileSystem> fs_;
 };
 
 // Files, folders and links of the copy keep owner, group, mode and times,

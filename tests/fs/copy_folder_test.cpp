@@ -15,16 +15,8 @@ namespace {
 using testing::HostTree;
 namespace stdfs = std::filesystem;
 
-class CopyFolderTest : public ::testing::Test {
+class CopyFolderTest : public testing::DriveCTest {
  protected:
-  void SetUp() override {
-    PathMap m;
-    m.map("C:", tree_.root() / "c");
-    tree_.folder("c");
-    fs_ = make_host_file_system(std::move(m));
-  }
-  stdfs::path c(std::string_view rel) const { return tree_.root() / "c" / rel; }
-
   // Every entry under `rel` whose name marks a temporary copy.
   std::vector<std::string> temp_files(std::string_view rel) const {
     std::vector<std::string> found;
@@ -42,9 +34,6 @@ class CopyFolderTest : public ::testing::Test {
     }
     return 0;
   }
-
-  HostTree tree_;
-  std::unique_ptr<FileSystem> fs_;
 };
 
 TEST_F(CopyFolderTest, CopiesTheTreeIntoANewFolderNamedByTheDestination) {

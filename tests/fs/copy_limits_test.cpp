@@ -15,19 +15,7 @@ namespace {
 using testing::HostTree;
 namespace stdfs = std::filesystem;
 
-class CopyLimitsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    PathMap m;
-    m.map("C:", tree_.root() / "c");
-    tree_.folder("c");
-    fs_ = make_host_file_system(std::move(m));
-  }
-  stdfs::path c(std::string_view rel) const { return tree_.root() / "c" / rel; }
-
-  HostTree tree_;
-  std::unique_ptr<FileSystem> fs_;
-};
+class CopyLimitsTest : public testing::DriveCTest {};
 
 std::uint64_t allocated(const stdfs::path& p) {
   struct stat st {};

@@ -23,19 +23,15 @@ std::uintmax_t bytes_under(const stdfs::path& root) {
   return total;
 }
 
-class CopyLinksTest : public ::testing::Test {
+class CopyLinksTest : public testing::DriveCTest {
  protected:
   void SetUp() override {
-    PathMap m;
-    m.map("C:", tree_.root() / "c");
-    tree_.folder("c");
-    fs_ = make_host_file_system(std::move(m));
+    DriveCTest::SetUp();
     // What lies outside the installation: a file and a folder that planted
     // links point to.
     tree_.write("outside/victim.txt", "victim");
     tree_.write("outside/big/blob.bin", std::string(1u << 20, 'x'));
   }
-  stdfs::path c(std::string_view rel) const { return tree_.root() / "c" / rel; }
   stdfs::path outside(std::string_view rel) const { return tree_.root() / "outside" / rel; }
 
   long copy_error(std::string_view source, std::string_view destination) {
@@ -54,9 +50,6 @@ class CopyLinksTest : public ::testing::Test {
     }
     return 0;
   }
-
-  HostTree tree_;
-  std::unique_ptr<FileSystem> fs_;
 };
 
 // A link in the source is copied as a link with the same target, as `cp -a`

@@ -4,9 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "platform/fs/file_system.h"
 
 namespace riapri::platform::fs::testing {
 
@@ -49,6 +54,22 @@ class HostTree {
 
  private:
   std::filesystem::path root_;
+};
+
+// A test on the host file system whose drive C: is the folder "c" of a
+// fresh HostTree.
+class DriveCTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PathMap m;
+    m.map("C:", tree_.root() / "c");
+    tree_.folder("c");
+    fs_ = make_host_file_system(std::move(m));
+  }
+  std::filesystem::path c(std::string_view rel) const { return tree_.root() / "c" / rel; }
+
+  HostTree tree_;
+  std::unique_ptr<FileSystem> fs_;
 };
 
 }  // namespace riapri::platform::fs::testing

@@ -14,25 +14,19 @@ namespace {
 using testing::HostTree;
 namespace stdfs = std::filesystem;
 
-class WholeCopyTest : public ::testing::Test {
+class WholeCopyTest : public testing::DriveCTest {
  protected:
   void SetUp() override {
-    PathMap m;
-    m.map("C:", tree_.root() / "c");
+    DriveCTest::SetUp();
     tree_.write("c/dati/a.mdb", "new a");
     tree_.write("c/dati/esercizi/b.mdb", std::string(9u << 20, 'b'));  // reported midway
-    fs_ = make_host_file_system(std::move(m));
   }
-  stdfs::path c(std::string_view rel) const { return tree_.root() / "c" / rel; }
   std::vector<std::string> names_in_c() const {
     std::vector<std::string> names;
     for (const auto& e : stdfs::directory_iterator(c(""))) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  HostTree tree_;
-  std::unique_ptr<FileSystem> fs_;
 };
 
 // The copy is built under a hidden temporary name and takes its own only
