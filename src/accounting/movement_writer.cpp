@@ -78,15 +78,7 @@ Variant description(const Variant& v) {
 
 // "dd/mm/yyyy hh:mm:ss" of the clock.
 std::string now_text(const window::Form& form) {
-  const platform::os::LocalDateTime now = form.env().clock->now();
-  db::DateTime t;
-  t.year = now.year;
-  t.month = now.month;
-  t.day = now.day;
-  t.hour = now.hour;
-  t.minute = now.minute;
-  t.second = now.second;
-  t.has_time = true;
+  const db::DateTime t = db::date_time_of(form.env().clock->now());
   return db::format_dd_mm_yyyy(t) + " " + db::format_time(t);
 }
 

@@ -618,14 +618,7 @@ Verification verify_companies(window::Form& form, const std::vector<int>& compan
 
 std::string verification_report(const Verification& verification, const layout::Years& years,
                                 const platform::os::LocalDateTime& at) {
-  db::DateTime when;
-  when.year = at.year;
-  when.month = at.month;
-  when.day = at.day;
-  when.hour = at.hour;
-  when.minute = at.minute;
-  when.second = at.second;
-  when.has_time = true;
+  const db::DateTime when = db::date_time_of(at);
   std::string out = "Verification of the new year " + years.next_text() +
                     " against the closing year " + years.closing_text() + ", " +
                     db::format_dd_mm_yyyy(when) + " " + db::format_time(when) + "\n";

@@ -58,11 +58,8 @@ int not_available(const std::string& what, ProgramIo& io) {
 // that today's date would open.
 int refuse_outside_new_year(const window::Form& form, ProgramIo& io) {
   const auto today = form.env().clock->now();
-  platform::db::DateTime d;
-  d.year = today.year;
-  d.month = today.month;
-  d.day = today.day;
-  io.err << "riapri run: today (" << platform::db::format_dd_mm_yyyy(d)
+  io.err << "riapri run: today ("
+         << platform::db::format_dd_mm_yyyy(platform::db::date_time_of(today))
          << ") lies outside the new year " << form.env().years.next_text()
          << ": the rollover runs only within that year; to open " << today.year
          << " use --closing-year " << today.year - 1 << std::endl;

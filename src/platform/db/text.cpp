@@ -217,6 +217,18 @@ double leading_number(std::string_view s) {
   return v;
 }
 
+DateTime date_time_of(const os::LocalDateTime& t) {
+  DateTime d;
+  d.year = t.year;
+  d.month = t.month;
+  d.day = t.day;
+  d.hour = t.hour;
+  d.minute = t.minute;
+  d.second = t.second;
+  d.has_time = true;
+  return d;
+}
+
 std::string format_ddmmyyyy(const DateTime& d) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d%02d%04d", d.day, d.month, d.year);

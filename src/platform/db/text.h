@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/db/variant.h"
+#include "platform/os/clock.h"
 
 namespace riapri::platform::db {
 
@@ -29,6 +30,9 @@ std::string mid_chars(std::string_view s, std::size_t from, std::size_t count);
 // "12,5" -> 12. A number too large for a double ("1e400") throws
 // platform::Error(err::kOverflow).
 double leading_number(std::string_view s);
+
+// The date and time of day that the clock read.
+DateTime date_time_of(const os::LocalDateTime& t);
 
 // "ddmmyyyy" of a date.
 std::string format_ddmmyyyy(const DateTime& d);
