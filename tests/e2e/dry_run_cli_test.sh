@@ -131,6 +131,17 @@ holder_end writer
 dry "$c"
 [ "$status" -eq 0 ] || fail "archive freed: exit $status: $(tail -n 1 <<<"$out")"
 
+# --- a WAL left by a killed writer: the run settles it when it opens the
+# archive, so the plan does not read the archive without it, and leaves it
+c=$(fresh walleft)
+wal_killed "$c/$rel/dati/esercizi/Azienda_3/$closing/dati.mdb"
+before=$(tree_state "$c")
+dry "$c"
+[ "$status" -eq 0 ] || fail "WAL left: exit $status: $(tail -n 1 <<<"$out")"
+grep -qxF "  rows not counted: dati.mdb-wal left beside the archive: the run settles it first" \
+  <<<"$out" || fail "WAL left: the rows were counted without the log"
+[ "$(tree_state "$c")" = "$before" ] || fail "WAL left: the tree changed"
+
 # --- another riapri working: its installation lock held
 c=$(fresh locked)
 lock="$c/$rel/riapri.lock"
