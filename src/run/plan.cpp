@@ -178,7 +178,13 @@ const char* new_year_state_text(NewYearState state) {
   return "";
 }
 
-Plan plan_rollover(window::Form& form, window::Shell& shell) {
+std::optional<std::uint64_t> host_free_space(const stdfs::path& folder) {
+  struct statvfs fs {};
+  if (statvfs(folder.c_str(), &fs) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+}
+
+Plan plan_rollover(window::Form& form, window::Shell& shell, const FreeSpace& free_space) {
   Plan plan;
   const auto& paths = form.paths();
   const auto& years = form.env().years;
@@ -243,14 +249,11 @@ Plan plan_rollover(window::Form& form, window::Shell& shell) {
 
   plan.safety_copy_folder = layout::safety_copy_folder(form.PercorsoBase, form.env().clock->now());
   plan.safety_copy_bytes = tree_bytes(data_host);
-  struct statvfs fs {};
-  if (statvfs(paths.to_host(form.PercorsoBase).c_str(), &fs) == 0) {
-    plan.free_bytes = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
-    const std::uint64_t needed = plan.safety_copy_bytes + plan.new_year_bytes;
-    if (form.ContaAziende > 0 && *plan.free_bytes < needed) {
-      plan.stops.push_back("not enough free space for the copies: " + std::to_string(needed) +
-                           " bytes needed, " + std::to_string(*plan.free_bytes) + " free");
-    }
+  plan.free_bytes = free_space(paths.to_host(form.PercorsoBase));
+  const std::uint64_t needed = plan.safety_copy_bytes + plan.new_year_bytes;
+  if (plan.free_bytes && form.ContaAziende > 0 && *plan.free_bytes < needed) {
+    plan.stops.push_back("not enough free space for the copies: " + std::to_string(needed) +
+                         " bytes needed, " + std::to_string(*plan.free_bytes) + " free");
   }
   return plan;
 }

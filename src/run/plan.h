@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,11 +66,17 @@ struct Plan {
   std::vector<std::string> stops;
 };
 
+// The space free to an unprivileged writer on the file system of a host
+// folder; nullopt when it cannot be told.
+using FreeSpace = std::function<std::optional<std::uint64_t>(const std::filesystem::path&)>;
+std::optional<std::uint64_t> host_free_space(const std::filesystem::path& folder);
+
 // Plans the rollover of the loaded form, whose installation is settled
 // (settle_installation). Runs the company discovery on the form (its
 // failures shown through `shell`). Throws only for a failure that leaves no
 // plan to tell.
-Plan plan_rollover(window::Form& form, window::Shell& shell);
+Plan plan_rollover(window::Form& form, window::Shell& shell,
+                   const FreeSpace& free_space = host_free_space);
 
 const char* new_year_state_text(NewYearState state);
 
