@@ -75,6 +75,8 @@ bool any_row(db::ReadOnlyDatabase& archive, const std::string& sql,
   }
 }
 
+}  // namespace
+
 // True when the new-year archive `next_archive` holds work of the new year:
 // a row in a table the initialisation empties, or a counter it resets above
 // 0, that the closing-year archive `closing_archive` does not hold as well.
@@ -82,13 +84,13 @@ bool any_row(db::ReadOnlyDatabase& archive, const std::string& sql,
 // initialisation) holds is no new-year work. An archive that cannot be read
 // holds none we could keep: the copy replaces it as before.
 bool holds_new_year_work(const platform::fs::PathMap& paths, const std::string& next_archive,
-                         const std::string& closing_archive) {
+                         const std::string& closing_archive, bool immutable) {
   const std::filesystem::path host = paths.to_host(next_archive);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(host, ec)) return false;
   std::optional<db::ReadOnlyDatabase> archive;
   try {
-    archive.emplace(host);
+    archive.emplace(host, immutable);
     archive->has_table("main", "CONTATORI");  // a file that is not a database fails here
   } catch (const platform::Error&) {
     return false;
@@ -145,8 +147,6 @@ bool holds_new_year_work(const platform::fs::PathMap& paths, const std::string& 
   }
   return false;
 }
-
-}  // namespace
 
 bool CREO_NUOVO_ANNO(window::Form& form, window::Shell& shell, CreatedCompanies& created) {
   created.fill(false);

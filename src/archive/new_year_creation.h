@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <string>
+
+#include "platform/fs/path_map.h"
 
 #include "window/form.h"
 #include "window/shell.h"
@@ -9,6 +12,14 @@ namespace riapri::archive {
 
 // Company slots 1..10 whose new-year folder was copied in this call.
 using CreatedCompanies = std::array<bool, 11>;
+
+// True when the new-year archive `next_archive` (a Windows path) holds work
+// of the new year: a row in a table the initialisation empties, or a counter
+// it resets above 0, that the closing-year archive `closing_archive` does not
+// hold as well. An archive that cannot be read holds none. `immutable` reads
+// both without a lock or a file made beside them (see ReadOnlyDatabase).
+bool holds_new_year_work(const platform::fs::PathMap& paths, const std::string& next_archive,
+                         const std::string& closing_archive, bool immutable = false);
 
 // For every active slot n, copies the company's closing-year folder to its
 // new-year folder, merging into an existing one. A path-not-found error (76)

@@ -63,7 +63,7 @@ const std::vector<CommandInfo>& table() {
         {1, "done, but some step reported an error"},
         {2,
          "refused or stopped: answered No, outside the new year, no installation, a general "
-         "error"},
+         "error (with --dry-run: the run would stop, the reason on the last line)"},
         {64, "wrong usage"}},
        "riapri run --drive C=/srv/wine/drive_c --closing-year 2025 --yes"},
       {Command::Verify,

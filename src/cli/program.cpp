@@ -8,6 +8,7 @@
 #include "cli/carry_over_report.h"
 #include "cli/command_line.h"
 #include "cli/console_shell.h"
+#include "cli/dry_run_command.h"
 #include "cli/help.h"
 #include "cli/installation_check.h"
 #include "cli/restore_command.h"
@@ -47,22 +48,19 @@ int open_window(const std::vector<std::string>& args, ProgramIo& io) {
   return kExitStopped;
 }
 
-// A subcommand whose work this build does not hold.
-int not_available(const std::string& what, ProgramIo& io) {
-  io.err << "riapri: " << what << " is not available in this build" << std::endl;
-  return kExitStopped;
-}
-
 // The date gate of the command line: the execute button that the load step
 // left disabled. Names the option that moves the years and the closing year
 // that today's date would open.
-int refuse_outside_new_year(const window::Form& form, ProgramIo& io) {
+std::string outside_new_year(const window::Form& form) {
   const auto today = form.env().clock->now();
-  io.err << "riapri run: today ("
-         << platform::db::format_dd_mm_yyyy(platform::db::date_time_of(today))
-         << ") lies outside the new year " << form.env().years.next_text()
-         << ": the rollover runs only within that year; to open " << today.year
-         << " use --closing-year " << today.year - 1 << std::endl;
+  return "today (" + platform::db::format_dd_mm_yyyy(platform::db::date_time_of(today)) +
+         ") lies outside the new year " + form.env().years.next_text() +
+         ": the rollover runs only within that year; to open " + std::to_string(today.year) +
+         " use --closing-year " + std::to_string(today.year - 1);
+}
+
+int refuse_outside_new_year(const window::Form& form, ProgramIo& io) {
+  io.err << "riapri run: " << outside_new_year(form) << std::endl;
   return kExitStopped;
 }
 
@@ -160,12 +158,16 @@ int run_command(const CommandLine& line, ProgramIo& io) {
     }
     if (line.arvex) form.chkArvex.value = 1;
 
-    if (line.command == Command::Run && !form.cmd.enabled) {
+    if (line.command == Command::Run && !line.dry_run && !form.cmd.enabled) {
       return refuse_outside_new_year(form, io);
     }
     if (const std::string missing = missing_installation(form); !missing.empty()) {
       io.err << who(line.command) << ": " << missing << std::endl;
       return kExitStopped;
+    }
+    if (line.dry_run) {
+      run::settle_installation(form);
+      return dry_run(form, shell, form.cmd.enabled ? "" : outside_new_year(form), io.out);
     }
     if (line.command != Command::Run) return settled_command(line, form, shell, io);
 
@@ -219,7 +221,6 @@ int program_main(const std::vector<std::string>& args, ProgramIo io) {
     case Command::Window:
       return open_window(args, io);
     case Command::Run:
-      if (line.dry_run) return not_available("riapri run --dry-run", io);
       return run_command(line, io);
     case Command::Verify:
     case Command::Restore:

@@ -43,11 +43,35 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// The URI that opens `file` immutable: every byte outside the unreserved
+// set percent-encoded, so that no name can add a parameter.
+std::string immutable_uri(const std::filesystem::path& file) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char ch : file.string()) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+        c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += ch;
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xF];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
 }  // namespace
 
-ReadOnlyDatabase::ReadOnlyDatabase(const std::filesystem::path& file) {
+ReadOnlyDatabase::ReadOnlyDatabase(const std::filesystem::path& file, bool immutable)
+    : immutable_(immutable) {
   const int rc =
-      sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+      immutable
+          ? sqlite3_open_v2(immutable_uri(file).c_str(), &db_,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr)
+          : sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                            nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(db_);
     db_ = nullptr;
@@ -59,7 +83,8 @@ ReadOnlyDatabase::~ReadOnlyDatabase() { sqlite3_close(db_); }
 
 void ReadOnlyDatabase::attach(const std::filesystem::path& file, std::string_view schema) {
   Statement attach(db_, "ATTACH DATABASE ? AS " + quote_identifier(schema));
-  sqlite3_bind_text(attach.get(), 1, file.c_str(), -1, SQLITE_TRANSIENT);
+  const std::string name = immutable_ ? immutable_uri(file) : file.string();
+  sqlite3_bind_text(attach.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
   attach.step();
   // ATTACH does not open the file yet: read its schema now, so that a file
   // that is not a database fails here.

@@ -17,12 +17,15 @@ namespace riapri::platform::db {
 // (translate Jet text first). Failures throw platform::Error.
 class ReadOnlyDatabase {
  public:
-  explicit ReadOnlyDatabase(const std::filesystem::path& file);
+  // `immutable`: the file is read as it lies, with no lock taken and no
+  // -wal or -shm made beside it; only for a file no process holds and no
+  // journal stands beside (a dry run that must leave no trace).
+  explicit ReadOnlyDatabase(const std::filesystem::path& file, bool immutable = false);
   ~ReadOnlyDatabase();
   ReadOnlyDatabase(const ReadOnlyDatabase&) = delete;
   ReadOnlyDatabase& operator=(const ReadOnlyDatabase&) = delete;
 
-  // Attaches `file`, read-only as well, under the schema name `schema`.
+  // Attaches `file`, read-only (and immutable) as well, under the schema name `schema`.
   void attach(const std::filesystem::path& file, std::string_view schema);
 
   // True when table `table` exists in `schema` ("main" or an attached one).
@@ -40,6 +43,7 @@ class ReadOnlyDatabase {
 
  private:
   sqlite3* db_ = nullptr;
+  bool immutable_ = false;
 };
 
 }  // namespace riapri::platform::db
