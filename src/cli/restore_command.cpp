@@ -2,12 +2,10 @@
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 
 #include "archive/restore.h"
 #include "layout/installation_layout.h"
 #include "platform/fs/archive_in_use.h"
-#include "platform/fs/case_fold.h"
 #include "platform/os/error.h"
 
 namespace riapri::cli {
@@ -18,21 +16,11 @@ namespace {
 // under it that another program holds. The installation lock is already
 // held by the caller.
 std::string installation_busy(window::Form& form) {
-  namespace stdfs = std::filesystem;
-  std::error_code ec;
-  const stdfs::path data = form.paths().to_host(layout::data_folder(form.PercorsoBase));
-  for (stdfs::recursive_directory_iterator it(data, ec), end; !ec && it != end; it.increment(ec)) {
-    const stdfs::path& p = it->path();
-    if (!it->is_regular_file(ec) || platform::fs::fold_case(p.extension().string()) != ".mdb") {
-      continue;
-    }
-    const platform::fs::ArchiveUse use = platform::fs::probe_archive_use(p);
-    if (use.in_use()) {
-      return "the archive " + p.string() + " is in use (" +
-             platform::fs::describe_archive_use(use) + ")";
-    }
-  }
-  return "";
+  const auto held =
+      platform::fs::archives_in_use(form.paths().to_host(layout::data_folder(form.PercorsoBase)));
+  if (held.empty()) return "";
+  return "the archive " + held.front().archive.string() + " is in use (" +
+         platform::fs::describe_archive_use(held.front().use) + ")";
 }
 
 std::string size_text(std::uint64_t bytes) {

@@ -197,18 +197,8 @@ Plan plan_rollover(window::Form& form, window::Shell& shell, const FreeSpace& fr
 
   const std::string data = layout::data_folder(form.PercorsoBase);
   const stdfs::path data_host = paths.to_host(data);
-  std::error_code ec;
-  for (stdfs::recursive_directory_iterator it(data_host, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::error_code fec;
-    if (!it->is_regular_file(fec) ||
-        platform::fs::fold_case(it->path().extension().string()) != ".mdb") {
-      continue;
-    }
-    const platform::fs::ArchiveUse use = platform::fs::probe_archive_use(it->path());
-    if (use.in_use()) {
-      plan.in_use.push_back({it->path().string(), platform::fs::describe_archive_use(use)});
-    }
+  for (const auto& held : platform::fs::archives_in_use(data_host)) {
+    plan.in_use.push_back({held.archive.string(), platform::fs::describe_archive_use(held.use)});
   }
 
   archive::CONTROLLO_AZIENDE(form, shell);
@@ -230,6 +220,7 @@ Plan plan_rollover(window::Form& form, window::Shell& shell, const FreeSpace& fr
     const stdfs::path host = paths.to_host(company.closing_archive);
     bool held = false;
     for (const ArchiveInUse& used : plan.in_use) {
+      std::error_code ec;
       if (stdfs::equivalent(used.archive, host, ec)) held = true;
     }
     if (held) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/fs/case_fold.h"
 #include "platform/os/error.h"
@@ -102,6 +103,21 @@ ArchiveUse probe_archive_use(const stdfs::path& archive) {
   use.product_lock = find_without_case(archive.parent_path(), ldb);
   if (!use.product_lock.empty()) use.product_users = read_product_lock(use.product_lock);
   return use;
+}
+
+std::vector<HeldArchive> archives_in_use(const std::filesystem::path& folder) {
+  std::vector<HeldArchive> held;
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code entry_ec;
+    if (!it->is_regular_file(entry_ec) || fold_case(it->path().extension().string()) != ".mdb") {
+      continue;
+    }
+    ArchiveUse use = probe_archive_use(it->path());
+    if (use.in_use()) held.push_back({it->path(), std::move(use)});
+  }
+  return held;
 }
 
 std::string describe_archive_use(const ArchiveUse& use) {

@@ -46,6 +46,17 @@ struct ArchiveUse {
 // drop that connection's locks).
 ArchiveUse probe_archive_use(const std::filesystem::path& archive);
 
+// An archive found in use under a folder, with what holds it.
+struct HeldArchive {
+  std::filesystem::path archive;
+  ArchiveUse use;
+};
+
+// Every archive (a file whose extension is ".mdb" in any case) under the
+// host folder `folder`, at any depth, that another program holds. Entries
+// that vanish during the walk are passed over.
+std::vector<HeldArchive> archives_in_use(const std::filesystem::path& folder);
+
 // What `use` says, in a few words for a message ("locked by process 123").
 std::string describe_archive_use(const ArchiveUse& use);
 
