@@ -10,6 +10,7 @@
 #include "layout/installation_layout.h"
 #include "layout/settings.h"
 #include "layout/years.h"
+#include "operation/context.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/fs/file_system.h"
@@ -30,13 +31,7 @@ struct Control {
 };
 
 // What the operations need from the machine, injected.
-struct Environment {
-  platform::fs::FileSystem* fs = nullptr;
-  const platform::os::Clock* clock = nullptr;
-  const platform::os::VersionSource* version = nullptr;
-  layout::Settings settings;
-  layout::Years years;
-};
+using Environment = operation::Environment;
 
 // The window model: one member per control, the event log and the
 // window-level values. It holds state, not procedures; the operations live in
