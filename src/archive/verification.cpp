@@ -200,7 +200,11 @@ std::string stock_of(const std::string& a) {
          ".giacenza5 end, 0)";
 }
 
-std::string deposit_text(double k) { return "0" + number_text(k); }
+std::string deposit_text(double k) {
+  std::string text = "0";
+  text += number_text(k);
+  return text;
+}
 
 // What the checks share about the two archives.
 struct Facts {

@@ -48,7 +48,7 @@ std::string sentence(std::string_view summary) {
 
 std::string option_label(const OptionInfo& o) {
   std::string label(o.name);
-  if (!o.value.empty()) label += " " + std::string(o.value);
+  if (!o.value.empty()) label.append(" ").append(o.value);
   return label;
 }
 
@@ -86,7 +86,9 @@ std::string options_of(const CommandInfo& info) {
 }
 
 std::string synopsis(const CommandInfo& info) {
-  return "riapri" + (info.synopsis.empty() ? "" : " " + std::string(info.synopsis));
+  std::string line = "riapri";
+  if (!info.synopsis.empty()) line.append(" ").append(info.synopsis);
+  return line;
 }
 
 // Escapes a text for roff: backslashes, and a leading dot or quote.
@@ -122,7 +124,8 @@ std::string program_help() {
   }
   out += two_columns("--help", "this text; with a subcommand, that subcommand's help");
   out += two_columns("--version", "the program's name and version");
-  out += "\n" + wrap(kSettings, 0);
+  out += "\n";
+  out += wrap(kSettings, 0);
   out += "\nExit status:\n";
   out += two_columns("0", "all done");
   out += two_columns("1", "done, but some step reported an error");
@@ -174,7 +177,7 @@ std::string man_page() {
     }
     out += ".PP\nExit status:";
     for (const auto& [status, meaning] : c.exits) {
-      out += " " + std::to_string(status) + " " + roff(meaning) + ";";
+      out.append(" ").append(std::to_string(status)).append(" ").append(roff(meaning)).append(";");
     }
     out.back() = '.';
     out += "\n.PP\nExample:\n.nf\n" + roff(c.example) + "\n.fi\n";
@@ -183,7 +186,7 @@ std::string man_page() {
   for (const OptionInfo& o : options()) {
     out += ".TP\n.B " + roff(o.name);
     if (!o.value.empty()) out += " \" " + roff(o.value) + "\"";
-    out += "\n" + roff(o.help) + "\n";
+    out.append("\n").append(roff(o.help)).append("\n");
   }
   out +=
       ".SH FILES\n.TP\n.I /etc/riapri/riapri.conf\nThe default settings: the Jet user and "
@@ -208,7 +211,8 @@ std::string bash_completion() {
       cases += "    '') opts='" + opts + "' ;;\n";
       continue;
     }
-    names += (names.empty() ? "" : " ") + std::string(c.name);
+    if (!names.empty()) names += ' ';
+    names += c.name;
     cases += "    " + std::string(c.name) + ") opts='" + opts + "' ;;\n";
   }
   std::string out;

@@ -43,7 +43,11 @@ class Program : public ::testing::Test {
   }
 
   bool printed(const std::string& line) const {
-    return ("\n" + out.str()).find("\n" + line + "\n") != std::string::npos;
+    std::string text = "\n";
+    text.append(out.str());
+    std::string wanted = "\n";
+    wanted.append(line).append("\n");
+    return text.find(wanted) != std::string::npos;
   }
 
   RolloverFixture f;

@@ -94,7 +94,8 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
 
   // The log file holds the same lines, quoted, CR LF, in Windows-1252.
   std::string expected_log;
-  for (const std::string& line : lines) expected_log += "\"" + to_cp1252(line) + "\"\r\n";
+  for (const std::string& line : lines)
+    expected_log.append("\"").append(to_cp1252(line)).append("\"\r\n");
   const auto log = form.paths().to_host(layout::log_file(form.PercorsoBase, form.env().years));
   EXPECT_EQ(read_bytes(log), expected_log);
   // The window's run writes the verification report beside the log.

@@ -72,9 +72,7 @@ TEST(ArchiveAccess, WrongPasswordOrUnknownUserIsRefused) {
 }
 
 TEST(ArchiveAccess, PathTextsStayInsideTheirConnectionStringValue) {
-  layout::Settings s;
-  s.jet_user = "u";
-  s.jet_password = "p";
+  const layout::Settings s{.jet_user = "u", .jet_password = "p", .drives = {}};
   const std::string mdw = "c:\\Programmi\\Zerbix Soluzioni Velmora\\Dati\\system\\System.mdw";
   for (const std::string path : {"C:\\x;Jet OLEDB:System database=C:\\other.mdw;\\dati.mdb",
                                  "C:\\a\"b;c\\dati.mdb", "'C:\\q'", " C:\\blank "}) {
