@@ -28,11 +28,8 @@
 #include "cli/command_line.h"
 #include "cli/console_shell.h"
 #include "layout/installation_layout.h"
-#include "layout/settings.h"
+#include "operation/host_environment.h"
 #include "platform/db/variant.h"
-#include "platform/fs/file_system.h"
-#include "platform/os/clock.h"
-#include "platform/os/windows_version.h"
 #include "run/installation.h"
 #include "window/form.h"
 #include "window/load_step.h"
@@ -100,18 +97,9 @@ int main(int argc, char** argv) {
   if (phase == "init" && !company) return usage("init needs --company");
 
   try {
-    auto settings = riapri::layout::Settings::load(line.config);
-    for (const auto& d : line.drives) settings.drives.push_back(d);
-    riapri::platform::os::SystemClock clock;
-    riapri::platform::os::HostVersionSource version;
-    auto fs = riapri::platform::fs::make_host_file_system(settings.path_map());
-    window::Environment env;
-    env.fs = fs.get();
-    env.clock = &clock;
-    env.version = &version;
-    env.settings = settings;
-    if (line.closing_year) env.years.closing = *line.closing_year;
-    window::Form form(std::move(env));
+    const riapri::operation::HostEnvironment host(
+        riapri::operation::program_settings(line.config, line.drives), line.closing_year);
+    window::Form form(host.environment());
     riapri::cli::ConsoleShell shell(std::cout, std::cin, true, false);
     shell.attach(form, std::cerr);
     window::Form_Load(form);

@@ -17,6 +17,7 @@
 #include "cli/verify_command.h"
 #include "cli/window_launcher.h"
 #include "layout/settings.h"
+#include "operation/host_environment.h"
 #include "platform/db/text.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/installation_lock.h"
@@ -124,29 +125,20 @@ int run_command(const CommandLine& line, ProgramIo& io) {
   ignore_broken_pipe();
   layout::Settings settings;
   try {
-    settings = layout::Settings::load(line.config);
+    settings = operation::program_settings(line.config, line.drives);
   } catch (const std::exception& e) {
     io.err << "riapri: settings: " << e.what() << std::endl;
     return kExitStopped;
   }
-  for (const auto& drive : line.drives) settings.drives.push_back(drive);
-
-  platform::os::SystemClock system_clock;
-  platform::os::HostVersionSource version;
-  std::unique_ptr<platform::fs::FileSystem> fs;
+  std::unique_ptr<operation::HostEnvironment> host;
   try {
-    fs = platform::fs::make_host_file_system(settings.path_map());
+    host = std::make_unique<operation::HostEnvironment>(std::move(settings), line.closing_year,
+                                                        io.clock);
   } catch (const std::exception& e) {
     io.err << "riapri: " << e.what() << std::endl;
     return kExitStopped;
   }
-  window::Environment env;
-  env.fs = fs.get();
-  env.clock = io.clock ? io.clock : &system_clock;
-  env.version = &version;
-  env.settings = settings;
-  if (line.closing_year) env.years.closing = *line.closing_year;
-  window::Form form(std::move(env));
+  window::Form form(host->environment());
 
   ConsoleShell shell(io.out, io.in, line.yes, io.interactive);
   shell.attach(form, io.err);

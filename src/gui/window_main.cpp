@@ -4,36 +4,24 @@
 #include <iostream>
 #include <memory>
 
+#include "cli/exit_status.h"
 #include "gui/run_window.h"
-#include "layout/settings.h"
-#include "platform/fs/file_system.h"
-#include "platform/os/clock.h"
-#include "platform/os/windows_version.h"
+#include "operation/host_environment.h"
 #include "run/rollover.h"
 #include "window/form.h"
 
 namespace riapri::gui {
 
 int window_main(const cli::CommandLine& line) {
-  layout::Settings settings;
-  std::unique_ptr<platform::fs::FileSystem> fs;
+  std::unique_ptr<operation::HostEnvironment> host;
   try {
-    settings = layout::Settings::load(line.config);
-    for (const auto& drive : line.drives) settings.drives.push_back(drive);
-    fs = platform::fs::make_host_file_system(settings.path_map());
+    host = std::make_unique<operation::HostEnvironment>(
+        operation::program_settings(line.config, line.drives), line.closing_year);
   } catch (const std::exception& e) {
     std::cerr << "riapri: settings: " << e.what() << std::endl;
-    return 2;
+    return cli::kExitStopped;
   }
-  const platform::os::SystemClock clock;
-  const platform::os::HostVersionSource version;
-  window::Environment env;
-  env.fs = fs.get();
-  env.clock = &clock;
-  env.version = &version;
-  env.settings = settings;
-  if (line.closing_year) env.years.closing = *line.closing_year;
-  window::Form form(std::move(env));
+  window::Form form(host->environment());
 
   static int argc = 1;
   static char name[] = "riapri";
