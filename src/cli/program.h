@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "platform/os/clock.h"
 
 namespace riapri::cli {
@@ -20,14 +21,7 @@ struct ProgramIo {
 
 // The whole program for the arguments after its name: parses the command
 // line, builds the window model and runs the command. Returns the exit
-// status: 0 all done, 1 done but some step reported an error, 2 refused or
-// stopped, 64 wrong usage.
+// status (cli/exit_status.h).
 int program_main(const std::vector<std::string>& args, ProgramIo io);
-
-// Exit statuses.
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitErrors = 1;
-inline constexpr int kExitStopped = 2;
-inline constexpr int kExitUsage = 64;
 
 }  // namespace riapri::cli

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "archive/restore.h"
+#include "cli/exit_status.h"
 #include "layout/installation_layout.h"
 #include "platform/fs/archive_in_use.h"
 #include "platform/os/error.h"
@@ -52,7 +53,7 @@ int restore(window::Form& form, window::Shell& shell, const std::optional<std::s
           << " completes it\n";
     }
     out.flush();
-    return 0;
+    return kExitDone;
   }
 
   const std::string data = layout::data_folder(form.PercorsoBase);
@@ -62,11 +63,11 @@ int restore(window::Form& form, window::Shell& shell, const std::optional<std::s
                         window::Buttons::YesNo, window::Icon::Exclamation,
                         "Zerbix") == window::Answer::No) {
     err << "riapri restore: not confirmed; nothing changed" << std::endl;
-    return 2;
+    return kExitStopped;
   }
   if (const std::string busy = installation_busy(form); !busy.empty()) {
     err << "riapri restore: " << busy << "; nothing changed" << std::endl;
-    return 2;
+    return kExitStopped;
   }
   try {
     const auto result =
@@ -76,11 +77,11 @@ int restore(window::Form& form, window::Shell& shell, const std::optional<std::s
       out << "; the former data folder is kept as " << form.PercorsoBase << result.kept;
     }
     out << std::endl;
-    return 0;
+    return kExitDone;
   } catch (const std::exception& e) {
     const auto* pe = dynamic_cast<const platform::Error*>(&e);
     err << "riapri restore: " << (pe ? pe->description() : std::string(e.what())) << std::endl;
-    return 2;
+    return kExitStopped;
   }
 }
 
