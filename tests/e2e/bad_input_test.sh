@@ -15,10 +15,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-closing=$(($(date +%Y) - 1))
-new=$((closing + 1))
-rel="Program files/Zerbix Soluzioni Velmora"
-archive() { echo "$1/$rel/dati/esercizi/Azienda_$2/$3/dati.mdb"; }
 generate() {
   "$RIAPRI_INSTALLATION" "$1" --companies 1,3 --closing-year "$closing" \
     --warehouse-movements 20000 >/dev/null

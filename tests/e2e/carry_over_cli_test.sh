@@ -4,20 +4,14 @@
 # they print and what they leave in the archives.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-expect_eq() {  # expect_eq WHAT ACTUAL EXPECTED
-  [[ "$2" == "$3" ]] || fail "$1: got '$2', expected '$3'"
-}
 
 # Years that put today inside the new year, so that the date gate opens.
-closing=$(($(date +%Y) - 1))
-new=$((closing + 1))
 drive="$work/c"
 "$RIAPRI_INSTALLATION" "$drive" --companies 1 --closing-year "$closing" --articles 30 \
   --warehouse-movements 300 --accounting-movements 40 --open-items 12 >/dev/null
 company="$drive/Program files/Zerbix Soluzioni Velmora/dati/esercizi/Azienda_1"
 old="$company/$closing/dati.mdb"
 nuovo="$company/$new/dati.mdb"
-q() { sqlite3 "$1" "$2"; }
 riapri() {  # riapri SUBCOMMAND ARGS...: output in $out, status in $status
   set +e
   out=$("$RIAPRI" "$@" --closing-year "$closing" --drive "C=$drive" </dev/null 2>&1)

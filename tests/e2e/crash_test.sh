@@ -26,16 +26,12 @@ else
 fi
 
 # Years that put today inside the new year, so that the date gate opens.
-closing=$(($(date +%Y) - 1))
-new=$((closing + 1))
 companies=(1 3)
-rel="Program files/Zerbix Soluzioni Velmora"
 tpl="$work/template"
 "$RIAPRI_INSTALLATION" "$tpl" --companies 1,3 --closing-year "$closing" --articles 400 \
   --warehouse-movements 40000 --accounting-movements 3000 --open-items 1500 \
   --schedule-entries 10000 --document-rows 400 >/dev/null
 
-archive() { echo "$1/$rel/dati/esercizi/Azienda_$2/$3/dati.mdb"; }
 # Content of an archive as SQLite sees it (a hot journal beside the file is
 # rolled back first, as on any open).
 content() { sqlite3 "$1" .dump | sha256sum | cut -d' ' -f1; }

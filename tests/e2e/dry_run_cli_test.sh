@@ -7,9 +7,6 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/holders.sh"
 
-closing=$(($(date +%Y) - 1))
-new=$((closing + 1))
-rel="Program files/Zerbix Soluzioni Velmora"
 fresh() {  # fresh NAME [CLOSING]: a new installation, its drive printed
   "$RIAPRI_INSTALLATION" "$work/$1" --companies 1,3,4 --closing-year "${2:-$closing}" >/dev/null
   echo "$work/$1"
@@ -27,7 +24,6 @@ tree_state() {
   (cd "$1" && find . -printf '%y %p %s %m %T@ %C@\n' | sort &&
     find . -type f -print0 | sort -z | xargs -0 sha256sum)
 }
-q() { sqlite3 "$1" "$2"; }
 stops_with() {  # stops_with WHAT TEXT: exit 2, last line names TEXT
   [ "$status" -eq 2 ] || fail "$1: exit $status, expected 2: $(tail -n 1 <<<"$out") $(cat "$work/err")"
   tail -n 1 <<<"$out" | grep -q "^the run would stop: .*$2" ||

@@ -7,14 +7,6 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-closing=$(($(date +%Y) - 1))
-new=$((closing + 1))
-rel="Program files/Zerbix Soluzioni Velmora/dati/esercizi"
-archive() { echo "$1/$rel/Azienda_$2/$3/dati.mdb"; }
-q() { sqlite3 "$1" "$2"; }
-expect_eq() {  # expect_eq WHAT ACTUAL EXPECTED
-  [[ "$2" == "$3" ]] || fail "$1: got '$2', expected '$3'"
-}
 riapri_on() {  # riapri_on DRIVE EXPECTED_STATUS ARGS...: output in $out
   local drive=$1 expected=$2 status=0
   shift 2

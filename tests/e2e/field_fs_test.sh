@@ -8,11 +8,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-conf="$(cd "$(dirname "$0")/../.." && pwd)/config/riapri.conf"
-closing=$(($(date +%Y) - 1))
-new=$((closing + 1))
 copy="Copia_dati_$(date +%d%m%Y)"
-rel="Program files/Zerbix Soluzioni Velmora"
 tpl="$work/template"
 "$RIAPRI_INSTALLATION" "$tpl" --config "$conf" --companies 1,3 --closing-year "$closing" >/dev/null
 

@@ -8,9 +8,6 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/holders.sh"
 
-closing=$(($(date +%Y) - 1))
-new=$((closing + 1))
-rel="Program files/Zerbix Soluzioni Velmora"
 tpl="$work/template"
 "$RIAPRI_INSTALLATION" "$tpl" --companies 1,3 --closing-year "$closing" --articles 200 \
   --warehouse-movements 4000 --accounting-movements 3000 --document-rows 200 >/dev/null
@@ -20,8 +17,6 @@ cp -a "$tpl" "$done_tpl"
 "$RIAPRI" run --yes --drive "C=$done_tpl" --closing-year "$closing" >/dev/null 2>&1 ||
   fail "setup: the first run failed"
 
-archive() { echo "$1/$rel/dati/esercizi/Azienda_$2/$3/dati.mdb"; }
-q() { sqlite3 "$1" "$2"; }
 run() { "$RIAPRI" run --yes --drive "C=$1" --closing-year "$closing"; }
 # A fresh copy of installation $1 at $work/$2, printed.
 fresh() { rm -rf "${work:?}/$2" && cp -a "$1" "$work/$2" && echo "$work/$2"; }

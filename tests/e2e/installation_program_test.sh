@@ -2,15 +2,7 @@
 # riapri-installation from the command line: the printed places, the files it
 # writes, the --config credentials, wrong usage and an existing installation.
 set -euo pipefail
-: "${RIAPRI_INSTALLATION:?path of riapri-installation}"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/common.sh"
 
 "$RIAPRI_INSTALLATION" --help | grep -q -- '--warehouse-movements' || fail "--help lists the options"
 

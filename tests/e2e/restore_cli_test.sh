@@ -7,10 +7,8 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-closing=$(($(date +%Y) - 1))
 tpl="$work/tpl"
 "$RIAPRI_INSTALLATION" "$tpl" --companies 1,3 --closing-year "$closing" >/dev/null
-rel="Program files/Zerbix Soluzioni Velmora"
 riapri_on() {  # riapri_on DRIVE ARGS...: status in $status, output in $out
   local drive=$1
   shift

@@ -6,7 +6,6 @@ source "$(dirname "$0")/common.sh"
 count() { sqlite3 "$1" "$2"; }
 
 # The Jet password of the shipped settings: it must never be printed.
-conf="$(cd "$(dirname "$0")/../.." && pwd)/config/riapri.conf"
 password=$(sed -n 's/^jet_password *= *//p' "$conf")
 
 # Whether a faked date reaches the program (libfaketime may not load beside a

@@ -14,8 +14,6 @@ printf 'jet_user = %s\njet_password = %s\n' "$user" "$password" >"$work/gen.conf
 lower=${password,,}
 upper=${password^^}
 
-closing=$(($(date +%Y) - 1))
-new=$((closing + 1))
 c="$work/c"
 "$RIAPRI_INSTALLATION" "$c" --companies 1,3 --closing-year "$closing" --config "$work/gen.conf" \
   >"$work/gen.out" 2>&1

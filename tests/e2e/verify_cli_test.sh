@@ -5,8 +5,6 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-closing=$(($(date +%Y) - 1))
-new=$((closing + 1))
 drive="$work/c"
 "$RIAPRI_INSTALLATION" "$drive" --companies 1,3 --closing-year "$closing" --articles 25 \
   --warehouse-movements 200 --accounting-movements 30 --open-items 9 >/dev/null
