@@ -11,7 +11,7 @@
 namespace riapri::operation {
 
 // What the operations use of the machine, injected. A program builds one
-// (see host_environment in src/cli) and every operation reads it; none
+// (operation/host_environment.h) and every operation reads it; none
 // owns what it points to. `fs` and `clock` are never null in an environment
 // handed to an operation.
 struct Environment {
