@@ -7,6 +7,8 @@
 //                       to the new-year folder
 //   init --company N    initialises company N's new-year archive (which must
 //                       exist)
+//   counters            prints the counters the initialisation resets, one a
+//                       line, for a reference that does the same work
 //
 // The installation is settled as the run settles it with the source LOCAL;
 // the system database is not opened, so only the phase's own work is done.
@@ -38,6 +40,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: riapri-phase safety-copy|new-year|init [options]\n"
+    "       riapri-phase counters\n"
     "options:\n"
     "  --company N         company of init, 1 to 10\n"
     "  --drive X=DIR       host folder of a drive (repeatable)\n"
@@ -68,6 +71,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage("no phase given");
   const std::string phase = args[0];
+  if (phase == "counters" && args.size() == 1) {
+    for (const std::string& name : archive::reset_counter_names()) std::cout << name << "\n";
+    return 0;
+  }
   if (phase != "safety-copy" && phase != "new-year" && phase != "init")
     return usage("unknown phase " + phase);
 

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "archive/initialisation.h"
 #include "layout/installation_layout.h"
 #include "platform/db/workgroup.h"
 #include "platform/fs/path_map.h"
@@ -195,15 +196,11 @@ constexpr const char* kSchema[] = {
     " Colli INTEGER)",
 };
 
-// Counters of CONTATORI, in the order the initialisation resets them, and
+// Counters of CONTATORI: those the initialisation resets, in its order, then
 // the accounting counter that it keeps.
 std::vector<std::string> counter_names() {
-  std::vector<std::string> names = {"Progr_Fatture",      "Progr_ddt",        "Progr_OrdFor",
-                                    "Progr_Carico_Merce", "Progr_Preventivo", "Progr_Bolla"};
-  for (int k = 1; k <= 20; ++k) names.push_back("Progr_" + std::to_string(k));
-  for (const char* n : {"Codice_Libero", "Contatore_Corpo_Documenti", "Progr_Mov_Mag",
-                        "Progr_Mov_Provv", "Progr_Mov_Trasp", "Progr_Mov_Iva", "Progr_mov_cont"})
-    names.push_back(n);
+  std::vector<std::string> names = archive::reset_counter_names();
+  names.emplace_back("Progr_mov_cont");
   return names;
 }
 
