@@ -63,7 +63,6 @@ TEST(TextTest, LeadingNumber) {
 
 TEST(TextTest, DateFormats) {
   DateTime d{2024, 3, 7, 9, 5, 1, true, true};
-  EXPECT_EQ(format_ddmmyyyy(d), "07032024");
   EXPECT_EQ(format_dd_mm_yyyy(d), "07/03/2024");
   EXPECT_EQ(format_time(d), "09:05:01");
   // Zeros in front up to the width, wider values written whole.
@@ -104,11 +103,6 @@ TEST(TextTest, ParseDateText) {
       {"12/31/2023", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_date_text(c.text), c.want) << c.text;
-}
-
-TEST(TextTest, DoubleQuotes) {
-  EXPECT_EQ(double_quotes("l'a'"), "l''a''");
-  EXPECT_EQ(double_quotes(""), "");
 }
 
 }  // namespace

@@ -229,12 +229,6 @@ DateTime date_time_of(const os::LocalDateTime& t) {
   return d;
 }
 
-std::string format_ddmmyyyy(const DateTime& d) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d%02d%04d", d.day, d.month, d.year);
-  return buf;
-}
-
 namespace {
 
 // "aa<sep>bb<sep>cccc" (or "aa<sep>bb<sep>cc" without a third width) with
@@ -317,16 +311,6 @@ std::optional<DateTime> parse_date_text(std::string_view text) {
     if (!read_time(s, i, d) || i != s.size()) return std::nullopt;
   }
   return d;
-}
-
-std::string double_quotes(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out;
 }
 
 }  // namespace riapri::platform::db

@@ -34,9 +34,6 @@ double leading_number(std::string_view s);
 // The date and time of day that the clock read.
 DateTime date_time_of(const os::LocalDateTime& t);
 
-// "ddmmyyyy" of a date.
-std::string format_ddmmyyyy(const DateTime& d);
-
 // "dd/mm/yyyy".
 std::string format_dd_mm_yyyy(const DateTime& d);
 
@@ -47,8 +44,5 @@ std::string format_time(const DateTime& d);
 // " hh:mm[:ss]", or a time alone "hh:mm[:ss]"; also ISO "yyyy-mm-dd[ hh:mm:ss]".
 // Returns nullopt for a text that is not a valid date or time.
 std::optional<DateTime> parse_date_text(std::string_view s);
-
-// Replaces every "'" by "''".
-std::string double_quotes(std::string_view s);
 
 }  // namespace riapri::platform::db
