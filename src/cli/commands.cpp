@@ -206,10 +206,6 @@ const OptionInfo* find_option(std::string_view name) {
   return nullptr;
 }
 
-bool takes_option(const CommandInfo& info, std::string_view name) {
-  return std::find(info.options.begin(), info.options.end(), name) != info.options.end();
-}
-
 std::string_view nearest(std::string_view typed, const std::vector<std::string_view>& candidates) {
   std::string_view best;
   std::size_t best_distance = 0;

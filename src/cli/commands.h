@@ -48,9 +48,6 @@ const CommandInfo& command_info(Command command);
 // The option named `name` ("--drive"), or null.
 const OptionInfo* find_option(std::string_view name);
 
-// True iff `info` takes the option `name`.
-bool takes_option(const CommandInfo& info, std::string_view name);
-
 // The name among `candidates` nearest to `typed` by edit distance, when it is
 // near enough to be a slip of the fingers; "" otherwise.
 std::string_view nearest(std::string_view typed, const std::vector<std::string_view>& candidates);

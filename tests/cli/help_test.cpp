@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ std::vector<std::string> words(std::string_view text) {
   std::vector<std::string> out;
   for (std::string w; in >> w;) out.push_back(w);
   return out;
+}
+
+// True iff `info` takes the option `name`.
+bool takes_option(const CommandInfo& info, std::string_view name) {
+  return std::find(info.options.begin(), info.options.end(), name) != info.options.end();
 }
 
 // A value that the option accepts.
