@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fixed_version_source.h"
+
 namespace riapri::layout {
 namespace {
 
@@ -41,7 +43,7 @@ TEST(WindowsVersion, EveryRowOfTheMapping) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.platform << "/" << c.major << "." << c.minor);
     const FixedVersionSource source(VersionInfo{c.platform, c.major, c.minor});
-    EXPECT_EQ(gVersione_Windows(source), c.name);
+    EXPECT_EQ(windows_version_name(source), c.name);
     EXPECT_EQ(cartella_programmi(source), c.folder);
   }
 }
@@ -49,7 +51,7 @@ TEST(WindowsVersion, EveryRowOfTheMapping) {
 TEST(WindowsVersion, FailingCallReadsAsWindows3) {
   // The source answers nothing; the record keeps its zeroed fields.
   const FixedVersionSource failing(VersionInfo{2, 6, 1}, false);
-  EXPECT_EQ(gVersione_Windows(failing), "Windows 3.x");
+  EXPECT_EQ(windows_version_name(failing), "Windows 3.x");
   EXPECT_EQ(cartella_programmi(failing), "Programmi");
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fixed_version_source.h"
+
 namespace riapri::platform::os {
 namespace {
 

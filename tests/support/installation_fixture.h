@@ -7,8 +7,8 @@
 #include "installation/generator.h"
 #include "layout/settings.h"
 #include "platform/fs/file_system.h"
-#include "platform/os/clock.h"
-#include "platform/os/windows_version.h"
+#include "support/fixed_clock.h"
+#include "support/fixed_version_source.h"
 #include "support/temp_dir.h"
 #include "window/form.h"
 

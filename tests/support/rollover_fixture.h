@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "installation/generator.h"
-#include "platform/os/clock.h"
-#include "platform/os/windows_version.h"
 #include "support/faulty_file_system.h"
+#include "support/fixed_clock.h"
+#include "support/fixed_version_source.h"
 #include "support/temp_dir.h"
 #include "window/form.h"
 #include "window/scripted_shell.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/os/clock.h"
-#include "platform/os/windows_version.h"
+#include "support/fixed_clock.h"
+#include "support/fixed_version_source.h"
 #include "window/form.h"
 #include "window/load_step.h"
 

@@ -28,15 +28,4 @@ class SystemClock final : public Clock {
   LocalDateTime now() const override;
 };
 
-// A clock that answers what it was set to (tests).
-class FixedClock final : public Clock {
- public:
-  explicit FixedClock(LocalDateTime t) : t_(t) {}
-  LocalDateTime now() const override { return t_; }
-  void set(LocalDateTime t) { t_ = t; }
-
- private:
-  LocalDateTime t_;
-};
-
 }  // namespace riapri::platform::os

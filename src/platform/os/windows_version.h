@@ -26,18 +26,4 @@ class HostVersionSource final : public VersionSource {
   bool get(VersionInfo& info) const override;
 };
 
-// A fixed answer, or a failing call (tests).
-class FixedVersionSource final : public VersionSource {
- public:
-  explicit FixedVersionSource(VersionInfo v, bool ok = true) : v_(v), ok_(ok) {}
-  bool get(VersionInfo& info) const override {
-    if (ok_) info = v_;
-    return ok_;
-  }
-
- private:
-  VersionInfo v_;
-  bool ok_;
-};
-
 }  // namespace riapri::platform::os
