@@ -25,7 +25,7 @@ std::string missing_installation(window::Form& form) {
   }
   const bool arvex = form.chkArvex.value == 1 && form.cmbSorgente_index == 0;
   const std::string base =
-      layout::PercorsoBase(layout::Source::Local, arvex, x86, form.CartellaProgrammi, "");
+      layout::installation_base(layout::Source::Local, arvex, x86, form.CartellaProgrammi, "");
   // With SERVER the data live where the system database says; the product
   // itself must still be installed here.
   const std::string wanted =

@@ -38,15 +38,16 @@ std::string jet(const Settings& s, std::string_view data_source, std::string_vie
 
 }  // namespace
 
-std::string PercorsoBase(Source source, bool chk_arvex, bool x86_exists,
-                         std::string_view cartella_programmi, std::string_view server_percorso) {
+std::string installation_base(Source source, bool chk_arvex, bool x86_exists,
+                              std::string_view cartella_programmi,
+                              std::string_view server_percorso) {
   if (source == Source::Server) return std::string(server_percorso);
   if (chk_arvex) return cat({"c:\\", cartella_programmi, "\\Arvex\\"});
   if (x86_exists) return cat({kProgramFilesX86, "\\", kMaker, "\\"});
   return cat({"c:\\", cartella_programmi, "\\", kMaker, "\\"});
 }
 
-std::string PercorsoMdw(bool x86_exists, std::string_view cartella_programmi) {
+std::string workgroup_file(bool x86_exists, std::string_view cartella_programmi) {
   if (x86_exists) return cat({kProgramFilesX86, "\\", kMaker, "\\Dati\\system\\System.mdw"});
   return cat({"c:\\", cartella_programmi, "\\", kMaker, "\\Dati\\system\\System.mdw"});
 }

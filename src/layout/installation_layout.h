@@ -15,11 +15,12 @@ inline constexpr std::string_view kProgramFilesX86 = "C:\\Program Files (x86)";
 
 // The installation root PercorsoBase. `server_percorso` is the system row's
 // Percorso as text, used verbatim with Source::Server.
-std::string PercorsoBase(Source source, bool chk_arvex, bool x86_exists,
-                         std::string_view cartella_programmi, std::string_view server_percorso);
+std::string installation_base(Source source, bool chk_arvex, bool x86_exists,
+                              std::string_view cartella_programmi,
+                              std::string_view server_percorso);
 
 // The workgroup file PercorsoMdw, from the presence of the x86 folder alone.
-std::string PercorsoMdw(bool x86_exists, std::string_view cartella_programmi);
+std::string workgroup_file(bool x86_exists, std::string_view cartella_programmi);
 
 // "Azienda_" + n, n in decimal without leading zeros.
 std::string company_folder_name(int n);

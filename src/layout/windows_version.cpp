@@ -4,7 +4,7 @@
 
 namespace riapri::layout {
 
-std::string gVersione_Windows(const platform::os::VersionSource& source) {
+std::string windows_version_name(const platform::os::VersionSource& source) {
   // A failing call leaves the record zeroed, so it reads as platform 0.
   platform::os::VersionInfo info{};
   source.get(info);
@@ -53,8 +53,8 @@ std::string cartella_programmi(const std::string& first, const std::string& seco
 }
 
 std::string cartella_programmi(const platform::os::VersionSource& source) {
-  const std::string first = gVersione_Windows(source);
-  const std::string second = gVersione_Windows(source);
+  const std::string first = windows_version_name(source);
+  const std::string second = windows_version_name(source);
   return cartella_programmi(first, second);
 }
 

@@ -7,7 +7,7 @@
 namespace riapri::layout {
 
 // Names the running Windows version from the version record.
-std::string gVersione_Windows(const platform::os::VersionSource& source);
+std::string windows_version_name(const platform::os::VersionSource& source);
 
 // "Program files" when the first name upper-cased is "WINDOWS VISTA" or the
 // second is "WINDOWS 7", else "Programmi".

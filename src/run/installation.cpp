@@ -29,9 +29,9 @@ void apply_installation(window::Form& form, const db::Variant& percorso) {
   const auto source = form.cmbSorgente_index == 0 ? layout::Source::Local : layout::Source::Server;
   const std::string server_root =
       source == layout::Source::Server ? percorso.to_text() : std::string();
-  form.PercorsoBase = layout::PercorsoBase(source, form.chkArvex.value == 1, x86,
-                                           form.CartellaProgrammi, server_root);
-  form.PercorsoMdw = layout::PercorsoMdw(x86, form.CartellaProgrammi);
+  form.PercorsoBase = layout::installation_base(source, form.chkArvex.value == 1, x86,
+                                                form.CartellaProgrammi, server_root);
+  form.PercorsoMdw = layout::workgroup_file(x86, form.CartellaProgrammi);
 }
 
 void settle_installation(window::Form& form) {

@@ -44,8 +44,8 @@ TEST(InstallationLayout, RootAndWorkgroupRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.base) + " / " + c.mdw);
-    EXPECT_EQ(PercorsoBase(c.source, c.arvex, c.x86, c.cartella, c.server), c.base);
-    EXPECT_EQ(PercorsoMdw(c.x86, c.cartella), c.mdw);
+    EXPECT_EQ(installation_base(c.source, c.arvex, c.x86, c.cartella, c.server), c.base);
+    EXPECT_EQ(workgroup_file(c.x86, c.cartella), c.mdw);
   }
 }
 

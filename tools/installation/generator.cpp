@@ -571,17 +571,17 @@ Installation generate(const Options& options) {
   switch (options.root) {
     case Root::ProgramFilesX86:
     case Root::Programmi:
-      inst.percorso_base = layout::PercorsoBase(layout::Source::Local, false, x86, cp, "");
+      inst.percorso_base = layout::installation_base(layout::Source::Local, false, x86, cp, "");
       break;
     case Root::Arvex:
-      inst.percorso_base = layout::PercorsoBase(layout::Source::Local, true, x86, cp, "");
+      inst.percorso_base = layout::installation_base(layout::Source::Local, true, x86, cp, "");
       break;
     case Root::Server:
       inst.percorso_base =
-          layout::PercorsoBase(layout::Source::Server, false, x86, cp, options.server_root);
+          layout::installation_base(layout::Source::Server, false, x86, cp, options.server_root);
       break;
   }
-  inst.percorso_mdw = layout::PercorsoMdw(x86, cp);
+  inst.percorso_mdw = layout::workgroup_file(x86, cp);
 
   // Refuse to write over an earlier installation.
   std::vector<std::pair<int, std::string>> archives;
