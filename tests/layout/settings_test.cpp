@@ -11,32 +11,13 @@
 #include <string>
 
 #include "platform/os/error.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace riapri::layout {
 namespace {
 
-// Sets (or clears, with nullptr) an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 // Clears every variable the settings read.
 struct CleanEnv {
