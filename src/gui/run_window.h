@@ -6,7 +6,7 @@
 //
 //   riapri::window::Form form(env);
 //   return riapri::gui::run_window(
-//       form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); }, argc, argv);
+//       form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); }, argc, argv);
 //
 // run_window() makes the QApplication (unless one exists), runs the load
 // step, shows the window centred and runs the event loop. It returns the

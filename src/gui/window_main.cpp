@@ -9,8 +9,8 @@
 #include "platform/fs/file_system.h"
 #include "platform/os/clock.h"
 #include "platform/os/windows_version.h"
-#include "run/rollover.h"
 #include "window/form.h"
+#include "window/rollover_adapter.h"
 
 namespace riapri::gui {
 
@@ -40,7 +40,7 @@ int window_main(const cli::CommandLine& line) {
   static char* argv[] = {name, nullptr};
   try {
     return run_window(
-        form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); }, argc, argv,
+        form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); }, argc, argv,
         [&line](window::Form& f) {
           if (line.source) {
             f.cmbSorgente_index = *line.source;

@@ -16,7 +16,7 @@
 #include "gui/event_list_view.h"
 #include "gui/main_window.h"
 #include "layout/installation_layout.h"
-#include "run/rollover.h"
+#include "window/rollover_adapter.h"
 #include "support/installation_fixture.h"
 #include "window/load_step.h"
 
@@ -48,7 +48,7 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
   riapri::test::InstallationFixture installation;
   window::Form form(installation.environment());
   window::Form_Load(form);
-  MainWindow w(form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); });
+  MainWindow w(form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); });
   w.show();
   auto* cmd = qobject_cast<QPushButton*>(w.control_widget("cmd"));
   ASSERT_TRUE(cmd->isEnabled());
@@ -115,7 +115,7 @@ TEST(WindowRun, AnsweringNoTouchesNothing) {
   riapri::test::InstallationFixture installation;
   window::Form form(installation.environment());
   window::Form_Load(form);
-  MainWindow w(form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); });
+  MainWindow w(form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); });
   w.show();
   riapri::test::BoxDriver boxes;
   boxes.queue(QMessageBox::No);
@@ -131,7 +131,7 @@ TEST(WindowRun, AGeneralErrorShowsItsCauseAsTheBoxDetail) {
   window::Form form(installation.environment());
   window::Form_Load(form);
   std::filesystem::remove(form.paths().to_host(std::string(layout::kSystemDatabase)));
-  MainWindow w(form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); });
+  MainWindow w(form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); });
   w.show();
   riapri::test::BoxDriver boxes;
   QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmd")), Qt::LeftButton);
@@ -151,7 +151,7 @@ TEST(WindowRun, NoCompanyStopsWithAWarningBeforeTheSafetyCopy) {
   std::filesystem::remove(installation.installation().closing_archives.at(0));
   window::Form form(installation.environment());
   window::Form_Load(form);
-  MainWindow w(form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); });
+  MainWindow w(form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); });
   w.show();
   riapri::test::BoxDriver boxes;
   QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmd")), Qt::LeftButton);
