@@ -16,9 +16,9 @@
 #include "gui/event_list_view.h"
 #include "gui/main_window.h"
 #include "layout/installation_layout.h"
-#include "window/rollover_adapter.h"
 #include "support/installation_fixture.h"
 #include "window/load_step.h"
+#include "window/rollover_adapter.h"
 
 namespace riapri::gui {
 namespace {
