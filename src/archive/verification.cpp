@@ -548,6 +548,8 @@ std::vector<int> companies_with_both_archives(const operation::Context& context)
   return found;
 }
 
+namespace {
+
 CompanyCheck verify_company(const operation::Context& context, int n) {
   const auto& years = context.years();
   const auto& settings = context.settings();
@@ -610,6 +612,8 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
   }
   return result;
 }
+
+}  // namespace
 
 Verification verify_companies(const operation::Context& context,
                               const std::vector<int>& companies) {

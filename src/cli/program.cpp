@@ -98,8 +98,7 @@ int settled_command(const CommandLine& line, window::Form& form, ConsoleShell& s
   try {
     window::settle_installation(form);
   } catch (const std::exception& e) {
-    shell.message_box("ERRORE GENERALE, contattare l'assistenza!", window::Buttons::OK,
-                      window::Icon::Critical, "Zerbix");
+    window::show_general_error(shell, e.what());
     io.err << "riapri: " << e.what() << std::endl;
     return kExitStopped;
   }

@@ -132,9 +132,7 @@ class RolloverAdapter final : public run::RolloverObserver {
 
   void general_error(const std::string& cause) {
     form_.changed();
-    shell_.explain_next_box(cause);
-    shell_.message_box("ERRORE GENERALE, contattare l'assistenza!", Buttons::OK, Icon::Critical,
-                       kTitle);
+    show_general_error(shell_, cause);
   }
 
  private:
@@ -143,11 +141,18 @@ class RolloverAdapter final : public run::RolloverObserver {
   FormObserver shown_;
 };
 
-}  // namespace
-
+// Where the form's controls say the installation is.
 run::InstallationChoice installation_choice(const Form& form) {
   return {form.cmbSorgente_index == 0 ? layout::Source::Local : layout::Source::Server,
           form.chkArvex.value == 1, form.CartellaProgrammi};
+}
+
+}  // namespace
+
+void show_general_error(Shell& shell, const std::string& cause) {
+  shell.explain_next_box(cause);
+  shell.message_box("ERRORE GENERALE, contattare l'assistenza!", Buttons::OK, Icon::Critical,
+                    kTitle);
 }
 
 operation::Context installation_context(const Form& form) {

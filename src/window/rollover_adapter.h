@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "run/rollover.h"
 #include "window/form.h"
 #include "window/shell.h"
@@ -17,8 +19,9 @@ run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate = {})
 // The Click of the execute button `cmd`.
 void cmd_Click(Form& form, Shell& shell);
 
-// Where the form's controls say the installation is.
-run::InstallationChoice installation_choice(const Form& form);
+// The general error's box; `cause` is the detail of a shell that can show
+// one, never in the box's text.
+void show_general_error(Shell& shell, const std::string& cause);
 
 // An operation's context on the installation the form shows.
 operation::Context installation_context(const Form& form);

@@ -27,8 +27,8 @@ std::uint64_t folder_bytes(const stdfs::path& folder) {
 
 Plan plan_with(test::RolloverFixture& f, std::uint64_t free) {
   window::Form& form = f.load();
-  const operation::Context context{
-      form.env(), settle_installation(form.env(), window::installation_choice(form))};
+  window::settle_installation(form);
+  const operation::Context context = window::installation_context(form);
   operation::SilentObserver observer;
   return plan_rollover(context, observer,
                        [free](const stdfs::path&) -> std::optional<std::uint64_t> { return free; });

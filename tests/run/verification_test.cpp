@@ -131,7 +131,7 @@ TEST_F(Verification, AnArchiveAlteredByHandFailsTheCheckThatCoversIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.alteration);
     ArchiveSql(archive).exec(c.alteration);
-    const CompanyCheck result = verify_company(*context_, 1);
+    const CompanyCheck result = verify_companies(*context_, {1}).companies.at(0);
     EXPECT_EQ(result.error, "");
     EXPECT_EQ(failing(result), c.failing);
     if (!c.failing.empty()) {
