@@ -12,6 +12,7 @@
 #include "platform/os/error.h"
 #include "support/archive_sql.h"
 #include "support/rollover_fixture.h"
+#include "window/load_step.h"
 
 namespace riapri::run {
 namespace {
@@ -159,6 +160,72 @@ TEST(RolloverValue, AFailedInitialisationIsReportedAndTheCompanyNotOpened) {
   const auto failed = std::find(heard.begin(), heard.end(), "failed INIZIALIZZAZIONE_FILE");
   ASSERT_NE(failed, heard.end());
   EXPECT_EQ(*(failed + 1), "finish 1 not opened");
+}
+
+// A file system whose listing fails for one company's folders, as a disk
+// that cannot be read there.
+class ListingFails final : public platform::fs::FileSystem {
+ public:
+  ListingFails(platform::fs::FileSystem& real, std::string company)
+      : real_(real), company_(std::move(company)) {}
+  const platform::fs::PathMap& paths() const override { return real_.paths(); }
+  bool folder_exists(std::string_view path) override { return real_.folder_exists(path); }
+  std::string dir(std::string_view path, int attributes) override {
+    if (path.find(company_) != std::string_view::npos) {
+      throw platform::Error(platform::err::kPathFileAccess, "Path/File access error");
+    }
+    return real_.dir(path, attributes);
+  }
+  void make_folder(std::string_view path) override { real_.make_folder(path); }
+  void copy_folder(std::string_view source, std::string_view destination,
+                   const platform::fs::CopyProgress& progress,
+                   platform::fs::FileSnapshots* snapshots) override {
+    real_.copy_folder(source, destination, progress, snapshots);
+  }
+  void copy_folder_whole(std::string_view source, std::string_view destination,
+                         const platform::fs::CopyProgress& progress,
+                         platform::fs::FileSnapshots* snapshots) override {
+    real_.copy_folder_whole(source, destination, progress, snapshots);
+  }
+  std::unique_ptr<platform::fs::TextFile> open_append(std::string_view path) override {
+    return real_.open_append(path);
+  }
+
+ private:
+  platform::fs::FileSystem& real_;
+  std::string company_;
+};
+
+// The discovery fails at company 5: that failure is an error of the run,
+// and companies 1 and 3, found before it, are opened all the same. The
+// window keeps the count it showed.
+TEST(Rollover, ADiscoveryFailureIsAnErrorAndTheCompaniesFoundBeforeItGoOn) {
+  auto options = RolloverFixture::default_options();
+  options.companies = {1, 3, 5};
+  RolloverFixture f(options);
+  ListingFails listing(*f.fs, "Azienda_5");
+  window::Environment env;
+  env.fs = &listing;
+  env.clock = &f.clock;
+  env.version = &f.version;
+  env.settings = f.settings;
+  window::Form form(std::move(env));
+  window::Form_Load(form);
+
+  const Rollover r = window::run_rollover(form, f.shell);
+
+  EXPECT_EQ(r.outcome, Outcome::DoneWithErrors);
+  EXPECT_EQ(r.opened, (std::vector<int>{1, 3}));
+  const std::vector<std::string> expected = {
+      kQuestion,
+      "Error 75 (Path/File access error) in procedure CONTROLLO_AZIENDE of Form frmRiapri",
+      "Riapertura nuovo esercizio per L'azienda: " + company_name(1) + " eseguita",
+      "Riapertura nuovo esercizio per L'azienda: " + company_name(3) + " eseguita",
+      "APERTURA NUOVO ESERCIZIO CONCLUSA CON ERRORI: controllare il log eventi"};
+  EXPECT_EQ(texts(f.shell), expected);
+  EXPECT_EQ(form.lblNumAzienda.caption, "1");  // as the load step left it
+  EXPECT_EQ(form.ContaAziende, 2);
+  EXPECT_EQ(form.ElencoAziende[5], "");
 }
 
 TEST(Rollover, OpensTheNewYearForEveryActiveCompany) {
