@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/company_discovery.h"
 #include "operation/context.h"
 #include "run/installation.h"
 #include "run/rollover_observer.h"
