@@ -46,21 +46,6 @@ QMessageBox::Icon standard_icon(Icon i) {
   return QMessageBox::NoIcon;
 }
 
-// A box dismissed without a button (Escape, close box) gives the answer that
-// goes no further: No, or Cancel, or OK for a box that has only OK.
-Answer dismissed_answer(Buttons b) {
-  switch (b) {
-    case Buttons::OK:
-      return Answer::OK;
-    case Buttons::OKCancel:
-    case Buttons::YesNoCancel:
-      return Answer::Cancel;
-    case Buttons::YesNo:
-      return Answer::No;
-  }
-  return Answer::OK;
-}
-
 // The texts Qt writes itself on a message box, in Italian.
 class ItalianBoxTexts final : public QTranslator {
  public:
@@ -85,6 +70,19 @@ class ItalianBoxTexts final : public QTranslator {
 };
 
 }  // namespace
+
+Answer dismissed_answer(Buttons b) {
+  switch (b) {
+    case Buttons::OK:
+      return Answer::OK;
+    case Buttons::OKCancel:
+    case Buttons::YesNoCancel:
+      return Answer::Cancel;
+    case Buttons::YesNo:
+      return Answer::No;
+  }
+  return Answer::OK;
+}
 
 QtShell::QtShell(QWidget* window, ProgressSink progress)
     : window_(window), progress_(std::move(progress)) {
@@ -148,8 +146,6 @@ void QtShell::set_pointer(window::Pointer p) {
   }
   hourglass_ = want;
 }
-
-void QtShell::do_events() { QCoreApplication::processEvents(); }
 
 void QtShell::end_program(int status) { throw window::ProgramEnd{status}; }
 

@@ -10,11 +10,14 @@
 
 namespace riapri::gui {
 
-// The shell of the window. Message boxes are modal QMessageBoxes over the
-// window; a box with the default (empty) title carries the application's
-// title window::kAppTitle ("riapri"). Texts are shown as plain text, never
-// as markup; the buttons read "Sì", "No", "OK", "Annulla". The hourglass is an application-wide
-// override cursor.
+// The answer of a box dismissed without a button (Escape, close box): the
+// one that goes no further, No, or Cancel, or OK for a box that has only OK.
+window::Answer dismissed_answer(window::Buttons b);
+
+// The shell of the window, used on the GUI thread only. Message boxes are modal QMessageBoxes over
+// the window; a box with the default (empty) title carries the application's title
+// window::kAppTitle ("riapri"). Texts are shown as plain text, never as markup; the buttons read
+// "Sì", "No", "OK", "Annulla". The hourglass is an application-wide override cursor.
 class QtShell final : public window::Shell {
  public:
   using ProgressSink = std::function<void(std::uint64_t done, std::uint64_t total)>;
@@ -25,8 +28,9 @@ class QtShell final : public window::Shell {
   window::Answer message_box(const std::string& text, window::Buttons buttons, window::Icon icon,
                              const std::string& title) override;
   void set_pointer(window::Pointer p) override;
-  // Processes the window's pending events (repaint, input).
-  void do_events() override;
+  // Nothing: the work runs on a worker thread and the GUI thread's event
+  // loop never stops (see WindowShell).
+  void do_events() override {}
   // Throws window::ProgramEnd; the window ends the program where it catches it.
   [[noreturn]] void end_program(int status) override;
   // Closes the window once control is back in its event loop, so that a
