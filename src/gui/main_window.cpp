@@ -19,7 +19,6 @@
 #include "gui/event_list_view.h"
 #include "gui/pictures.h"
 #include "gui/qt_shell.h"
-#include "gui/window_shell.h"
 #include "window/controls.h"
 #include "window/load_step.h"
 #include "window/procedure_error.h"
@@ -135,14 +134,16 @@ void set_label_text(QLabel* l, const std::string& text) {
 
 MainWindow::MainWindow(window::Form& form, ExecuteHandler on_execute, QWidget* parent)
     : QWidget(parent), form_(form), on_execute_(std::move(on_execute)) {
-  qt_shell_ = std::make_unique<QtShell>(this, [this](std::uint64_t done, std::uint64_t total) {
-    const int permille = total == 0 ? 0 : static_cast<int>(done * 1000 / total);
-    copy_bar_->setValue(std::min(permille, 1000));
-    // Hidden until there is something to measure: empty, it looked like a
-    // text field.
-    if (copy_bar_->isHidden()) copy_bar_->show();
-  });
-  shell_ = std::make_unique<WindowShell>(*qt_shell_, calls_);
+  shell_ = std::make_unique<QtShell>(
+      this,
+      [this](std::uint64_t done, std::uint64_t total) {
+        const int permille = total == 0 ? 0 : static_cast<int>(done * 1000 / total);
+        copy_bar_->setValue(std::min(permille, 1000));
+        // Hidden until there is something to measure: empty, it looked like a
+        // text field.
+        if (copy_bar_->isHidden()) copy_bar_->show();
+      },
+      &calls_);
   build();
 
   // The form reports on the thread that changes it: the GUI thread repaints
@@ -448,7 +449,7 @@ void MainWindow::close_clicked() {
 
 void MainWindow::end_program(int status) {
   end_status_ = status;
-  qt_shell_->set_pointer(window::Pointer::Default);
+  shell_->set_pointer(window::Pointer::Default);
   emit programEnded(status);
   close();
 }

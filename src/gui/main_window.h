@@ -28,7 +28,6 @@ namespace riapri::gui {
 class EventListModel;
 class EventListView;
 class QtShell;
-class WindowShell;
 
 // Pixels of `twips` at `dpi` logical dots per inch (15 twips to a pixel at 96).
 int twips_to_pixels(int twips, qreal dpi);
@@ -61,7 +60,6 @@ class MainWindow final : public QWidget {
 
   // The shell the run is given: usable from the GUI thread and the worker.
   window::Shell& shell();
-  QtShell& qt_shell() { return *qt_shell_; }
 
   // True iff a run started by cmd is working.
   bool running() const { return worker_ != nullptr; }
@@ -119,8 +117,7 @@ class MainWindow final : public QWidget {
   window::Form& form_;
   ExecuteHandler on_execute_;
   GuiCalls calls_{this};
-  std::unique_ptr<QtShell> qt_shell_;
-  std::unique_ptr<WindowShell> shell_;
+  std::unique_ptr<QtShell> shell_;
   PendingUpdate<Reported> reported_{calls_, [this](Reported r) { show_reported(std::move(r)); }};
   // The run, and how it ended: the status it asked the program to end with,
   // or an exception that was not the run's to trap.
