@@ -46,6 +46,21 @@ QMessageBox::Icon standard_icon(Icon i) {
   return QMessageBox::NoIcon;
 }
 
+// A box dismissed without a button (Escape, close box) gives the answer that
+// goes no further: No, or Cancel, or OK for a box that has only OK.
+Answer dismissed_answer(Buttons b) {
+  switch (b) {
+    case Buttons::OK:
+      return Answer::OK;
+    case Buttons::OKCancel:
+    case Buttons::YesNoCancel:
+      return Answer::Cancel;
+    case Buttons::YesNo:
+      return Answer::No;
+  }
+  return Answer::OK;
+}
+
 // The texts Qt writes itself on a message box, in Italian.
 class ItalianBoxTexts final : public QTranslator {
  public:
@@ -68,21 +83,6 @@ class ItalianBoxTexts final : public QTranslator {
     return {};
   }
 };
-
-// A box dismissed without a button (Escape, close box) gives the answer that
-// goes no further: No, or Cancel, or OK for a box that has only OK.
-Answer dismissed_answer(Buttons b) {
-  switch (b) {
-    case Buttons::OK:
-      return Answer::OK;
-    case Buttons::OKCancel:
-    case Buttons::YesNoCancel:
-      return Answer::Cancel;
-    case Buttons::YesNo:
-      return Answer::No;
-  }
-  return Answer::OK;
-}
 
 }  // namespace
 

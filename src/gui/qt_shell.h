@@ -13,10 +13,19 @@
 
 namespace riapri::gui {
 
-// The shell of the window. Message boxes are modal QMessageBoxes over
-// the window; a box with the default (empty) title carries the application's title
-// window::kAppTitle ("riapri"). Texts are shown as plain text, never as markup; the buttons read
-// "Sì", "No", "OK", "Annulla". The hourglass is an application-wide override cursor.
+// The shell of the window. Message boxes are modal QMessageBoxes over the
+// window; a box with the default (empty) title carries the application's
+// title window::kAppTitle ("riapri"). Texts are shown as plain text, never
+// as markup; the buttons read "Sì", "No", "OK", "Annulla". The hourglass is
+// an application-wide override cursor.
+//
+// Given `worker_calls`, it also serves the work running on a worker thread:
+// a call from there is queued to the GUI thread in the order made. A box
+// waits there for the user's answer (the dismissed answer once the calls
+// are closed: the window is going away); the pointer, the box detail and the
+// close request do not wait; copy progress is gathered so that only the
+// newest figure is drawn. What touches the screen or the shell's own state
+// runs on the GUI thread only.
 class QtShell final : public window::Shell {
  public:
   using ProgressSink = std::function<void(std::uint64_t done, std::uint64_t total)>;

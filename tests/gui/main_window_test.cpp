@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -439,6 +440,7 @@ TEST_F(WindowTest, ABoxAskedByTheRunIsShownAndAnsweredOnTheGuiThread) {
   window::Answer answer = window::Answer::Yes;
   open([&](window::Form&, window::Shell& s) {
     on_worker = QThread::currentThread() != QCoreApplication::instance()->thread();
+    s.set_pointer(window::Pointer::Hourglass);
     s.explain_next_box("la causa");
     answer = s.message_box("Continuare?", window::Buttons::YesNo, window::Icon::Question, "Zerbix");
   });
@@ -451,6 +453,10 @@ TEST_F(WindowTest, ABoxAskedByTheRunIsShownAndAnsweredOnTheGuiThread) {
   EXPECT_EQ(boxes.seen[0].title, "Zerbix");
   EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(boxes.seen[0].detail, "la causa");
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);  // the run's hourglass
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  window_->shell().set_pointer(window::Pointer::Default);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(WindowTest, AWindowDestroyedDuringTheRunLetsItFinish) {
