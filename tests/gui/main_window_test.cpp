@@ -389,6 +389,8 @@ TEST_F(WindowTest, TheWindowAnswersWhileTheRunWorks) {
   std::promise<void> release;
   int runs = 0;
   open([&runs, released = release.get_future().share()](window::Form& f, window::Shell& s) {
+    // On the GUI thread the wait below would freeze the window for good.
+    ASSERT_NE(QThread::currentThread(), QCoreApplication::instance()->thread());
     ++runs;
     f.set_progress("ATTESA");
     s.copy_progress(50, 200);
