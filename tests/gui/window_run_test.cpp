@@ -14,6 +14,7 @@
 
 #include "gui/box_driver.h"
 #include "gui/event_list_view.h"
+#include "gui/event_loop.h"
 #include "gui/main_window.h"
 #include "layout/installation_layout.h"
 #include "support/installation_fixture.h"
@@ -56,6 +57,7 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
   EXPECT_TRUE(w.copy_bar()->isHidden());  // nothing copied yet
   riapri::test::BoxDriver boxes;          // Yes to the question, OK to the rest
   QTest::mouseClick(cmd, Qt::LeftButton);
+  riapri::test::wait_for_run_end(w);
   EXPECT_FALSE(w.copy_bar()->isHidden());
 
   // The boxes: the question first, one per company, then the final message.
@@ -120,6 +122,7 @@ TEST(WindowRun, AnsweringNoTouchesNothing) {
   riapri::test::BoxDriver boxes;
   boxes.queue(QMessageBox::No);
   QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmd")), Qt::LeftButton);
+  riapri::test::wait_for_run_end(w);
   EXPECT_EQ(boxes.seen.size(), 1u);
   EXPECT_EQ(form.events().size(), 0u);
   EXPECT_TRUE(w.control_widget("cmd")->isEnabled());
@@ -135,6 +138,7 @@ TEST(WindowRun, AGeneralErrorShowsItsCauseAsTheBoxDetail) {
   w.show();
   riapri::test::BoxDriver boxes;
   QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmd")), Qt::LeftButton);
+  riapri::test::wait_for_run_end(w);
   ASSERT_EQ(boxes.seen.size(), 2u);
   const auto& general = boxes.seen[1];
   EXPECT_EQ(general.text, "ERRORE GENERALE, contattare l'assistenza!");
@@ -155,6 +159,7 @@ TEST(WindowRun, NoCompanyStopsWithAWarningBeforeTheSafetyCopy) {
   w.show();
   riapri::test::BoxDriver boxes;
   QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmd")), Qt::LeftButton);
+  riapri::test::wait_for_run_end(w);
 
   ASSERT_EQ(boxes.seen.size(), 2u);
   const auto& box = boxes.seen[1];
