@@ -30,10 +30,12 @@
 #include "cli/command_line.h"
 #include "cli/console_shell.h"
 #include "layout/installation_layout.h"
+#include "operation/context.h"
 #include "operation/host_environment.h"
 #include "platform/db/variant.h"
 #include "run/installation.h"
 #include "window/form.h"
+#include "window/form_observer.h"
 #include "window/load_step.h"
 
 namespace {
@@ -110,21 +112,24 @@ int main(int argc, char** argv) {
     riapri::cli::ConsoleShell shell(std::cout, std::cin, true, false);
     shell.attach(form, std::cerr);
     window::Form_Load(form);
-    form.cmbSorgente_index = 0;
-    riapri::run::apply_installation(form, riapri::platform::db::Variant());
+    // LOCAL, as the run settles it, without reading the system row.
+    const riapri::operation::Context context{
+        form.env(),
+        riapri::run::installation_for(form.env(), {.programs_folder = form.CartellaProgrammi},
+                                      riapri::platform::db::Variant())};
+    window::FormObserver observer(form, shell);
 
     const auto t0 = std::chrono::steady_clock::now();
     bool ok = false;
     if (phase == "safety-copy") {
-      ok = archive::COPIO_CARTELLA_SALVATAGGIO(form, shell,
-                                               riapri::layout::data_folder(form.PercorsoBase));
+      ok = archive::copy_safety_folder(
+               context, riapri::layout::data_folder(context.installation.base), observer)
+               .has_value();
     } else if (phase == "new-year") {
-      archive::CreatedCompanies created{};
-      ok =
-          archive::CONTROLLO_AZIENDE(form, shell) && archive::CREO_NUOVO_ANNO(form, shell, created);
+      const archive::Companies companies = archive::discover_companies(context, observer);
+      ok = !companies.failed && !archive::create_new_year(context, companies, observer).failed;
     } else {
-      ok = archive::INIZIALIZZAZIONE_FILE(form, shell,
-                                          riapri::layout::company_folder_name(*company));
+      ok = archive::initialise_new_year(context, *company, observer);
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
     if (print_time) std::fprintf(stderr, "%.3f\n", took.count());

@@ -4,48 +4,30 @@
 
 #include "layout/installation_layout.h"
 #include "platform/fs/file_system.h"
-#include "window/procedure_error.h"
 
 namespace riapri::archive {
 
-std::vector<std::string> split_slot(const std::string& slot) {
-  std::vector<std::string> pieces;
-  std::string::size_type start = 0;
-  for (;;) {
-    auto star = slot.find('*', start);
-    if (star == std::string::npos) {
-      pieces.push_back(slot.substr(start));
-      return pieces;
-    }
-    pieces.push_back(slot.substr(start, star - start));
-    start = star + 1;
-  }
+int Companies::count() const {
+  int n = 0;
+  for (const std::string& archive : archives) n += archive.empty() ? 0 : 1;
+  return n;
 }
 
-bool slot_is_active(const std::string& slot) {
-  if (slot.empty()) return false;
-  auto pieces = split_slot(slot);
-  return pieces.size() > 1 && pieces[1] == kAttiva;
-}
-
-bool CONTROLLO_AZIENDE(window::Form& form, window::Shell& shell) {
+Companies discover_companies(const operation::Context& context, operation::Observer& observer) {
+  Companies companies;
   try {
-    const int closing = form.env().years.closing;
-    for (int n = 1; n <= 10; ++n) {
-      std::string path = layout::archive_path(form.PercorsoBase, n, closing);
-      if (!form.fs().dir(path, platform::fs::kAttrNormal).empty()) {
-        form.ElencoAziende[n] = path + "*" + kAttiva;
-        ++form.ContaAziende;
+    const int closing = context.years().closing;
+    for (int n = 1; n < static_cast<int>(companies.archives.size()); ++n) {
+      std::string path = layout::archive_path(context.installation.base, n, closing);
+      if (!context.fs().dir(path, platform::fs::kAttrNormal).empty()) {
+        companies.archives[static_cast<std::size_t>(n)] = std::move(path);
       }
     }
-    form.lblNumAzienda.caption = std::to_string(form.ContaAziende);
-    form.changed();
-    return true;
   } catch (const std::exception& e) {
-    form.changed();
-    window::report_procedure_error(shell, e, "CONTROLLO_AZIENDE");
-    return false;
+    companies.failed = true;
+    observer.failed(operation::failure_of(e, kDiscoveryProcedure));
   }
+  return companies;
 }
 
 }  // namespace riapri::archive

@@ -1,24 +1,32 @@
 #pragma once
 
-#include "window/form.h"
-#include "window/shell.h"
+#include <array>
+#include <string>
+
+#include "operation/context.h"
+#include "operation/observer.h"
 
 namespace riapri::archive {
 
-// Fills slot n of ElencoAziende with the closing-year archive path of company
-// n + "*ATTIVA" for every n in 1..10 whose archive is an ordinary file, adds
-// each one found to ContaAziende and shows the count on lblNumAzienda.
-// Reports a failure in its own message (procedure CONTROLLO_AZIENDE) and
-// returns false then; true when it reported nothing.
-bool CONTROLLO_AZIENDE(window::Form& form, window::Shell& shell);
+// The procedure name the discovery's failure message shows.
+inline constexpr const char* kDiscoveryProcedure = "CONTROLLO_AZIENDE";
 
-// The state word of an active slot.
-inline constexpr const char* kAttiva = "ATTIVA";
+// The companies found for the closing year: slot n (1..10) holds company n's
+// closing-year archive path (a Windows path), "" when it has none.
+struct Companies {
+  std::array<std::string, 11> archives;  // slot 0 unused
+  // A failure was trapped (and reported): the slots hold what was found
+  // before it.
+  bool failed = false;
 
-// Splits a slot at every "*".
-std::vector<std::string> split_slot(const std::string& slot);
+  bool found(int n) const { return !archives.at(static_cast<std::size_t>(n)).empty(); }
+  int count() const;
+};
 
-// True iff `slot` is not empty and its element 1 is exactly "ATTIVA".
-bool slot_is_active(const std::string& slot);
+// Finds every company n in 1..10 whose closing-year archive under
+// `context.installation.base` is an ordinary file. A failure is reported
+// through `observer` (procedure CONTROLLO_AZIENDE) and ends the search, with
+// `failed` set.
+Companies discover_companies(const operation::Context& context, operation::Observer& observer);
 
 }  // namespace riapri::archive

@@ -11,7 +11,6 @@
 #include "platform/fs/case_fold.h"
 #include "platform/os/error.h"
 #include "platform/os/stop_request.h"
-#include "window/procedure_error.h"
 
 namespace riapri::archive {
 
@@ -128,22 +127,23 @@ std::vector<std::string> document_tables(std::string_view stem) {
   return tables;
 }
 
-bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
-                           const std::string& Numero_Azienda) {
+bool initialise_new_year(const operation::Context& context, int company,
+                         operation::Observer& observer) {
   try {
-    const auto& years = form.env().years;
-    form.set_progress("STO INIZIALIZZANDO IL NUOVO ARCHIVIO...");
+    const auto& years = context.years();
+    const std::string& base = context.installation.base;
+    const std::string folder = layout::company_folder_name(company);
+    observer.progress("STO INIZIALIZZANDO IL NUOVO ARCHIVIO...");
 
     // An archive another program holds is never initialised under it.
-    platform::fs::require_archive_free(form.paths(), form.PercorsoBase + "Dati\\Esercizi\\" +
-                                                         Numero_Azienda + "\\" + years.next_text() +
-                                                         "\\dati.mdb");
+    platform::fs::require_archive_free(context.paths(), base + "Dati\\Esercizi\\" + folder + "\\" +
+                                                            years.next_text() + "\\dati.mdb");
 
     // One connection and one transaction for every change: SQLite has one
     // writer per file, and a crash or a failure leaves the archive as copied.
-    db::Connection connection(form.paths());
+    db::Connection connection(context.paths());
     connection.open(layout::company_connection_string(
-        form.env().settings, form.PercorsoBase, Numero_Azienda, years.next(), form.PercorsoMdw));
+        context.settings(), base, folder, years.next(), context.installation.workgroup_folder));
     db::Transaction transaction(connection);
     db::Command command;
     command.set_active_connection(connection);
@@ -152,7 +152,7 @@ bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
       passing_over_missing_table([&] { execute(command, "delete * from " + table); });
     }
 
-    if (gEsistenza_Tabella(connection, kScheduleTable)) {
+    if (table_exists(connection, kScheduleTable)) {
       passing_over_missing_table([&] {
         execute(command,
                 "DELETE * From scadenziario WHERE scadenza<#12/31/" + years.closing_text() + "#;");
@@ -164,7 +164,7 @@ bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
           [&] { execute(command, "delete * from " + db::quote_identifier(table)); });
     }
 
-    form.set_progress("STO RESETTANDO I PROGRESSIVI...");
+    observer.progress("STO RESETTANDO I PROGRESSIVI...");
     db::Recordset contatori;
     passing_over_missing_table([&] {
       contatori.open("CONTATORI", connection, db::CursorType::Keyset, db::LockType::Optimistic,
@@ -180,11 +180,9 @@ bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
     platform::os::stop_point();
     transaction.commit();
     connection.close();
-    form.chkInizializzazione.value = 1;
-    form.changed();
     return true;
   } catch (const std::exception& e) {
-    window::report_procedure_error(shell, e, "INIZIALIZZAZIONE_FILE");
+    observer.failed(operation::failure_of(e, kInitialisationProcedure));
     return false;
   }
 }

@@ -4,24 +4,28 @@
 #include <string_view>
 #include <vector>
 
+#include "operation/context.h"
+#include "operation/observer.h"
 #include "platform/db/connection.h"
-#include "window/form.h"
-#include "window/shell.h"
 
 namespace riapri::archive {
 
-// Turns the company's new-year archive (Numero_Azienda is "Azienda_" + n)
-// into an archive for the new year: empties the warehouse, VAT, commission
-// and transport movements, the payment-schedule entries due before 31
-// December of the closing year and the document tables of every active
-// document type (except DISTINTA_BASE, LISTINO_AUTO_1, ORDINE_CLIENTE), and
-// sets the first CONTATORI row's counters to 0. Everything runs on one
-// connection in one transaction: it all commits, or nothing does. A missing
-// table of a purge is passed over. Any other failure is reported in the
-// procedure's own message (INIZIALIZZAZIONE_FILE) and returns false; on
-// success ticks chkInizializzazione and returns true.
-bool INIZIALIZZAZIONE_FILE(window::Form& form, window::Shell& shell,
-                           const std::string& Numero_Azienda);
+// The procedure name the initialisation's failure message shows.
+inline constexpr const char* kInitialisationProcedure = "INIZIALIZZAZIONE_FILE";
+
+// Turns company `company`'s new-year archive into an archive for the new
+// year: empties the warehouse, VAT, commission and transport movements, the
+// payment-schedule entries due before 31 December of the closing year and
+// the document tables of every active document type (except DISTINTA_BASE,
+// LISTINO_AUTO_1, ORDINE_CLIENTE), and sets the first CONTATORI row's
+// counters to 0. Everything runs on one connection in one transaction: it
+// all commits, or nothing does. A missing table of a purge is passed over.
+// Reports a progress line before the purge and one before the counters.
+// Returns true iff it committed; false after reporting any other failure
+// through `observer` (procedure INIZIALIZZAZIONE_FILE). A stop requested by
+// a signal rolls everything back and throws platform::os::Interrupted.
+bool initialise_new_year(const operation::Context& context, int company,
+                         operation::Observer& observer);
 
 // What the initialisation empties and resets, the one list of it: the
 // check for new-year work and the verification read it too.

@@ -15,7 +15,6 @@
 #include "platform/fs/file_system.h"
 #include "platform/os/error.h"
 #include "platform/os/stop_request.h"
-#include "window/procedure_error.h"
 
 namespace riapri::archive {
 
@@ -42,17 +41,18 @@ bool passing_over_path_not_found(Step&& step) {
 // is rolled back, a WAL's committed work is put into the file. Opening the
 // archive does both. Copied over without that, the journal or WAL would be
 // played into the fresh copy on its next open and corrupt it.
-void recover_new_year_archive(window::Form& form, int n, int next) {
-  const std::string folder = layout::year_folder_destination(form.PercorsoBase, n, next);
-  if (form.fs().dir(folder + "\\dati.mdb-journal", platform::fs::kAttrNormal).empty() &&
-      form.fs().dir(folder + "\\dati.mdb-wal", platform::fs::kAttrNormal).empty()) {
+void recover_new_year_archive(const operation::Context& context, int n, int next) {
+  const std::string& base = context.installation.base;
+  const std::string folder = layout::year_folder_destination(base, n, next);
+  if (context.fs().dir(folder + "\\dati.mdb-journal", platform::fs::kAttrNormal).empty() &&
+      context.fs().dir(folder + "\\dati.mdb-wal", platform::fs::kAttrNormal).empty()) {
     return;
   }
   try {
-    platform::db::Connection archive(form.paths());
-    archive.open(layout::company_connection_string(form.env().settings, form.PercorsoBase,
+    platform::db::Connection archive(context.paths());
+    archive.open(layout::company_connection_string(context.settings(), base,
                                                    layout::company_folder_name(n), next,
-                                                   form.PercorsoMdw));
+                                                   context.installation.workgroup_folder));
     archive.close();
   } catch (const platform::Error&) {
     // An archive that cannot be opened is replaced whole by the copy.
@@ -148,46 +148,49 @@ bool holds_new_year_work(const platform::fs::PathMap& paths, const std::string& 
   return false;
 }
 
-bool CREO_NUOVO_ANNO(window::Form& form, window::Shell& shell, CreatedCompanies& created) {
-  created.fill(false);
+NewYearCopies create_new_year(const operation::Context& context, const Companies& companies,
+                              operation::Observer& observer) {
+  NewYearCopies copies;
   try {
-    const int closing = form.env().years.closing;
-    const int next = form.env().years.next();
-    form.set_progress("CREAZIONE NUOVI ARCHIVI IN CORSO...");
-    shell.set_pointer(window::Pointer::Hourglass);
+    const std::string& base = context.installation.base;
+    const int closing = context.years().closing;
+    const int next = context.years().next();
+    observer.progress("CREAZIONE NUOVI ARCHIVI IN CORSO...");
+    observer.busy(true);
     platform::db::ArchiveSnapshots snapshots;  // each archive copied in one committed state
-    for (int n = 1; n < static_cast<int>(form.ElencoAziende.size()); ++n) {
-      if (!slot_is_active(form.ElencoAziende[n])) continue;
+    for (int n = 1; n < static_cast<int>(companies.archives.size()); ++n) {
+      if (!companies.found(n)) continue;
       platform::os::stop_point();
-      shell.do_events();
-      const std::string destination = layout::year_folder_destination(form.PercorsoBase, n, next);
+      observer.tick();
+      const std::string destination = layout::year_folder_destination(base, n, next);
       // An archive another program holds is never copied over: error 70,
       // as replacing a file in use fails on the product's platform.
-      platform::fs::require_archive_free(form.paths(), destination + kArchiveName);
-      recover_new_year_archive(form, n, next);
-      if (holds_new_year_work(
-              form.paths(), destination + kArchiveName,
-              layout::year_folder_source(form.PercorsoBase, n, closing) + kArchiveName)) {
+      platform::fs::require_archive_free(context.paths(), destination + kArchiveName);
+      recover_new_year_archive(context, n, next);
+      if (holds_new_year_work(context.paths(), destination + kArchiveName,
+                              layout::year_folder_source(base, n, closing) + kArchiveName)) {
         // Skipped as a missing folder is, but said: that work stays where
         // it was entered.
-        form.set_progress("AZIENDA N. " + std::to_string(n) +
+        observer.progress("AZIENDA N. " + std::to_string(n) +
                           " NON RIAPERTA: L'ARCHIVIO DEL NUOVO ESERCIZIO CONTIENE GIÀ MOVIMENTI");
         continue;
       }
-      created[n] = passing_over_path_not_found([&] {
-        form.fs().copy_folder(
-            layout::year_folder_source(form.PercorsoBase, n, closing), destination,
-            [&shell](std::uint64_t done, std::uint64_t total) { shell.copy_progress(done, total); },
+      copies.created[static_cast<std::size_t>(n)] = passing_over_path_not_found([&] {
+        context.fs().copy_folder(
+            layout::year_folder_source(base, n, closing), destination,
+            [&observer](std::uint64_t done, std::uint64_t total) {
+              observer.copy_progress(done, total);
+            },
             &snapshots);
       });
     }
-    form.set_progress("");
-    shell.set_pointer(window::Pointer::Default);
-    return true;
+    observer.progress("");
+    observer.busy(false);
   } catch (const std::exception& e) {
-    window::report_procedure_error(shell, e, "CREO_NUOVO_ANNO");
-    return false;
+    copies.failed = true;
+    observer.failed(operation::failure_of(e, kNewYearProcedure));
   }
+  return copies;
 }
 
 }  // namespace riapri::archive

@@ -4,31 +4,33 @@
 
 #include "layout/installation_layout.h"
 #include "platform/db/archive_snapshot.h"
-#include "window/procedure_error.h"
 
 namespace riapri::archive {
 
-bool COPIO_CARTELLA_SALVATAGGIO(window::Form& form, window::Shell& shell,
-                                std::string CartellaDaCopiare) {
+std::optional<std::string> copy_safety_folder(const operation::Context& context,
+                                              const std::string& folder,
+                                              operation::Observer& observer) {
   try {
     const std::string destination =
-        layout::safety_copy_folder(form.PercorsoBase, form.env().clock->now());
-    form.set_progress("BACKUP DI SICUREZZA DEGLI ARCHIVI IN CORSO...");
-    shell.set_pointer(window::Pointer::Hourglass);
-    shell.do_events();
+        layout::safety_copy_folder(context.installation.base, context.clock().now());
+    observer.progress("BACKUP DI SICUREZZA DEGLI ARCHIVI IN CORSO...");
+    observer.busy(true);
+    observer.tick();
     // Each archive is copied in one committed state, and the copy takes its
     // name only when whole.
     platform::db::ArchiveSnapshots snapshots;
-    form.fs().copy_folder_whole(
-        CartellaDaCopiare, destination,
-        [&shell](std::uint64_t done, std::uint64_t total) { shell.copy_progress(done, total); },
+    context.fs().copy_folder_whole(
+        folder, destination,
+        [&observer](std::uint64_t done, std::uint64_t total) {
+          observer.copy_progress(done, total);
+        },
         &snapshots);
-    form.set_progress("");
-    shell.set_pointer(window::Pointer::Default);
-    return true;
+    observer.progress("");
+    observer.busy(false);
+    return destination;
   } catch (const std::exception& e) {
-    window::report_procedure_error(shell, e, "COPIO_CARTELLA");
-    return false;
+    observer.failed(operation::failure_of(e, kSafetyCopyProcedure));
+    return std::nullopt;
   }
 }
 

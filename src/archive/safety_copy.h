@@ -1,22 +1,30 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
-#include "window/form.h"
-#include "window/shell.h"
+#include "operation/context.h"
+#include "operation/observer.h"
 
 namespace riapri::archive {
 
-// Copies the folder CartellaDaCopiare (no trailing backslash) with all its
-// content to PercorsoBase + "Copia_dati_" + today as ddmmyyyy; a copy of the
-// same day keeps the files only it held and has the others replaced. Each
-// archive is copied in one committed state. The copy is built under a
+// The procedure name the safety copy's failure message shows.
+inline constexpr const char* kSafetyCopyProcedure = "COPIO_CARTELLA";
+
+// Copies `folder` (a Windows path, no trailing backslash) with all its
+// content to the installation's "Copia_dati_" + today as ddmmyyyy; a copy of
+// the same day keeps the files only it held and has the others replaced.
+// Each archive is copied in one committed state. The copy is built under a
 // temporary name and takes its own only when complete: a copy that fails or
 // is stopped leaves nothing, and the next one removes what an interrupted
-// one left. Reports a failure in its own message (procedure COPIO_CARTELLA)
-// and returns false then, leaving the progress text and the hourglass as
-// they were; true when it reported nothing.
-bool COPIO_CARTELLA_SALVATAGGIO(window::Form& form, window::Shell& shell,
-                                std::string CartellaDaCopiare);
+// one left.
+//
+// Reports the progress text and busy state around the copy, and the bytes
+// copied. Returns the folder the copy went to; nullopt after reporting a
+// failure (procedure COPIO_CARTELLA), the progress text and the busy state
+// left as they were.
+std::optional<std::string> copy_safety_folder(const operation::Context& context,
+                                              const std::string& folder,
+                                              operation::Observer& observer);
 
 }  // namespace riapri::archive

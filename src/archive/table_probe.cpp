@@ -8,14 +8,14 @@
 
 namespace riapri::archive {
 
-bool gEsistenza_Tabella(platform::db::Connection& Connessione, std::string_view NomeTabella) {
+bool table_exists(platform::db::Connection& connection, std::string_view table) {
   namespace db = platform::db;
-  if (Connessione.state() != 1) return false;
+  if (connection.state() != 1) return false;
   bool found = false;
   std::unique_ptr<db::Recordset> schema;
   try {
-    schema = Connessione.open_schema_tables();
-    const std::string wanted = db::to_upper(db::trim(NomeTabella));
+    schema = connection.open_schema_tables();
+    const std::string wanted = db::to_upper(db::trim(table));
     // The first row is read before any end test: an empty catalogue fails
     // here and answers false.
     schema->move_first();

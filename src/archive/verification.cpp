@@ -538,39 +538,42 @@ int Verification::status() const {
   return status;
 }
 
-std::vector<int> companies_with_both_archives(window::Form& form) {
+std::vector<int> companies_with_both_archives(const operation::Context& context) {
   std::vector<int> found;
-  const auto& years = form.env().years;
+  const auto& years = context.years();
   for (int n = 1; n <= 10; ++n) {
-    const std::string closing = layout::archive_path(form.PercorsoBase, n, years.closing);
-    const std::string next = layout::archive_path(form.PercorsoBase, n, years.next());
-    if (!form.fs().dir(closing, platform::fs::kAttrNormal).empty() &&
-        !form.fs().dir(next, platform::fs::kAttrNormal).empty()) {
+    const std::string closing = layout::archive_path(context.installation.base, n, years.closing);
+    const std::string next = layout::archive_path(context.installation.base, n, years.next());
+    if (!context.fs().dir(closing, platform::fs::kAttrNormal).empty() &&
+        !context.fs().dir(next, platform::fs::kAttrNormal).empty()) {
       found.push_back(n);
     }
   }
   return found;
 }
 
-CompanyCheck verify_company(window::Form& form, int n) {
-  const auto& years = form.env().years;
-  const auto& settings = form.env().settings;
+namespace {
+
+CompanyCheck verify_company(const operation::Context& context, int n) {
+  const auto& years = context.years();
+  const auto& settings = context.settings();
   const std::string folder = layout::company_folder_name(n);
   CompanyCheck result;
   result.company = n;
-  result.closing_archive = layout::archive_path(form.PercorsoBase, n, years.closing);
-  result.new_archive = layout::archive_path(form.PercorsoBase, n, years.next());
+  result.closing_archive = layout::archive_path(context.installation.base, n, years.closing);
+  result.new_archive = layout::archive_path(context.installation.base, n, years.next());
   try {
     // The closing-year archive is opened on its own first, so that its
     // workgroup and format are checked as for any other open.
-    db::Connection old_year(form.paths());
+    db::Connection old_year(context.paths());
     old_year.set_mode(platform::db::Mode::Read);
-    old_year.open(layout::company_connection_string(settings, form.PercorsoBase, folder,
-                                                    years.closing, form.PercorsoMdw));
-    db::Connection c(form.paths());
+    old_year.open(layout::company_connection_string(settings, context.installation.base, folder,
+                                                    years.closing,
+                                                    context.installation.workgroup_folder));
+    db::Connection c(context.paths());
     c.set_mode(platform::db::Mode::Read);
-    c.open(layout::company_connection_string(settings, form.PercorsoBase, folder, years.next(),
-                                             form.PercorsoMdw));
+    c.open(layout::company_connection_string(settings, context.installation.base, folder,
+                                             years.next(), context.installation.workgroup_folder));
     try {
       Rows company(c, "select Ragione_Sociale1 as v from AZIENDE where ID_Azienda = ?",
                    {Variant(folder)});
@@ -581,7 +584,7 @@ CompanyCheck verify_company(window::Form& form, int n) {
     result.checks.push_back(guarded("integrity", [&] { return integrity(c); }));
 
     c.execute("attach database ? as " + std::string(kOld),
-              {Variant(form.paths().to_host(result.closing_archive).string())});
+              {Variant(context.paths().to_host(result.closing_archive).string())});
     const Facts f = gather(c, years.next());
 
     std::set<std::string> not_kept = {"CONTATORI", upper(kScheduleTable),
@@ -614,9 +617,12 @@ CompanyCheck verify_company(window::Form& form, int n) {
   return result;
 }
 
-Verification verify_companies(window::Form& form, const std::vector<int>& companies) {
+}  // namespace
+
+Verification verify_companies(const operation::Context& context,
+                              const std::vector<int>& companies) {
   Verification v;
-  for (int n : companies) v.companies.push_back(verify_company(form, n));
+  for (int n : companies) v.companies.push_back(verify_company(context, n));
   return v;
 }
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "layout/years.h"
+#include "operation/context.h"
 #include "platform/os/clock.h"
-#include "window/form.h"
 
 namespace riapri::archive {
 
@@ -35,9 +35,9 @@ struct Verification {
 };
 
 // The companies 1..10 that have both a closing-year and a new-year archive.
-std::vector<int> companies_with_both_archives(window::Form& form);
+std::vector<int> companies_with_both_archives(const operation::Context& context);
 
-// Checks company n's new-year archive against its closing-year archive, both
+// Checks each company's new-year archive against its closing-year archive, both
 // opened read-only (not a byte of either changes):
 // - integrity: the engine's integrity check of the new-year archive;
 // - kept tables: every table the initialisation keeps holds the closing
@@ -55,10 +55,8 @@ std::vector<int> companies_with_both_archives(window::Form& form);
 //   recomputed from this year's movements);
 // - open items: once carried, the rows added to MOV_CONT are as many, open,
 //   and of the same total as the closing year's open items.
-// A failure to open either archive fills `error`.
-CompanyCheck verify_company(window::Form& form, int n);
-
-Verification verify_companies(window::Form& form, const std::vector<int>& companies);
+// A failure to open either archive fills that company's `error`.
+Verification verify_companies(const operation::Context& context, const std::vector<int>& companies);
 
 // The report: a header with the date and time and the years, one block per
 // company with one line per check ("ok" or what differs), and a last line

@@ -5,6 +5,8 @@
 #include "cli/installation_check.h"
 #include "cli/program.h"
 #include "run/plan.h"
+#include "window/form_observer.h"
+#include "window/rollover_adapter.h"
 
 namespace riapri::cli {
 
@@ -47,7 +49,8 @@ void print_company(const window::Form& form, const run::CompanyPlan& c, std::ost
 
 int dry_run(window::Form& form, window::Shell& shell, const std::string& date_gate,
             std::ostream& out) {
-  const run::Plan plan = run::plan_rollover(form, shell);
+  window::FormObserver observer(form, shell);
+  const run::Plan plan = run::plan_rollover(window::installation_context(form), observer);
   const auto& years = form.env().years;
   out << "dry run: closing year " << years.closing_text() << ", new year " << years.next_text()
       << "; nothing is changed\n";

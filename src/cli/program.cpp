@@ -23,10 +23,10 @@
 #include "platform/fs/installation_lock.h"
 #include "platform/os/stop_request.h"
 #include "platform/os/windows_version.h"
-#include "run/installation.h"
 #include "run/rollover.h"
 #include "window/form.h"
 #include "window/load_step.h"
+#include "window/rollover_adapter.h"
 
 namespace riapri::cli {
 
@@ -97,10 +97,9 @@ int carry_over(const CommandLine& line, window::Form& form, ConsoleShell& shell,
 int settled_command(const CommandLine& line, window::Form& form, ConsoleShell& shell,
                     ProgramIo& io) {
   try {
-    run::settle_installation(form);
+    window::settle_installation(form);
   } catch (const std::exception& e) {
-    shell.message_box("ERRORE GENERALE, contattare l'assistenza!", window::Buttons::OK,
-                      window::Icon::Critical, "Zerbix");
+    window::show_general_error(shell, e.what());
     io.err << "riapri: " << e.what() << std::endl;
     return kExitStopped;
   }
@@ -158,25 +157,24 @@ int run_command(const CommandLine& line, ProgramIo& io) {
       return kExitStopped;
     }
     if (line.dry_run) {
-      run::settle_installation(form);
+      window::settle_installation(form);
       return dry_run(form, shell, form.cmd.enabled ? "" : outside_new_year(form), io.out);
     }
     if (line.command != Command::Run) return settled_command(line, form, shell, io);
 
-    std::string cause;
-    run::RunFiles files;
     platform::fs::InstallationLock lock;
-    const run::Outcome outcome =
-        run::rollover(form, shell, &cause, &files, [&](const window::Form& settled) {
-          if (!lock_installation(settled, lock, io.err, "run")) return false;
+    // The gate runs once the window model shows the settled installation.
+    const run::Rollover rollover =
+        window::run_rollover(form, shell, [&](const operation::Installation&) {
+          if (!lock_installation(form, lock, io.err, "run")) return false;
           // From here on a signal stops the run at a safe point.
           platform::os::install_stop_handlers();
           return true;
         });
     // The general message names no cause; the command line tells it.
-    if (!cause.empty()) io.err << "riapri run: " << cause << std::endl;
-    print_run_files(form, files, io.out);
-    return run::exit_status(outcome, platform::os::stop_signal());
+    if (!rollover.cause.empty()) io.err << "riapri run: " << rollover.cause << std::endl;
+    print_run_files(form, rollover.files, io.out);
+    return run::exit_status(rollover.outcome, platform::os::stop_signal());
   } catch (const window::ProgramEnd& end) {
     return end.status;
   } catch (const std::exception& e) {

@@ -6,11 +6,14 @@
 
 #include "archive/verification.h"
 #include "layout/installation_layout.h"
+#include "window/rollover_adapter.h"
 
 namespace riapri::cli {
 
-int verify(window::Form& form, std::optional<int> company, std::ostream& out, std::ostream& err) {
-  std::vector<int> companies = archive::companies_with_both_archives(form);
+int verify(const window::Form& form, std::optional<int> company, std::ostream& out,
+           std::ostream& err) {
+  const operation::Context context = window::installation_context(form);
+  std::vector<int> companies = archive::companies_with_both_archives(context);
   if (company) {
     const bool found = std::find(companies.begin(), companies.end(), *company) != companies.end();
     companies.clear();
@@ -25,7 +28,7 @@ int verify(window::Form& form, std::optional<int> company, std::ostream& out, st
         << layout::data_folder(form.PercorsoBase) << std::endl;
     return 2;
   }
-  const archive::Verification v = archive::verify_companies(form, companies);
+  const archive::Verification v = archive::verify_companies(context, companies);
   out << archive::verification_report(v, form.env().years, form.env().clock->now());
   return v.status();
 }

@@ -12,6 +12,7 @@ namespace riapri::cli {
 // and PercorsoMdw are already settled. Returns 0 when every check holds, 1
 // when one fails, 2 when there is nothing to check or an archive cannot be
 // opened.
-int verify(window::Form& form, std::optional<int> company, std::ostream& out, std::ostream& err);
+int verify(const window::Form& form, std::optional<int> company, std::ostream& out,
+           std::ostream& err);
 
 }  // namespace riapri::cli

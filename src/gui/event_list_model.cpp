@@ -1,24 +1,28 @@
 #include "gui/event_list_model.h"
 
+#include <iterator>
+#include <utility>
+
 namespace riapri::gui {
 
-EventListModel::EventListModel(const window::EventLog& log, QObject* parent)
-    : QAbstractListModel(parent), log_(log), rows_(static_cast<int>(log.size())) {}
+EventListModel::EventListModel(std::vector<std::string> lines, QObject* parent)
+    : QAbstractListModel(parent), lines_(std::move(lines)) {}
 
 int EventListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : rows_;
+  return parent.isValid() ? 0 : static_cast<int>(lines_.size());
 }
 
 QVariant EventListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_) return {};
-  return QString::fromStdString(log_.lines()[static_cast<std::size_t>(index.row())]);
+  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
+  return QString::fromStdString(lines_[static_cast<std::size_t>(index.row())]);
 }
 
-void EventListModel::catch_up() {
-  const int size = static_cast<int>(log_.size());
-  if (size <= rows_) return;
-  beginInsertRows(QModelIndex(), rows_, size - 1);
-  rows_ = size;
+void EventListModel::append(std::vector<std::string> lines) {
+  if (lines.empty()) return;
+  const int first = rowCount();
+  beginInsertRows(QModelIndex(), first, first + static_cast<int>(lines.size()) - 1);
+  lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()),
+                std::make_move_iterator(lines.end()));
   endInsertRows();
 }
 

@@ -11,7 +11,9 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QThread>
 #include <cmath>
+#include <utility>
 
 #include "gui/event_list_model.h"
 #include "gui/event_list_view.h"
@@ -132,17 +134,28 @@ void set_label_text(QLabel* l, const std::string& text) {
 
 MainWindow::MainWindow(window::Form& form, ExecuteHandler on_execute, QWidget* parent)
     : QWidget(parent), form_(form), on_execute_(std::move(on_execute)) {
-  shell_ = std::make_unique<QtShell>(this, [this](std::uint64_t done, std::uint64_t total) {
-    const int permille = total == 0 ? 0 : static_cast<int>(done * 1000 / total);
-    copy_bar_->setValue(std::min(permille, 1000));
-    // Hidden until there is something to measure: empty, it looked like a
-    // text field.
-    if (copy_bar_->isHidden()) copy_bar_->show();
-  });
+  shell_ = std::make_unique<QtShell>(
+      this,
+      [this](std::uint64_t done, std::uint64_t total) {
+        const int permille = total == 0 ? 0 : static_cast<int>(done * 1000 / total);
+        copy_bar_->setValue(std::min(permille, 1000));
+        // Hidden until there is something to measure: empty, it looked like a
+        // text field.
+        if (copy_bar_->isHidden()) copy_bar_->show();
+      },
+      &calls_);
   build();
 
-  form_.on_changed = [this] { refresh(); };
-  form_.events().on_appended = [this](const std::string&) { events_model_->catch_up(); };
+  // The form reports on the thread that changes it: the GUI thread repaints
+  // at once, a run's worker queues what it reports.
+  form_.on_changed = [this] {
+    if (calls_.on_gui_thread()) return refresh();
+    reported_.update([shown = shown_of(form_)](Reported& r) { r.shown = shown; });
+  };
+  form_.events().on_appended = [this](const std::string& line) {
+    if (calls_.on_gui_thread()) return events_model_->append({line});
+    reported_.update([&line](Reported& r) { r.lines.push_back(line); });
+  };
   form_.events().on_log_failure = [this](const std::string& message) {
     shell_->message_box(message, window::Buttons::OK, window::Icon::Exclamation, "");
   };
@@ -151,6 +164,10 @@ MainWindow::MainWindow(window::Form& form, ExecuteHandler on_execute, QWidget* p
 }
 
 MainWindow::~MainWindow() {
+  // A run still working finishes without the window: nothing more is
+  // queued to it and a box it asks for gets the dismissed answer.
+  calls_.close();
+  if (worker_) worker_->wait();
   form_.on_changed = nullptr;
   form_.events().on_appended = nullptr;
   form_.events().on_log_failure = nullptr;
@@ -202,6 +219,7 @@ void MainWindow::build() {
           c->addItem(QString::fromUtf8(entry.data(), entry.size()));
         }
         connect(c, &QComboBox::activated, this, [this](int index) {
+          if (refuse_input()) return;
           form_.cmbSorgente_index = index;
           form_.cmbSorgente.caption = std::string(window::source_entries()[index]);
         });
@@ -212,8 +230,9 @@ void MainWindow::build() {
         auto* t = new QLineEdit(parent);
         t->setAlignment(horizontal_alignment(info));
         window::Control* model = window::control(form_, info.name);
-        connect(t, &QLineEdit::textEdited, this,
-                [model](const QString& text) { model->caption = text.toStdString(); });
+        connect(t, &QLineEdit::textEdited, this, [this, model](const QString& text) {
+          if (!refuse_input()) model->caption = text.toStdString();
+        });
         w = t;
         break;
       }
@@ -236,14 +255,15 @@ void MainWindow::build() {
       case ControlKind::CheckBox: {
         auto* c = new QCheckBox(caption, parent);
         window::Control* model = window::control(form_, info.name);
-        connect(c, &QCheckBox::clicked, this,
-                [model](bool checked) { model->value = checked ? 1 : 0; });
+        connect(c, &QCheckBox::clicked, this, [this, model](bool checked) {
+          if (!refuse_input()) model->value = checked ? 1 : 0;
+        });
         w = c;
         break;
       }
       case ControlKind::ListBox: {
         auto* v = new EventListView(parent);
-        events_model_ = new EventListModel(form_.events(), v);
+        events_model_ = new EventListModel(form_.events().lines(), v);
         v->setModel(events_model_);
         events_view_ = v;
         w = v;
@@ -300,14 +320,42 @@ void MainWindow::build() {
   }
 }
 
+MainWindow::Shown MainWindow::shown_of(const window::Form& form) const {
+  Shown shown{form.caption, form.progress(), form.cmbSorgente_index, {}};
+  shown.controls.reserve(bindings_.size());
+  for (const Binding& bound : bindings_) {
+    shown.controls.push_back(bound.control ? *bound.control : window::Control{});
+  }
+  return shown;
+}
+
 void MainWindow::refresh() {
-  const QString title = QString::fromStdString(form_.caption);
+  if (!running()) shown_ = shown_of(form_);
+  display(shown_);
+}
+
+void MainWindow::show_reported(Reported reported) {
+  events_model_->append(std::move(reported.lines));
+  if (!reported.shown) return;
+  shown_ = std::move(*reported.shown);
+  display(shown_);
+}
+
+bool MainWindow::refuse_input() {
+  if (!running()) return false;
+  display(shown_);
+  return true;
+}
+
+void MainWindow::display(const Shown& shown) {
+  const QString title = QString::fromStdString(shown.caption);
   if (windowTitle() != title) setWindowTitle(title);
 
-  set_label_text(progress_label_, form_.progress());
-  for (const Binding& bound : bindings_) {
-    const window::Control* c = bound.control;
-    if (c == nullptr) continue;
+  set_label_text(progress_label_, shown.progress);
+  for (std::size_t i = 0; i < bindings_.size(); ++i) {
+    const Binding& bound = bindings_[i];
+    if (bound.control == nullptr) continue;
+    const window::Control* c = &shown.controls[i];
     const ControlInfo& info = *bound.info;
     QWidget* w = bound.widget;
     if (w->isEnabled() != c->enabled) w->setEnabled(c->enabled);
@@ -343,9 +391,7 @@ void MainWindow::refresh() {
       }
       case ControlKind::ComboBox: {
         auto* b = static_cast<QComboBox*>(w);
-        if (b->currentIndex() != form_.cmbSorgente_index) {
-          b->setCurrentIndex(form_.cmbSorgente_index);
-        }
+        if (b->currentIndex() != shown.source_index) b->setCurrentIndex(shown.source_index);
         break;
       }
       case ControlKind::Picture:
@@ -354,7 +400,6 @@ void MainWindow::refresh() {
         break;
     }
   }
-  events_model_->catch_up();
 }
 
 void MainWindow::centre_on_screen() {
@@ -364,28 +409,42 @@ void MainWindow::centre_on_screen() {
   move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
-void MainWindow::guarded(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const window::ProgramEnd& e) {
-    end_program(e.status);
-  } catch (const std::exception& e) {
-    // Nothing may unwind through the event loop; the operations trap their
-    // own failures, so this is a last resort.
-    window::report_procedure_error(*shell_, e, "cmd_Click");
+void MainWindow::execute_clicked() {
+  if (running() || end_status_ || !on_execute_) return;
+  run_end_status_.reset();
+  run_escape_ = nullptr;
+  worker_.reset(QThread::create([this] {
+    try {
+      on_execute_(form_, *shell_);
+    } catch (const window::ProgramEnd& e) {
+      run_end_status_ = e.status;
+    } catch (const std::exception& e) {
+      // The operations trap their own failures, so this is a last resort.
+      window::report_procedure_error(*shell_, e, "cmd_Click");
+    } catch (...) {
+      run_escape_ = std::current_exception();
+    }
+  }));
+  // Queued: QThread::finished is emitted on the worker.
+  connect(worker_.get(), &QThread::finished, this, &MainWindow::run_finished, Qt::QueuedConnection);
+  worker_->start();
+}
+
+void MainWindow::run_finished() {
+  worker_->wait();
+  worker_.reset();
+  refresh();
+  emit runFinished();
+  if (run_escape_) std::rethrow_exception(std::exchange(run_escape_, nullptr));
+  if (run_end_status_) {
+    end_program(*run_end_status_);
+  } else if (close_pending_) {
+    close();
   }
 }
 
-void MainWindow::execute_clicked() {
-  if (busy_ || end_status_ || !on_execute_) return;
-  busy_ = true;
-  guarded([this] { on_execute_(form_, *shell_); });
-  busy_ = false;
-  if (close_pending_ && !end_status_) close();
-}
-
 void MainWindow::close_clicked() {
-  guarded([this] { shell_->end_program(0); });
+  if (!running()) end_program(0);
 }
 
 void MainWindow::end_program(int status) {
@@ -400,8 +459,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();  // the program ends: no closing step
     return;
   }
-  if (busy_) {
-    // The run is yielding to the event loop; close when it returns.
+  if (running()) {
+    // The run may be inside a transaction: close once it has ended.
     close_pending_ = true;
     event->ignore();
     return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/gui_calls.h"
 #include "window/form.h"
 #include "window/shell.h"
 
 class QCloseEvent;
 class QLabel;
 class QProgressBar;
+class QThread;
 
 namespace riapri::window {
 struct ControlInfo;
@@ -34,10 +37,16 @@ int twips_to_pixels(int twips, qreal dpi);
 // with its look; the widgets mirror the model after every change of it and
 // forward the user's input (source choice, Arvex box) to it. It holds no
 // logic of its own:
-//  - cmd calls `on_execute` with the form and the window's shell;
+//  - cmd runs `on_execute` with the form and the window's shell on a worker
+//    thread, one run at a time. While it runs the form is the worker's: the
+//    window shows what the run reports through queued calls (each change of
+//    the form, each new event line, the copy progress), shows the boxes it
+//    asks for and keeps answering the user; input to the form and both
+//    buttons do nothing. When the run has ended the form is the window's
+//    again and the window shows its final state;
 //  - cmdChiudi ends the program at once (no closing step);
-//  - the close box runs the closing step, then closes; while `on_execute`
-//    runs the close waits until it returns.
+//  - the close box runs the closing step, then closes; while a run works
+//    the close waits until it has ended.
 // Ending the program emits programEnded(status) and hides the window; the
 // owner of the event loop ends it (run_window() does).
 class MainWindow final : public QWidget {
@@ -49,8 +58,11 @@ class MainWindow final : public QWidget {
   MainWindow(window::Form& form, ExecuteHandler on_execute, QWidget* parent = nullptr);
   ~MainWindow() override;
 
+  // The shell the run is given: usable from the GUI thread and the worker.
   window::Shell& shell();
-  QtShell& qt_shell() { return *shell_; }
+
+  // True iff a run started by cmd is working.
+  bool running() const { return worker_ != nullptr; }
 
   // The widget of control `name` (as in the control table), or nullptr.
   QWidget* control_widget(std::string_view name) const;
@@ -61,7 +73,8 @@ class MainWindow final : public QWidget {
   // The status the program ended with, once it has.
   std::optional<int> end_status() const { return end_status_; }
 
-  // Copies the model into the widgets.
+  // Copies the model into the widgets (while a run works, what it last
+  // reported).
   void refresh();
 
   // Centres the window on its screen.
@@ -69,21 +82,49 @@ class MainWindow final : public QWidget {
 
  signals:
   void programEnded(int status);
+  // A run has ended and the window shows its final state.
+  void runFinished();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // What the widgets show of the form: its caption and progress, the source
+  // choice and the state of each bound control (in the order of bindings_).
+  struct Shown {
+    std::string caption;
+    std::string progress;
+    int source_index = -1;
+    std::vector<window::Control> controls;
+  };
+  // What a run has reported and the window has not shown yet.
+  struct Reported {
+    std::vector<std::string> lines;
+    std::optional<Shown> shown;
+  };
+
   void build();
+  Shown shown_of(const window::Form& form) const;
+  void display(const Shown& shown);
+  void show_reported(Reported reported);
+  // Puts the widgets back as shown when a run owns the form; true iff it did.
+  bool refuse_input();
   void execute_clicked();
+  void run_finished();
   void close_clicked();
-  // Runs `action`, ending the program if it asks to.
-  void guarded(const std::function<void()>& action);
   void end_program(int status);
 
   window::Form& form_;
   ExecuteHandler on_execute_;
+  GuiCalls calls_{this};
   std::unique_ptr<QtShell> shell_;
+  PendingUpdate<Reported> reported_{calls_, [this](Reported r) { show_reported(std::move(r)); }};
+  // The run, and how it ended: the status it asked the program to end with,
+  // or an exception that was not the run's to trap.
+  std::unique_ptr<QThread> worker_;
+  std::optional<int> run_end_status_;
+  std::exception_ptr run_escape_;
+  Shown shown_;
   // Each control's widget and model member, bound once so that a refresh
   // looks nothing up.
   struct Binding {
@@ -97,7 +138,6 @@ class MainWindow final : public QWidget {
   EventListView* events_view_ = nullptr;
   EventListModel* events_model_ = nullptr;
   QProgressBar* copy_bar_ = nullptr;
-  bool busy_ = false;
   bool close_pending_ = false;
   std::optional<int> end_status_;
 };

@@ -86,8 +86,13 @@ class ItalianBoxTexts final : public QTranslator {
 
 }  // namespace
 
-QtShell::QtShell(QWidget* window, ProgressSink progress)
-    : window_(window), progress_(std::move(progress)) {
+QtShell::QtShell(QWidget* window, ProgressSink progress, GuiCalls* worker_calls)
+    : worker_calls_(worker_calls), window_(window), progress_(std::move(progress)) {
+  if (worker_calls_ != nullptr) {
+    worker_copied_ = std::make_unique<PendingUpdate<std::pair<std::uint64_t, std::uint64_t>>>(
+        *worker_calls_,
+        [this](std::pair<std::uint64_t, std::uint64_t> p) { copy_progress(p.first, p.second); });
+  }
   static ItalianBoxTexts* texts = nullptr;
   if (texts == nullptr && QCoreApplication::instance() != nullptr) {
     texts = new ItalianBoxTexts(QCoreApplication::instance());
@@ -101,6 +106,11 @@ QtShell::~QtShell() {
 
 Answer QtShell::message_box(const std::string& text, Buttons buttons, Icon icon,
                             const std::string& title) {
+  if (from_worker()) {
+    Answer answer = dismissed_answer(buttons);
+    worker_calls_->call([&] { answer = message_box(text, buttons, icon, title); });
+    return answer;
+  }
   QMessageBox box(standard_icon(icon),
                   QString::fromStdString(title.empty() ? std::string(window::kAppTitle) : title),
                   QString::fromStdString(text), standard_buttons(buttons), window_.data());
@@ -139,6 +149,7 @@ Answer QtShell::message_box(const std::string& text, Buttons buttons, Icon icon,
 }
 
 void QtShell::set_pointer(window::Pointer p) {
+  if (from_worker()) return worker_calls_->post([this, p] { set_pointer(p); });
   const bool want = p == window::Pointer::Hourglass;
   if (want == hourglass_) return;
   if (want) {
@@ -149,11 +160,10 @@ void QtShell::set_pointer(window::Pointer p) {
   hourglass_ = want;
 }
 
-void QtShell::do_events() { QCoreApplication::processEvents(); }
-
 void QtShell::end_program(int status) { throw window::ProgramEnd{status}; }
 
 void QtShell::close_main_window() {
+  if (from_worker()) return worker_calls_->post([this] { close_main_window(); });
   if (!window_) return;
   QPointer<QWidget> w = window_;
   QTimer::singleShot(0, w.data(), [w] {
@@ -161,9 +171,13 @@ void QtShell::close_main_window() {
   });
 }
 
-void QtShell::explain_next_box(const std::string& cause) { detail_ = cause; }
+void QtShell::explain_next_box(const std::string& cause) {
+  if (from_worker()) return worker_calls_->post([this, cause] { explain_next_box(cause); });
+  detail_ = cause;
+}
 
 void QtShell::copy_progress(std::uint64_t done, std::uint64_t total) {
+  if (from_worker()) return worker_copied_->update([&](auto& p) { p = {done, total}; });
   if (progress_) progress_(done, total);
 }
 

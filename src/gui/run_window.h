@@ -6,10 +6,12 @@
 //
 //   riapri::window::Form form(env);
 //   return riapri::gui::run_window(
-//       form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); }, argc, argv);
+//       form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); }, argc, argv);
 //
 // run_window() makes the QApplication (unless one exists), runs the load
-// step, shows the window centred and runs the event loop. It returns the
+// step, shows the window centred and runs the event loop. `on_execute` runs
+// on a worker thread, and the form is its own until it returns (see
+// MainWindow). It returns the
 // status passed to Shell::end_program() (cmdChiudi ends with 0), or 0 when
 // the window was closed by its close box (after the closing step).
 

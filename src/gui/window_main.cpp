@@ -7,8 +7,8 @@
 #include "cli/exit_status.h"
 #include "gui/run_window.h"
 #include "operation/host_environment.h"
-#include "run/rollover.h"
 #include "window/form.h"
+#include "window/rollover_adapter.h"
 
 namespace riapri::gui {
 
@@ -28,7 +28,7 @@ int window_main(const cli::CommandLine& line) {
   static char* argv[] = {name, nullptr};
   try {
     return run_window(
-        form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); }, argc, argv,
+        form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); }, argc, argv,
         [&line](window::Form& f) {
           if (line.source) {
             f.cmbSorgente_index = *line.source;

@@ -1,38 +1,62 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/db/recordset.h"
+#include "layout/installation_layout.h"
+#include "operation/context.h"
 #include "platform/db/variant.h"
-#include "window/form.h"
+
+namespace riapri::platform::db {
+class Connection;
+class Recordset;
+}  // namespace riapri::platform::db
 
 namespace riapri::run {
 
-// Opens the product's system database read-only and returns the field
-// Percorso of the first row of "select * from system" when cmbSorgente shows
-// SERVER (Null when the field is Null), Empty with LOCAL. Throws
-// platform::Error when the database cannot be opened or has no row.
-platform::db::Variant read_system_percorso(window::Form& form);
+// Where the person running riapri says the installation is: the data source
+// (LOCAL or SERVER), the Arvex folder instead of the product's, and the
+// programs folder the load step named from the Windows version.
+struct InstallationChoice {
+  layout::Source source = layout::Source::Local;
+  bool arvex = false;
+  std::string programs_folder;
+};
 
-// The field Percorso of the current row of `system` when cmbSorgente shows
-// SERVER, else Empty: only SERVER uses it, so a system table without that
-// column does not stop a LOCAL run.
-platform::db::Variant percorso_for_source(const window::Form& form,
-                                          platform::db::Recordset& system);
+// The first row of the product's system database ("select * from system"),
+// opened read-only. Throws platform::Error when the database cannot be
+// opened or has no row.
+class SystemRow {
+ public:
+  explicit SystemRow(const operation::Environment& env);
+  ~SystemRow();
 
-// Settles PercorsoBase from cmbSorgente, chkArvex and the presence of
-// "C:\Program Files (x86)" (with SERVER: `percorso` as text, verbatim), and
-// PercorsoMdw from that presence alone. Throws for a Null `percorso` with
-// SERVER.
-void apply_installation(window::Form& form, const platform::db::Variant& percorso);
+  // The row's field Percorso with Source::Server (Null when the field is
+  // Null), Empty with Source::Local: only SERVER uses it, so a system table
+  // without that column does not stop a LOCAL run.
+  platform::db::Variant percorso(layout::Source source) const;
 
-// Both of the above: where the installation lives, by the rules of the run.
-void settle_installation(window::Form& form);
+ private:
+  std::unique_ptr<platform::db::Connection> connection_;
+  std::unique_ptr<platform::db::Recordset> row_;
+};
 
-// The installation lock file: PercorsoBase + "riapri.lock", beside the data
-// folder rather than in it, so that putting back a safety copy in place of
-// "dati" never moves it.
-std::string installation_lock_file(std::string_view percorso_base);
+// Where the installation lives by the rules of the run: the base folder from
+// the choice and the presence of "C:\Program Files (x86)" (with SERVER:
+// `percorso` as text, verbatim), the workgroup folder from that presence
+// alone. Throws for a Null `percorso` with SERVER.
+operation::Installation installation_for(const operation::Environment& env,
+                                         const InstallationChoice& choice,
+                                         const platform::db::Variant& percorso);
+
+// Both of the above: reads the system row and settles the installation.
+operation::Installation settle_installation(const operation::Environment& env,
+                                            const InstallationChoice& choice);
+
+// The installation lock file: base + "riapri.lock", beside the data folder
+// rather than in it, so that putting back a safety copy in place of "dati"
+// never moves it.
+std::string installation_lock_file(std::string_view base);
 
 }  // namespace riapri::run

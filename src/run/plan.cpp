@@ -184,25 +184,27 @@ std::optional<std::uint64_t> host_free_space(const stdfs::path& folder) {
   return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
 }
 
-Plan plan_rollover(window::Form& form, window::Shell& shell, const FreeSpace& free_space) {
+Plan plan_rollover(const operation::Context& context, operation::Observer& observer,
+                   const FreeSpace& free_space) {
   Plan plan;
-  const auto& paths = form.paths();
-  const auto& years = form.env().years;
+  const std::string& base = context.installation.base;
+  const auto& paths = context.paths();
+  const auto& years = context.years();
 
-  if (const auto holder = platform::fs::installation_lock_holder(
-          paths.to_host(installation_lock_file(form.PercorsoBase)))) {
+  if (const auto holder =
+          platform::fs::installation_lock_holder(paths.to_host(installation_lock_file(base)))) {
     plan.lock_holder = lock_holder_text(*holder);
     plan.stops.push_back(plan.lock_holder);
   }
 
-  const std::string data = layout::data_folder(form.PercorsoBase);
+  const std::string data = layout::data_folder(base);
   const stdfs::path data_host = paths.to_host(data);
   for (const auto& held : platform::fs::archives_in_use(data_host)) {
     plan.in_use.push_back({held.archive.string(), platform::fs::describe_archive_use(held.use)});
   }
 
-  archive::CONTROLLO_AZIENDE(form, shell);
-  if (form.ContaAziende == 0) {
+  const archive::Companies companies = archive::discover_companies(context, observer);
+  if (companies.count() == 0) {
     plan.stops.push_back("no company archive for the closing year " + years.closing_text() +
                          " under " + data);
   }
@@ -211,12 +213,12 @@ Plan plan_rollover(window::Form& form, window::Shell& shell, const FreeSpace& fr
                          plan.in_use.front().holder + ")");
   }
 
-  for (int n = 1; n < static_cast<int>(form.ElencoAziende.size()); ++n) {
-    if (!archive::slot_is_active(form.ElencoAziende[n])) continue;
+  for (int n = 1; n < static_cast<int>(companies.archives.size()); ++n) {
+    if (!companies.found(n)) continue;
     CompanyPlan company;
     company.number = n;
-    company.closing_archive = archive::split_slot(form.ElencoAziende[n]).at(0);
-    company.new_year_folder = layout::year_folder_destination(form.PercorsoBase, n, years.next());
+    company.closing_archive = companies.archives[static_cast<std::size_t>(n)];
+    company.new_year_folder = layout::year_folder_destination(base, n, years.next());
     const stdfs::path host = paths.to_host(company.closing_archive);
     bool held = false;
     for (const ArchiveInUse& used : plan.in_use) {
@@ -231,18 +233,18 @@ Plan plan_rollover(window::Form& form, window::Shell& shell, const FreeSpace& fr
     company.state =
         read_new_year_folder(paths, company.new_year_folder, company.closing_archive, plan);
     company.closing_folder_bytes =
-        tree_bytes(paths.to_host(layout::year_folder_source(form.PercorsoBase, n, years.closing)));
+        tree_bytes(paths.to_host(layout::year_folder_source(base, n, years.closing)));
     if (company.state != NewYearState::HoldsWork) {
       plan.new_year_bytes += company.closing_folder_bytes;
     }
     plan.companies.push_back(std::move(company));
   }
 
-  plan.safety_copy_folder = layout::safety_copy_folder(form.PercorsoBase, form.env().clock->now());
+  plan.safety_copy_folder = layout::safety_copy_folder(base, context.clock().now());
   plan.safety_copy_bytes = tree_bytes(data_host);
-  plan.free_bytes = free_space(paths.to_host(form.PercorsoBase));
+  plan.free_bytes = free_space(paths.to_host(base));
   const std::uint64_t needed = plan.safety_copy_bytes + plan.new_year_bytes;
-  if (plan.free_bytes && form.ContaAziende > 0 && *plan.free_bytes < needed) {
+  if (plan.free_bytes && companies.count() > 0 && *plan.free_bytes < needed) {
     plan.stops.push_back("not enough free space for the copies: " + std::to_string(needed) +
                          " bytes needed, " + std::to_string(*plan.free_bytes) + " free");
   }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "window/form.h"
-#include "window/shell.h"
+#include "operation/context.h"
+#include "operation/observer.h"
 
 namespace riapri::run {
 
@@ -71,11 +71,10 @@ struct Plan {
 using FreeSpace = std::function<std::optional<std::uint64_t>(const std::filesystem::path&)>;
 std::optional<std::uint64_t> host_free_space(const std::filesystem::path& folder);
 
-// Plans the rollover of the loaded form, whose installation is settled
-// (settle_installation). Runs the company discovery on the form (its
-// failures shown through `shell`). Throws only for a failure that leaves no
-// plan to tell.
-Plan plan_rollover(window::Form& form, window::Shell& shell,
+// Plans the rollover of the installation of `context` (settled by
+// settle_installation). The company discovery's failure is reported through
+// `observer`. Throws only for a failure that leaves no plan to tell.
+Plan plan_rollover(const operation::Context& context, operation::Observer& observer,
                    const FreeSpace& free_space = host_free_space);
 
 const char* new_year_state_text(NewYearState state);

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "window/form.h"
-#include "window/shell.h"
+#include "operation/context.h"
+#include "run/installation.h"
+#include "run/rollover_observer.h"
 
 namespace riapri::run {
 
@@ -19,37 +22,55 @@ enum class Outcome {
   Interrupted,     // a signal stopped the run at a safe point
 };
 
-// Called once the run knows its installation (PercorsoBase settled) and
-// before it changes anything: returns false to leave it untouched (another
-// program is working on it). It may throw platform::Error, a general error.
-using InstallationGate = std::function<bool(const window::Form& form)>;
+// Why a Stopped run stopped.
+enum class StopReason { None, NoCompany, SafetyCopyFailed };
 
-// The rollover run: confirmation, installation paths, log file, company
-// discovery, safety copy, new-year folders, then each active company's name
-// and initialisation, with the final texts and messages. Every failure is
-// shown through `shell`; nothing throws except Shell's ProgramEnd. On a
-// general error `cause`, when given, receives the failure's own description
-// (never a connection string or a password), which the general message
-// does not show. A stop requested by SIGINT or SIGTERM (platform/os
-// stop_request) ends the run at its next safe point: the transaction in
-// flight rolled back, our temporaries removed, "interrotto" recorded in the
-// event log; the outcome is Interrupted.
-//
-// After the companies, the run checks each archive it opened against its
-// closing year and writes the report beside the log (a failing check makes
-// the run end with errors). `files`, when given, receives where the run's
-// files went and the report's text.
+// What the run is asked to do besides the installation's place.
+struct RolloverOptions {
+  InstallationChoice installation;
+  bool log = true;  // write the event log file
+};
+
+// Called once the run knows its installation and before it changes
+// anything: returns false to leave it untouched (another program is working
+// on it). It may throw platform::Error, a general error.
+using Gate = std::function<bool(const operation::Installation& installation)>;
+
+// Where the run's files went (Windows paths, "" when not made) and the
+// verification report's text.
 struct RunFiles {
-  std::string safety_copy;  // Windows paths, "" when not made
+  std::string safety_copy;
   std::string log;
   std::string report;
   std::string report_text;
 };
-Outcome rollover(window::Form& form, window::Shell& shell, std::string* cause = nullptr,
-                 RunFiles* files = nullptr, const InstallationGate& gate = {});
 
-// The Click of the execute button `cmd`.
-void cmd_Click(window::Form& form, window::Shell& shell);
+// What a rollover did.
+struct Rollover {
+  Outcome outcome = Outcome::NotConfirmed;
+  StopReason stop = StopReason::None;
+  std::optional<operation::Installation> installation;  // once settled
+  RunFiles files;
+  // With GeneralError: "Error N (description)" of the failure, never a
+  // connection string or a password.
+  std::string cause;
+  std::vector<int> opened;  // companies whose new-year archive was initialised
+};
+
+// The rollover: asks for confirmation, reads the system row, settles the
+// installation, passes it through `gate`, finds the companies, makes the
+// safety copy of the data folder, copies each company's closing-year folder
+// to its new-year folder and initialises each one copied, then checks each
+// archive it opened against its closing year and writes the report beside
+// the log (a failing check ends the run with errors). Each phase's failure
+// is reported through `observer` and the run goes on as far as it safely
+// can: no company or no safety copy stops it before any archive changes.
+// Nothing throws but what the observer throws that is not an
+// std::exception. A stop requested by SIGINT or SIGTERM (platform/os
+// stop_request) ends the run at its next safe point: the transaction in
+// flight rolled back, our temporaries removed; the outcome is Interrupted.
+Rollover rollover(const operation::Environment& env, const RolloverOptions& options,
+                  const Gate& gate, RolloverObserver& observer);
 
 // The command line's exit status for an outcome: 0 done, 1 done with errors,
 // 2 refused or stopped; for Interrupted 128 + `signal` (130 for SIGINT, 143

@@ -12,18 +12,13 @@ std::string procedure_error_text(long number, std::string_view description,
   return text;
 }
 
-void report_procedure_error(Shell& shell, const platform::Error& e, std::string_view procedure) {
-  shell.message_box(procedure_error_text(e.number(), e.description(), procedure), Buttons::OK,
-                    Icon::None, "");
+void report_failure(Shell& shell, const operation::Failure& failure) {
+  shell.message_box(procedure_error_text(failure.number, failure.description, failure.procedure),
+                    Buttons::OK, Icon::None, "");
 }
 
 void report_procedure_error(Shell& shell, const std::exception& e, std::string_view procedure) {
-  if (const auto* pe = dynamic_cast<const platform::Error*>(&e)) {
-    report_procedure_error(shell, *pe, procedure);
-    return;
-  }
-  shell.message_box(procedure_error_text(platform::err::kUnspecified, e.what(), procedure),
-                    Buttons::OK, Icon::None, "");
+  report_failure(shell, operation::failure_of(e, procedure));
 }
 
 }  // namespace riapri::window

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
+#include "operation/observer.h"
 #include "platform/os/error.h"
 #include "window/shell.h"
 
@@ -15,10 +17,9 @@ std::string procedure_error_text(long number, std::string_view description,
 
 // Shows the failure message of a procedure that traps its own errors: OK
 // button, no icon, the application's default title.
-void report_procedure_error(Shell& shell, const platform::Error& e, std::string_view procedure);
+void report_failure(Shell& shell, const operation::Failure& failure);
 
-// The same for any other exception that reaches a trap (number
-// err::kUnspecified, the exception's text as description).
+// The same for an exception caught in `procedure` (see operation::failure_of).
 void report_procedure_error(Shell& shell, const std::exception& e, std::string_view procedure);
 
 }  // namespace riapri::window

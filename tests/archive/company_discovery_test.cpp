@@ -18,29 +18,22 @@ installation::Options companies(std::vector<int> list) {
   return o;
 }
 
-TEST(CompanyDiscovery, FillsTheSlotsOfTheCompaniesFound) {
+TEST(CompanyDiscovery, FindsTheClosingYearArchivesOfTheCompanies) {
   ArchiveFixture f(companies({3, 7}));
-  auto& form = *f.form;
 
-  EXPECT_TRUE(CONTROLLO_AZIENDE(form, f.shell));
+  const Companies found = discover_companies(f.context(), f.observer());
 
   for (int n = 1; n <= 10; ++n) {
     SCOPED_TRACE(n);
-    if (n == 3 || n == 7) {
-      EXPECT_EQ(form.ElencoAziende[n], form.PercorsoBase + "dati\\esercizi\\Azienda_" +
-                                           std::to_string(n) + "\\2023\\dati.mdb*ATTIVA");
-      EXPECT_EQ(split_slot(form.ElencoAziende[n]).size(), 2u);
-    } else {
-      EXPECT_EQ(form.ElencoAziende[n], "");
-    }
+    EXPECT_EQ(found.found(n), n == 3 || n == 7);
+    EXPECT_EQ(found.archives[static_cast<std::size_t>(n)],
+              found.found(n) ? f.installation.percorso_base + "dati\\esercizi\\Azienda_" +
+                                   std::to_string(n) + "\\2023\\dati.mdb"
+                             : "");
   }
-  EXPECT_EQ(form.ContaAziende, 2);
-  EXPECT_EQ(form.lblNumAzienda.caption, "2");
+  EXPECT_EQ(found.count(), 2);
+  EXPECT_FALSE(found.failed);
   EXPECT_TRUE(f.shell.messages.empty());
-
-  // The count is never reset: a second scan adds to it.
-  EXPECT_TRUE(CONTROLLO_AZIENDE(form, f.shell));
-  EXPECT_EQ(form.lblNumAzienda.caption, "4");
 }
 
 TEST(CompanyDiscovery, OnlyOrdinaryClosingYearArchivesCount) {
@@ -60,49 +53,38 @@ TEST(CompanyDiscovery, OnlyOrdinaryClosingYearArchivesCount) {
   fs::create_directories(eleven);
   fs::copy_file(f.archive(7, 2023), eleven / "dati.mdb");
 
-  EXPECT_TRUE(CONTROLLO_AZIENDE(*f.form, f.shell));
+  const Companies found = discover_companies(f.context(), f.observer());
 
-  EXPECT_EQ(f.form->ElencoAziende[1], "");
-  EXPECT_EQ(f.form->ElencoAziende[3], "");
-  EXPECT_EQ(f.form->ElencoAziende[5], "");
-  EXPECT_NE(f.form->ElencoAziende[7], "");
-  EXPECT_EQ(f.form->lblNumAzienda.caption, "1");
+  EXPECT_FALSE(found.found(1));
+  EXPECT_FALSE(found.found(3));
+  EXPECT_FALSE(found.found(5));
+  EXPECT_TRUE(found.found(7));
+  EXPECT_EQ(found.count(), 1);
 }
 
-TEST(CompanyDiscovery, NoArchiveShowsZero) {
+TEST(CompanyDiscovery, NoArchiveFindsNone) {
   ArchiveFixture f(companies({4}));
   std::filesystem::remove(f.archive(4, 2023));
-  EXPECT_TRUE(CONTROLLO_AZIENDE(*f.form, f.shell));
-  EXPECT_EQ(f.form->ContaAziende, 0);
-  EXPECT_EQ(f.form->lblNumAzienda.caption, "0");
+  const Companies found = discover_companies(f.context(), f.observer());
+  EXPECT_EQ(found.count(), 0);
+  EXPECT_FALSE(found.failed);
 }
 
-TEST(CompanyDiscovery, FailureIsReportedAndTheCaptionKept) {
+TEST(CompanyDiscovery, FailureIsReportedInItsOwnMessage) {
   ArchiveFixture f(companies({1}));
-  f.form->PercorsoBase = "Q:\\Nessuno\\";  // a drive that is not mapped
+  operation::Context context = f.context();
+  context.installation.base = "Q:\\Nessuno\\";  // a drive that is not mapped
 
-  EXPECT_FALSE(CONTROLLO_AZIENDE(*f.form, f.shell));
+  const Companies found = discover_companies(context, f.observer());
+
+  EXPECT_TRUE(found.failed);
+  EXPECT_EQ(found.count(), 0);
   ASSERT_EQ(f.shell.messages.size(), 1u);
   EXPECT_NE(f.shell.messages[0].text.find(") in procedure CONTROLLO_AZIENDE of Form frmRiapri"),
             std::string::npos);
   EXPECT_EQ(f.shell.messages[0].text.rfind("Error ", 0), 0u);
   EXPECT_EQ(f.shell.messages[0].icon, window::Icon::None);
   EXPECT_EQ(f.shell.messages[0].title, "");
-  EXPECT_EQ(f.form->lblNumAzienda.caption, "1");
-}
-
-TEST(CompanyDiscovery, SlotStates) {
-  struct Case {
-    const char* slot;
-    bool active;
-  } cases[] = {
-      {"", false},
-      {"C:\\a\\dati.mdb*ATTIVA", true},
-      {"C:\\a\\dati.mdb*attiva", false},
-      {"C:\\a\\dati.mdb", false},
-      {"C:\\a\\dati.mdb*ATTIVA*X", true},
-  };
-  for (const auto& c : cases) EXPECT_EQ(slot_is_active(c.slot), c.active) << c.slot;
 }
 
 }  // namespace

@@ -25,9 +25,11 @@ TEST(SafetyCopy, CopiesTheDataFolderIntoTodaysFolderAndMergesASecondCopy) {
   ArchiveFixture f;
   auto& form = *f.form;
   const fs::path data = f.installation.host_base / "dati";
+  const std::string source = f.installation.percorso_base + "dati";
   std::ofstream(data / "note.txt") << "first";
 
-  EXPECT_TRUE(COPIO_CARTELLA_SALVATAGGIO(form, f.shell, form.PercorsoBase + "dati"));
+  EXPECT_EQ(copy_safety_folder(f.context(), source, f.observer()),
+            f.installation.percorso_base + "Copia_dati_05032024");
 
   const fs::path copy = f.installation.host_base / "Copia_dati_05032024";
   EXPECT_TRUE(fs::is_regular_file(copy / "esercizi" / "Azienda_3" / "2023" / "dati.mdb"));
@@ -43,13 +45,14 @@ TEST(SafetyCopy, CopiesTheDataFolderIntoTodaysFolderAndMergesASecondCopy) {
   // files only in the copy kept.
   std::ofstream(copy / "only_in_copy.txt") << "kept";
   std::ofstream(data / "note.txt") << "second";
-  EXPECT_TRUE(COPIO_CARTELLA_SALVATAGGIO(form, f.shell, form.PercorsoBase + "dati"));
+  EXPECT_TRUE(copy_safety_folder(f.context(), source, f.observer()));
   EXPECT_EQ(read(copy / "note.txt"), "second");
   EXPECT_EQ(read(copy / "only_in_copy.txt"), "kept");
 
   // Another day: another folder.
   f.clock.set({2024, 12, 31, 23, 59, 0});
-  EXPECT_TRUE(COPIO_CARTELLA_SALVATAGGIO(form, f.shell, form.PercorsoBase + "dati"));
+  EXPECT_EQ(copy_safety_folder(f.context(), source, f.observer()),
+            f.installation.percorso_base + "Copia_dati_31122024");
   EXPECT_TRUE(fs::is_directory(f.installation.host_base / "Copia_dati_31122024" / "esercizi"));
   EXPECT_TRUE(f.shell.messages.empty());
 }
@@ -58,7 +61,8 @@ TEST(SafetyCopy, MissingSourceIsReportedAndLeavesTheBusyState) {
   ArchiveFixture f;
   auto& form = *f.form;
 
-  EXPECT_FALSE(COPIO_CARTELLA_SALVATAGGIO(form, f.shell, form.PercorsoBase + "manca"));
+  EXPECT_EQ(copy_safety_folder(f.context(), f.installation.percorso_base + "manca", f.observer()),
+            std::nullopt);
 
   ASSERT_EQ(f.shell.messages.size(), 1u);
   EXPECT_EQ(f.shell.messages[0].text.rfind("Error 76 (", 0), 0u) << f.shell.messages[0].text;
@@ -71,9 +75,10 @@ TEST(SafetyCopy, MissingSourceIsReportedAndLeavesTheBusyState) {
 
 class Creation : public ::testing::Test {
  protected:
-  Creation() { EXPECT_TRUE(CONTROLLO_AZIENDE(*f.form, f.shell)); }
+  Creation() : companies(discover_companies(f.context(), f.observer())) {}
+  NewYearCopies run() { return create_new_year(f.context(), companies, f.observer()); }
   ArchiveFixture f;
-  CreatedCompanies created{};
+  Companies companies;
 };
 
 TEST_F(Creation, CopiesEachActiveCompanyAndMergesIntoAnExistingYear) {
@@ -81,11 +86,12 @@ TEST_F(Creation, CopiesEachActiveCompanyAndMergesIntoAnExistingYear) {
   std::ofstream(f.year_folder_new(3) / "solo_2024.txt") << "kept";
   std::ofstream(f.year_folder_new(3) / "dati.mdb") << "old archive";
 
-  EXPECT_TRUE(CREO_NUOVO_ANNO(*f.form, f.shell, created));
+  const NewYearCopies copies = run();
 
-  EXPECT_TRUE(created[1]);
-  EXPECT_TRUE(created[3]);
-  EXPECT_FALSE(created[2]);
+  EXPECT_FALSE(copies.failed);
+  EXPECT_TRUE(copies.created[1]);
+  EXPECT_TRUE(copies.created[3]);
+  EXPECT_FALSE(copies.created[2]);
   EXPECT_EQ(f.shell.events_processed, 2);  // once per company copied
   EXPECT_EQ(test::ArchiveSql(f.year_folder_new(1) / "dati.mdb").count("MOV_MAG"),
             test::ArchiveSql(f.archive(1, 2023)).count("MOV_MAG"));
@@ -97,12 +103,11 @@ TEST_F(Creation, CopiesEachActiveCompanyAndMergesIntoAnExistingYear) {
   EXPECT_TRUE(f.shell.messages.empty());
 }
 
-TEST_F(Creation, SkipsSlotsThatAreNotExactlyActive) {
-  f.form->ElencoAziende[3] =
-      f.form->ElencoAziende[3].substr(0, f.form->ElencoAziende[3].find('*')) + "*attiva";
-  EXPECT_TRUE(CREO_NUOVO_ANNO(*f.form, f.shell, created));
-  EXPECT_TRUE(created[1]);
-  EXPECT_FALSE(created[3]);
+TEST_F(Creation, CopiesOnlyTheCompaniesFound) {
+  companies.archives[3].clear();
+  const NewYearCopies copies = run();
+  EXPECT_TRUE(copies.created[1]);
+  EXPECT_FALSE(copies.created[3]);
   EXPECT_FALSE(fs::exists(f.year_folder_new(3)));
   EXPECT_EQ(f.shell.events_processed, 1);
 }
@@ -113,9 +118,10 @@ TEST_F(Creation, PathNotFoundSkipsTheCompanySilently) {
       throw platform::Error(platform::err::kPathNotFound, "Path not found");
     }
   };
-  EXPECT_TRUE(CREO_NUOVO_ANNO(*f.form, f.shell, created));
-  EXPECT_FALSE(created[1]);
-  EXPECT_TRUE(created[3]);
+  const NewYearCopies copies = run();
+  EXPECT_FALSE(copies.failed);
+  EXPECT_FALSE(copies.created[1]);
+  EXPECT_TRUE(copies.created[3]);
   EXPECT_TRUE(f.shell.messages.empty());
   EXPECT_TRUE(fs::is_regular_file(f.year_folder_new(3) / "dati.mdb"));
   EXPECT_EQ(f.form->progress(), "");
@@ -124,14 +130,15 @@ TEST_F(Creation, PathNotFoundSkipsTheCompanySilently) {
 TEST_F(Creation, OtherErrorStopsTheLoopWithAMessage) {
   std::ofstream(f.year_folder_new(1)) << "a file where the folder goes";
 
-  EXPECT_FALSE(CREO_NUOVO_ANNO(*f.form, f.shell, created));
+  const NewYearCopies copies = run();
+  EXPECT_TRUE(copies.failed);
 
   ASSERT_EQ(f.shell.messages.size(), 1u);
   EXPECT_NE(f.shell.messages[0].text.find(") in procedure CREO_NUOVO_ANNO of Form frmRiapri"),
             std::string::npos);
   EXPECT_EQ(f.shell.messages[0].text.find("Error 76 "), std::string::npos);
-  EXPECT_FALSE(created[1]);
-  EXPECT_FALSE(created[3]);
+  EXPECT_FALSE(copies.created[1]);
+  EXPECT_FALSE(copies.created[3]);
   EXPECT_FALSE(fs::exists(f.year_folder_new(3)));
   EXPECT_EQ(f.form->progress(), "CREAZIONE NUOVI ARCHIVI IN CORSO...");
   EXPECT_EQ(f.shell.pointer, window::Pointer::Hourglass);

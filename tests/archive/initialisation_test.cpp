@@ -30,9 +30,8 @@ class Initialisation : public ::testing::Test {
     std::filesystem::remove_all(f.year_folder_new(1));
     f.copy_to_new_year(1);
     f.shell.messages.clear();
-    f.form->chkInizializzazione.value = 0;
   }
-  bool run() { return INIZIALIZZAZIONE_FILE(*f.form, f.shell, "Azienda_1"); }
+  bool run() { return initialise_new_year(f.context(), 1, f.observer()); }
 
   // A fingerprint of everything the initialisation may change.
   std::vector<long long> fingerprint() {
@@ -86,7 +85,6 @@ TEST_F(Initialisation, PurgesMovementsScheduleAndActiveDocumentsAndResetsCounter
   EXPECT_EQ(reset_counter_names().size(), 32u);
   EXPECT_EQ(s.integer("select Progr_mov_cont from CONTATORI"), progr_mov_cont);
   EXPECT_EQ(s.count("MOV_CONT"), mov_cont);
-  EXPECT_EQ(f.form->chkInizializzazione.value, 1);
   EXPECT_EQ(f.form->events().lines(),
             (std::vector<std::string>{"sto inizializzando il nuovo archivio...",
                                       "sto resettando i progressivi..."}));
@@ -145,7 +143,6 @@ TEST_F(Initialisation, CasesThatComplete) {
 
     EXPECT_TRUE(f.shell.messages.empty());
     EXPECT_EQ(sql().integer(c.check), 0);
-    EXPECT_EQ(f.form->chkInizializzazione.value, 1);
   }
   // The second CONTATORI row of the last case kept its values.
   EXPECT_EQ(sql().integer("select Progr_Mov_Mag from CONTATORI where Progr_Fatture = 99"), 98);
@@ -202,7 +199,6 @@ TEST_F(Initialisation, CasesThatFailCommitNothing) {
               std::string::npos);
     EXPECT_EQ(m.icon, window::Icon::None);
     EXPECT_EQ(fingerprint(), before);
-    EXPECT_EQ(f.form->chkInizializzazione.value, 0);
   }
 }
 
@@ -231,7 +227,6 @@ TEST_F(Initialisation, AnArchiveInUseIsNotInitialised) {
             std::string::npos)
       << f.shell.messages[0].text;
   EXPECT_EQ(fingerprint(), before);
-  EXPECT_EQ(f.form->chkInizializzazione.value, 0);
 }
 
 // A stop requested while the purge is in flight rolls it all back and
@@ -248,7 +243,6 @@ TEST_F(Initialisation, AStopRequestedMeanwhileRollsThePurgeBack) {
   platform::os::request_stop(0);
   EXPECT_TRUE(f.shell.messages.empty());
   EXPECT_EQ(fingerprint(), before);
-  EXPECT_EQ(f.form->chkInizializzazione.value, 0);
 }
 
 }  // namespace

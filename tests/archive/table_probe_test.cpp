@@ -30,10 +30,10 @@ class TableProbe : public ::testing::Test {
 };
 
 TEST_F(TableProbe, NeverOpenedConnectionIsFalse) {
-  EXPECT_FALSE(gEsistenza_Tabella(connection, "MOV_MAG"));
+  EXPECT_FALSE(table_exists(connection, "MOV_MAG"));
 }
 
-TEST_F(TableProbe, NoUserTableIsFalse) { EXPECT_FALSE(gEsistenza_Tabella(open(""), "MOV_MAG")); }
+TEST_F(TableProbe, NoUserTableIsFalse) { EXPECT_FALSE(table_exists(open(""), "MOV_MAG")); }
 
 TEST_F(TableProbe, MatchesTrimmedNamesWithoutRegardToCase) {
   auto& c = open(
@@ -47,14 +47,14 @@ TEST_F(TableProbe, MatchesTrimmedNamesWithoutRegardToCase) {
       {"mov mag", false},       {"MOV_MA", false},    {"V_MAG", false},  // a view is not a table
       {"sqlite_master", false}, {"", false},
   };
-  for (const auto& k : cases) EXPECT_EQ(gEsistenza_Tabella(c, k.name), k.found) << k.name;
+  for (const auto& k : cases) EXPECT_EQ(table_exists(c, k.name), k.found) << k.name;
 }
 
 TEST_F(TableProbe, ClosedAfterUseIsFalse) {
   auto& c = open("create table MOV_MAG(a)");
-  EXPECT_TRUE(gEsistenza_Tabella(c, "mov_mag"));
+  EXPECT_TRUE(table_exists(c, "mov_mag"));
   c.close();
-  EXPECT_FALSE(gEsistenza_Tabella(c, "mov_mag"));
+  EXPECT_FALSE(table_exists(c, "mov_mag"));
 }
 
 }  // namespace

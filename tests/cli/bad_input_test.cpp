@@ -24,6 +24,7 @@
 #include "run/rollover.h"
 #include "support/archive_sql.h"
 #include "support/rollover_fixture.h"
+#include "window/rollover_adapter.h"
 
 namespace riapri::cli {
 namespace {
@@ -83,7 +84,7 @@ std::map<fs::path, std::string> closing_state(const RolloverFixture& f) {
 void open_new_year(RolloverFixture& f) {
   window::ScriptedShell shell;
   auto& form = f.load();
-  ASSERT_EQ(run::rollover(form, shell), run::Outcome::Done);
+  ASSERT_EQ(window::run_rollover(form, shell).outcome, run::Outcome::Done);
 }
 
 constexpr int kNotSettled = -1;
@@ -97,12 +98,12 @@ int with_window_shell(RolloverFixture& f, const Case& c) {
     form.cmbSorgente_index = 1;
     form.cmbSorgente.caption = "SERVER";
   }
-  if (work == Work::Run) return run::exit_status(run::rollover(form, f.shell));
+  if (work == Work::Run) return run::exit_status(window::run_rollover(form, f.shell).outcome);
   // The installation paths come from the system database, as the window's
   // run settles them; when that fails the operation never starts (the
   // command line's general message is checked on its side).
   try {
-    run::settle_installation(form);
+    window::settle_installation(form);
   } catch (const std::exception&) {
     return kNotSettled;
   }
@@ -349,7 +350,7 @@ TEST(BadInput, HostileTexts) {
       "Attivazione_causale) values ('X1', 'X''; delete from ANAG_ART; --', -1)")(f);
   const long long articles = ArchiveSql(f.archive(1, 2023)).count("ANAG_ART");
   auto& form = f.load();
-  run::rollover(form, f.shell);
+  window::run_rollover(form, f.shell).outcome;
   EXPECT_EQ(ArchiveSql(f.archive(1, 2024)).count("ANAG_ART"), articles);
 }
 
@@ -394,7 +395,7 @@ TEST(BadInput, DiskFullDuringTheCopies) {
     const auto before = closing_state(f);
     f.fs->before_copy = [&](std::string_view, std::string_view) { throw full; };
     auto& form = f.load();
-    EXPECT_EQ(run::rollover(form, f.shell), run::Outcome::Stopped);
+    EXPECT_EQ(window::run_rollover(form, f.shell).outcome, run::Outcome::Stopped);
     ASSERT_GE(f.shell.messages.size(), 3u);
     EXPECT_EQ(f.shell.messages[1].text,
               "Error 61 (Disk full) in procedure COPIO_CARTELLA of Form frmRiapri");
@@ -410,7 +411,7 @@ TEST(BadInput, DiskFullDuringTheCopies) {
       if (destination.ends_with("\\2024")) throw full;
     };
     auto& form = f.load();
-    EXPECT_EQ(run::rollover(form, f.shell), run::Outcome::DoneWithErrors);
+    EXPECT_EQ(window::run_rollover(form, f.shell).outcome, run::Outcome::DoneWithErrors);
     std::string all;
     for (const auto& m : f.shell.messages) all += m.text + "\n";
     EXPECT_NE(all.find("Error 61 (Disk full) in procedure CREO_NUOVO_ANNO of Form frmRiapri"),

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,14 +11,18 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 
+#include "gui/box_driver.h"
 #include "gui/event_list_model.h"
 #include "gui/event_list_view.h"
+#include "gui/event_loop.h"
 #include "gui/main_window.h"
 #include "platform/db/recordset.h"
 #include "support/fixed_clock.h"
@@ -313,6 +318,7 @@ TEST_F(WindowTest, CmdRunsTheHandlerWithFormAndShell) {
     f.set_progress("Fatto");
   });
   QTest::mouseClick(widget<QPushButton>("cmd"), Qt::LeftButton);
+  riapri::test::wait_for_run_end(*window_);
   EXPECT_EQ(seen_form, form_.get());
   EXPECT_EQ(seen_shell, &window_->shell());
   EXPECT_EQ(window_->event_list()->model()->rowCount(), 1);
@@ -334,6 +340,7 @@ TEST_F(WindowTest, CmdChiudiEndsTheProgramWithoutTheClosingStep) {
 TEST_F(WindowTest, EndProgramInsideTheRunEndsWithItsStatus) {
   open([](window::Form&, window::Shell& s) { s.end_program(3); });
   QTest::mouseClick(widget<QPushButton>("cmd"), Qt::LeftButton);
+  riapri::test::wait_for_run_end(*window_);
   EXPECT_EQ(window_->end_status(), 3);
   EXPECT_FALSE(window_->isVisible());
 }
@@ -347,18 +354,127 @@ TEST_F(WindowTest, CloseBoxRunsTheClosingStep) {
   EXPECT_FALSE(window_->end_status().has_value());
 }
 
+// Notes each close request that reaches a widget.
+class CloseRequests : public QObject {
+ public:
+  int seen = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) ++seen;
+    return false;
+  }
+};
+
 TEST_F(WindowTest, CloseDuringTheRunWaitsForItsEnd) {
   bool open_during_run = false;
-  open([&](window::Form& f, window::Shell& s) {
+  std::promise<bool> visible_after_request;
+  open([&, visible = visible_after_request.get_future().share()](window::Form& f,
+                                                                 window::Shell& s) mutable {
     s.close_main_window();
-    s.do_events();  // the close request arrives while the run yields
-    open_during_run = window_->isVisible() && f.RsMovimenti != nullptr;
+    // The window has had the request while the run works.
+    open_during_run = visible.get() && f.RsMovimenti != nullptr;
   });
   form_->RsMovimenti = std::make_unique<platform::db::Recordset>();
+  CloseRequests requests;
+  window_->installEventFilter(&requests);
   QTest::mouseClick(widget<QPushButton>("cmd"), Qt::LeftButton);
+  riapri::test::spin_until([&] { return requests.seen > 0; });
+  visible_after_request.set_value(window_->isVisible());
+  riapri::test::wait_for_run_end(*window_);
   EXPECT_TRUE(open_during_run);
   EXPECT_FALSE(window_->isVisible());
   EXPECT_EQ(form_->RsMovimenti, nullptr);
+}
+
+TEST_F(WindowTest, TheWindowAnswersWhileTheRunWorks) {
+  std::promise<void> release;
+  int runs = 0;
+  open([&runs, released = release.get_future().share()](window::Form& f, window::Shell& s) {
+    // On the GUI thread the wait below would freeze the window for good.
+    ASSERT_NE(QThread::currentThread(), QCoreApplication::instance()->thread());
+    ++runs;
+    f.set_progress("ATTESA");
+    s.copy_progress(50, 200);
+    released.wait();  // until the GUI thread, still answering, lets it go
+    f.lblAzienda.caption = "ROSSI";
+    f.chkCopia.value = 1;
+    f.cmd.enabled = false;
+    f.set_progress("FATTO");
+  });
+  auto* cmd = widget<QPushButton>("cmd");
+  QTest::mouseClick(cmd, Qt::LeftButton);
+  ASSERT_TRUE(window_->running());
+
+  // What the waiting run reported reaches the window.
+  QLabel* progress = widget<QLabel>("lblArt");
+  riapri::test::spin_until(
+      [&] { return progress->text() == "ATTESA" && window_->copy_bar()->isVisible(); });
+  EXPECT_EQ(window_->event_list()->model()->rowCount(), 1);
+  EXPECT_EQ(window_->copy_bar()->text(), "copia archivi: 25%");
+
+  // The buttons and the user's input do nothing while the run works, even
+  // where the form leaves them enabled.
+  QTest::mouseClick(cmd, Qt::LeftButton);
+  QTest::mouseClick(widget<QPushButton>("cmdChiudi"), Qt::LeftButton);
+  auto* arvex = widget<QCheckBox>("chkArvex");
+  QTest::mouseClick(arvex, Qt::LeftButton, {}, QPoint(6, arvex->height() / 2));
+  EXPECT_FALSE(arvex->isChecked());
+  EXPECT_FALSE(window_->end_status().has_value());
+  EXPECT_TRUE(window_->isVisible());
+
+  release.set_value();
+  riapri::test::wait_for_run_end(*window_);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(form_->chkArvex.value, 0);
+  // The final state reaches the window.
+  EXPECT_EQ(progress->text(), "FATTO");
+  EXPECT_EQ(widget<QLabel>("lblAzienda")->text(), "ROSSI");
+  EXPECT_TRUE(widget<QCheckBox>("chkCopia")->isChecked());
+  EXPECT_FALSE(cmd->isEnabled());
+  QAbstractItemModel* m = window_->event_list()->model();
+  ASSERT_EQ(m->rowCount(), 2);
+  EXPECT_EQ(m->index(1, 0).data().toString(), "fatto");
+}
+
+TEST_F(WindowTest, ABoxAskedByTheRunIsShownAndAnsweredOnTheGuiThread) {
+  riapri::test::BoxDriver boxes;
+  boxes.queue(QMessageBox::No);
+  bool on_worker = false;
+  window::Answer answer = window::Answer::Yes;
+  open([&](window::Form&, window::Shell& s) {
+    on_worker = QThread::currentThread() != QCoreApplication::instance()->thread();
+    s.set_pointer(window::Pointer::Hourglass);
+    s.explain_next_box("la causa");
+    answer = s.message_box("Continuare?", window::Buttons::YesNo, window::Icon::Question, "Zerbix");
+  });
+  QTest::mouseClick(widget<QPushButton>("cmd"), Qt::LeftButton);
+  riapri::test::wait_for_run_end(*window_);
+  EXPECT_TRUE(on_worker);
+  EXPECT_EQ(answer, window::Answer::No);
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, "Continuare?");
+  EXPECT_EQ(boxes.seen[0].title, "Zerbix");
+  EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(boxes.seen[0].detail, "la causa");
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);  // the run's hourglass
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  window_->shell().set_pointer(window::Pointer::Default);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WindowTest, AWindowDestroyedDuringTheRunLetsItFinish) {
+  window::Answer answer = window::Answer::Yes;
+  open([&](window::Form& f, window::Shell& s) {
+    answer = s.message_box("Continuare?", window::Buttons::YesNo, window::Icon::Question, "");
+    f.set_progress("DOPO");
+  });
+  QTest::mouseClick(widget<QPushButton>("cmd"), Qt::LeftButton);
+  ASSERT_TRUE(window_->running());
+  window_.reset();  // before the GUI thread could show the box
+  // The box went unanswered, as if dismissed, and the run ended before the
+  // window did.
+  EXPECT_EQ(answer, window::Answer::No);
+  EXPECT_EQ(form_->progress(), "DOPO");
+  EXPECT_EQ(form_->events().lines(), std::vector<std::string>{"dopo"});
 }
 
 TEST_F(WindowTest, CopyProgressShowsOnTheBar) {

@@ -183,7 +183,7 @@ TEST(QtShell, CloseMainWindowClosesOnceBackInTheEventLoop) {
   QtShell shell(&owner, {});
   shell.close_main_window();
   EXPECT_TRUE(owner.isVisible());  // not inside the caller's handler
-  shell.do_events();
+  QCoreApplication::processEvents();
   EXPECT_FALSE(owner.isVisible());
 }
 

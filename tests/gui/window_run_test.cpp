@@ -14,11 +14,12 @@
 
 #include "gui/box_driver.h"
 #include "gui/event_list_view.h"
+#include "gui/event_loop.h"
 #include "gui/main_window.h"
 #include "layout/installation_layout.h"
-#include "run/rollover.h"
 #include "support/installation_fixture.h"
 #include "window/load_step.h"
+#include "window/rollover_adapter.h"
 
 namespace riapri::gui {
 namespace {
@@ -48,7 +49,7 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
   riapri::test::InstallationFixture installation;
   window::Form form(installation.environment());
   window::Form_Load(form);
-  MainWindow w(form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); });
+  MainWindow w(form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); });
   w.show();
   auto* cmd = qobject_cast<QPushButton*>(w.control_widget("cmd"));
   ASSERT_TRUE(cmd->isEnabled());
@@ -56,6 +57,7 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
   EXPECT_TRUE(w.copy_bar()->isHidden());  // nothing copied yet
   riapri::test::BoxDriver boxes;          // Yes to the question, OK to the rest
   QTest::mouseClick(cmd, Qt::LeftButton);
+  riapri::test::wait_for_run_end(w);
   EXPECT_FALSE(w.copy_bar()->isHidden());
 
   // The boxes: the question first, one per company, then the final message.
@@ -116,11 +118,12 @@ TEST(WindowRun, AnsweringNoTouchesNothing) {
   riapri::test::InstallationFixture installation;
   window::Form form(installation.environment());
   window::Form_Load(form);
-  MainWindow w(form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); });
+  MainWindow w(form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); });
   w.show();
   riapri::test::BoxDriver boxes;
   boxes.queue(QMessageBox::No);
   QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmd")), Qt::LeftButton);
+  riapri::test::wait_for_run_end(w);
   EXPECT_EQ(boxes.seen.size(), 1u);
   EXPECT_EQ(form.events().size(), 0u);
   EXPECT_TRUE(w.control_widget("cmd")->isEnabled());
@@ -132,10 +135,11 @@ TEST(WindowRun, AGeneralErrorShowsItsCauseAsTheBoxDetail) {
   window::Form form(installation.environment());
   window::Form_Load(form);
   std::filesystem::remove(form.paths().to_host(std::string(layout::kSystemDatabase)));
-  MainWindow w(form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); });
+  MainWindow w(form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); });
   w.show();
   riapri::test::BoxDriver boxes;
   QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmd")), Qt::LeftButton);
+  riapri::test::wait_for_run_end(w);
   ASSERT_EQ(boxes.seen.size(), 2u);
   const auto& general = boxes.seen[1];
   EXPECT_EQ(general.text, "ERRORE GENERALE, contattare l'assistenza!");
@@ -152,10 +156,11 @@ TEST(WindowRun, NoCompanyStopsWithAWarningBeforeTheSafetyCopy) {
   std::filesystem::remove(installation.installation().closing_archives.at(0));
   window::Form form(installation.environment());
   window::Form_Load(form);
-  MainWindow w(form, [](window::Form& f, window::Shell& s) { run::cmd_Click(f, s); });
+  MainWindow w(form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); });
   w.show();
   riapri::test::BoxDriver boxes;
   QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmd")), Qt::LeftButton);
+  riapri::test::wait_for_run_end(w);
 
   ASSERT_EQ(boxes.seen.size(), 2u);
   const auto& box = boxes.seen[1];

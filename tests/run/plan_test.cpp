@@ -10,6 +10,7 @@
 #include "run/installation.h"
 #include "support/archive_sql.h"
 #include "support/rollover_fixture.h"
+#include "window/rollover_adapter.h"
 
 namespace riapri::run {
 namespace {
@@ -26,8 +27,10 @@ std::uint64_t folder_bytes(const stdfs::path& folder) {
 
 Plan plan_with(test::RolloverFixture& f, std::uint64_t free) {
   window::Form& form = f.load();
-  settle_installation(form);
-  return plan_rollover(form, f.shell,
+  window::settle_installation(form);
+  const operation::Context context = window::installation_context(form);
+  operation::SilentObserver observer;
+  return plan_rollover(context, observer,
                        [free](const stdfs::path&) -> std::optional<std::uint64_t> { return free; });
 }
 

@@ -1,4 +1,5 @@
 #include "run/rollover.h"
+#include "window/rollover_adapter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "platform/os/error.h"
 #include "support/archive_sql.h"
 #include "support/rollover_fixture.h"
+#include "window/load_step.h"
 
 namespace riapri::run {
 namespace {
@@ -38,12 +40,200 @@ bool has_line(const window::Form& form, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// What a rollover observer hears, one word per event, in order.
+class Recorder final : public RolloverObserver {
+ public:
+  bool answer = true;
+  std::vector<std::string> heard;
+  std::vector<operation::Failure> failures;
+
+  void progress(const std::string&) override {}
+  void failed(const operation::Failure& failure) override {
+    failures.push_back(failure);
+    heard.push_back("failed " + failure.procedure);
+  }
+  bool confirm() override {
+    heard.push_back("confirm");
+    return answer;
+  }
+  void started() override { heard.push_back("started"); }
+  void installation_settled(const operation::Installation& i) override {
+    heard.push_back("installation " + i.base);
+  }
+  void log_file(const std::string& path) override { heard.push_back("log " + path); }
+  void companies_found(const archive::Companies& c) override {
+    heard.push_back("companies " + std::to_string(c.count()));
+  }
+  void safety_copy_starts() override { heard.push_back("copy"); }
+  void company_started(int n) override { heard.push_back("start " + std::to_string(n)); }
+  void company_named(int n, const std::string& name) override {
+    heard.push_back("name " + std::to_string(n) + " " + name);
+  }
+  void company_finished(int n, bool opened) override {
+    heard.push_back("finish " + std::to_string(n) + (opened ? " opened" : " not opened"));
+  }
+};
+
+RolloverOptions local_options(const window::Form& form) {
+  return {{layout::Source::Local, false, form.CartellaProgrammi}, true};
+}
+
+// The rollover's own value and reports, without the window.
+TEST(RolloverValue, ReturnsWhatItDidAndReportsItInOrder) {
+  RolloverFixture f;
+  const window::Form& form = f.load();
+  Recorder recorder;
+  std::vector<std::string> gated;
+
+  const Rollover r = rollover(
+      form.env(), local_options(form),
+      [&](const operation::Installation& i) {
+        gated.push_back(i.base);
+        return true;
+      },
+      recorder);
+
+  const std::string base = f.installation.percorso_base;
+  EXPECT_EQ(r.outcome, Outcome::Done);
+  EXPECT_EQ(r.stop, StopReason::None);
+  EXPECT_EQ(r.cause, "");
+  EXPECT_EQ(r.opened, (std::vector<int>{1, 3}));
+  ASSERT_TRUE(r.installation.has_value());
+  EXPECT_EQ(r.installation->base, base);
+  EXPECT_EQ(r.installation->workgroup_folder, f.installation.percorso_mdw);
+  EXPECT_EQ(gated, std::vector<std::string>{base});
+  EXPECT_EQ(r.files.safety_copy, base + "Copia_dati_05032024");
+  EXPECT_EQ(r.files.log, layout::log_file(base, form.env().years));
+  EXPECT_EQ(r.files.report, layout::report_file(base, form.env().years));
+  EXPECT_NE(r.files.report_text.find("Result: "), std::string::npos);
+  const std::vector<std::string> expected = {"confirm",
+                                             "started",
+                                             "installation " + base,
+                                             "log " + r.files.log,
+                                             "companies 2",
+                                             "copy",
+                                             "start 1",
+                                             "name 1 " + company_name(1),
+                                             "finish 1 opened",
+                                             "start 3",
+                                             "name 3 " + company_name(3),
+                                             "finish 3 opened"};
+  EXPECT_EQ(recorder.heard, expected);
+  EXPECT_TRUE(f.shell.messages.empty());  // the window's shell heard nothing
+}
+
+TEST(RolloverValue, ARefusingGateOrANoTouchesNothing) {
+  RolloverFixture f;
+  const window::Form& form = f.load();
+  Recorder refused;
+  const Rollover r = rollover(
+      form.env(), local_options(form), [](const operation::Installation&) { return false; },
+      refused);
+  EXPECT_EQ(r.outcome, Outcome::Refused);
+  EXPECT_EQ(r.files.log, "");
+  EXPECT_EQ(refused.heard,
+            (std::vector<std::string>{"confirm", "started",
+                                      "installation " + f.installation.percorso_base}));
+
+  Recorder no;
+  no.answer = false;
+  const Rollover n = rollover(form.env(), local_options(form), {}, no);
+  EXPECT_EQ(n.outcome, Outcome::NotConfirmed);
+  EXPECT_FALSE(n.installation.has_value());
+  EXPECT_EQ(no.heard, std::vector<std::string>{"confirm"});
+  EXPECT_FALSE(fs::exists(f.installation.host_base / "dati" / "Tmp"));
+}
+
+TEST(RolloverValue, AFailedInitialisationIsReportedAndTheCompanyNotOpened) {
+  RolloverFixture f;
+  ArchiveSql(f.archive(1, 2023)).exec("alter table CONTATORI drop column Progr_20");
+  const window::Form& form = f.load();
+  Recorder recorder;
+
+  const Rollover r = rollover(form.env(), local_options(form), {}, recorder);
+
+  EXPECT_EQ(r.outcome, Outcome::DoneWithErrors);
+  EXPECT_EQ(r.opened, std::vector<int>{3});
+  ASSERT_EQ(recorder.failures.size(), 1u);
+  EXPECT_EQ(recorder.failures[0].procedure, "INIZIALIZZAZIONE_FILE");
+  const auto& heard = recorder.heard;
+  const auto failed = std::find(heard.begin(), heard.end(), "failed INIZIALIZZAZIONE_FILE");
+  ASSERT_NE(failed, heard.end());
+  EXPECT_EQ(*(failed + 1), "finish 1 not opened");
+}
+
+// A file system whose listing fails for one company's folders, as a disk
+// that cannot be read there.
+class ListingFails final : public platform::fs::FileSystem {
+ public:
+  ListingFails(platform::fs::FileSystem& real, std::string company)
+      : real_(real), company_(std::move(company)) {}
+  const platform::fs::PathMap& paths() const override { return real_.paths(); }
+  bool folder_exists(std::string_view path) override { return real_.folder_exists(path); }
+  std::string dir(std::string_view path, int attributes) override {
+    if (path.find(company_) != std::string_view::npos) {
+      throw platform::Error(platform::err::kPathFileAccess, "Path/File access error");
+    }
+    return real_.dir(path, attributes);
+  }
+  void make_folder(std::string_view path) override { real_.make_folder(path); }
+  void copy_folder(std::string_view source, std::string_view destination,
+                   const platform::fs::CopyProgress& progress,
+                   platform::fs::FileSnapshots* snapshots) override {
+    real_.copy_folder(source, destination, progress, snapshots);
+  }
+  void copy_folder_whole(std::string_view source, std::string_view destination,
+                         const platform::fs::CopyProgress& progress,
+                         platform::fs::FileSnapshots* snapshots) override {
+    real_.copy_folder_whole(source, destination, progress, snapshots);
+  }
+  std::unique_ptr<platform::fs::TextFile> open_append(std::string_view path) override {
+    return real_.open_append(path);
+  }
+
+ private:
+  platform::fs::FileSystem& real_;
+  std::string company_;
+};
+
+// The discovery fails at company 5: that failure is an error of the run,
+// and companies 1 and 3, found before it, are opened all the same. The
+// window keeps the count it showed.
+TEST(Rollover, ADiscoveryFailureIsAnErrorAndTheCompaniesFoundBeforeItGoOn) {
+  auto options = RolloverFixture::default_options();
+  options.companies = {1, 3, 5};
+  RolloverFixture f(options);
+  ListingFails listing(*f.fs, "Azienda_5");
+  window::Environment env;
+  env.fs = &listing;
+  env.clock = &f.clock;
+  env.version = &f.version;
+  env.settings = f.settings;
+  window::Form form(std::move(env));
+  window::Form_Load(form);
+
+  const Rollover r = window::run_rollover(form, f.shell);
+
+  EXPECT_EQ(r.outcome, Outcome::DoneWithErrors);
+  EXPECT_EQ(r.opened, (std::vector<int>{1, 3}));
+  const std::vector<std::string> expected = {
+      kQuestion,
+      "Error 75 (Path/File access error) in procedure CONTROLLO_AZIENDE of Form frmRiapri",
+      "Riapertura nuovo esercizio per L'azienda: " + company_name(1) + " eseguita",
+      "Riapertura nuovo esercizio per L'azienda: " + company_name(3) + " eseguita",
+      "APERTURA NUOVO ESERCIZIO CONCLUSA CON ERRORI: controllare il log eventi"};
+  EXPECT_EQ(texts(f.shell), expected);
+  EXPECT_EQ(form.lblNumAzienda.caption, "1");  // as the load step left it
+  EXPECT_EQ(form.ContaAziende, 2);
+  EXPECT_EQ(form.ElencoAziende[5], "");
+}
+
 TEST(Rollover, OpensTheNewYearForEveryActiveCompany) {
   RolloverFixture f;
   auto& form = f.load();
   ASSERT_TRUE(form.cmd.enabled);
 
-  EXPECT_EQ(rollover(form, f.shell), Outcome::Done);
+  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::Done);
 
   const std::vector<std::string> expected = {
       kQuestion, "Riapertura nuovo esercizio per L'azienda: " + company_name(1) + " eseguita",
@@ -103,7 +293,7 @@ TEST(Rollover, NoAtTheQuestionTouchesNothing) {
   auto& form = f.load();
   f.shell.queue_answer(Answer::No);
 
-  EXPECT_EQ(rollover(form, f.shell), Outcome::NotConfirmed);
+  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::NotConfirmed);
 
   EXPECT_EQ(texts(f.shell), std::vector<std::string>{kQuestion});
   EXPECT_TRUE(form.cmd.enabled);
@@ -124,7 +314,7 @@ TEST(Rollover, NoActiveCompanyStopsBeforeTheSafetyCopy) {
   fs::remove(f.archive(4, 2023));
   auto& form = f.load();
 
-  EXPECT_EQ(rollover(form, f.shell), Outcome::Stopped);
+  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::Stopped);
   EXPECT_EQ(exit_status(Outcome::Stopped), 2);
   EXPECT_EQ(texts(f.shell),
             (std::vector<std::string>{kQuestion,
@@ -147,7 +337,7 @@ TEST(Rollover, VisitsCompaniesTwoAndFiveInOrder) {
   RolloverFixture f(options);
   auto& form = f.load();
 
-  EXPECT_EQ(rollover(form, f.shell), Outcome::Done);
+  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::Done);
   ASSERT_EQ(f.shell.messages.size(), 4u);
   EXPECT_EQ(f.shell.messages[1].text,
             "Riapertura nuovo esercizio per L'azienda: " + company_name(2) + " eseguita");
@@ -173,7 +363,7 @@ TEST(Rollover, ServerTakesTheStoredPercorsoVerbatim) {
   auto& form = f.load();
   form.cmbSorgente_index = 1;
 
-  EXPECT_EQ(rollover(form, f.shell), Outcome::Done);
+  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::Done);
   EXPECT_EQ(form.PercorsoBase, "C:\\Server\\Prodotto\\");
   // The workgroup file stays the local one.
   EXPECT_EQ(form.PercorsoMdw,
@@ -190,7 +380,7 @@ TEST(Rollover, NullPercorsoWithServerIsAGeneralErrorAfterTheButtonsAreDisabled) 
   auto& form = f.load();
   form.cmbSorgente_index = 1;
 
-  EXPECT_EQ(rollover(form, f.shell), Outcome::GeneralError);
+  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::GeneralError);
   ASSERT_EQ(f.shell.messages.size(), 2u);
   EXPECT_EQ(f.shell.messages[1].text, kGeneral);
   EXPECT_EQ(f.shell.messages[1].icon, Icon::Critical);
@@ -208,7 +398,7 @@ TEST(Rollover, SystemDatabaseWithoutRowStopsBeforeTheButtonsChange) {
   }
   auto& form = f.load();
 
-  EXPECT_EQ(rollover(form, f.shell), Outcome::GeneralError);
+  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::GeneralError);
   EXPECT_EQ(f.shell.messages.back().text, kGeneral);
   EXPECT_TRUE(form.cmd.enabled);
   EXPECT_TRUE(form.cmdChiudi.enabled);
@@ -222,7 +412,7 @@ TEST(Rollover, CompanyWithoutItsAziendeRowIsAGeneralError) {
   }
   auto& form = f.load();
 
-  EXPECT_EQ(rollover(form, f.shell), Outcome::GeneralError);
+  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::GeneralError);
   // Company 1 was done before company 3 stopped the run.
   ASSERT_EQ(f.shell.messages.size(), 3u);
   EXPECT_EQ(f.shell.messages[1].text,
@@ -237,7 +427,7 @@ TEST(Rollover, FailedSafetyCopyStopsBeforeAnyArchiveChanges) {
   std::ofstream(f.installation.host_base / "Copia_dati_05032024") << "not a folder";
   auto& form = f.load();
 
-  EXPECT_EQ(rollover(form, f.shell), Outcome::Stopped);
+  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::Stopped);
 
   ASSERT_EQ(f.shell.messages.size(), 3u);
   EXPECT_NE(f.shell.messages[1].text.find(") in procedure COPIO_CARTELLA of Form frmRiapri"),
@@ -269,7 +459,7 @@ TEST(Rollover, SkippedCreationLeavesTheExistingNewYearArchiveAlone) {
   };
   auto& form = f.load();
 
-  EXPECT_EQ(rollover(form, f.shell), Outcome::DoneWithErrors);
+  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::DoneWithErrors);
 
   const std::vector<std::string> expected = {
       kQuestion, "Riapertura nuovo esercizio per L'azienda: " + company_name(1) + " eseguita",
@@ -294,7 +484,7 @@ TEST(Rollover, CreationErrorIsReportedAndTheRunGoesOnWithErrors) {
   std::ofstream(f.year_folder(1, 2024)) << "in the way";
   auto& form = f.load();
 
-  EXPECT_EQ(rollover(form, f.shell), Outcome::DoneWithErrors);
+  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::DoneWithErrors);
 
   ASSERT_EQ(f.shell.messages.size(), 5u);
   EXPECT_NE(f.shell.messages[1].text.find(") in procedure CREO_NUOVO_ANNO of Form frmRiapri"),
@@ -317,7 +507,7 @@ TEST(Rollover, InitialisationErrorGivesNonEseguitaAndTheNextCompanyFollows) {
   }
   auto& form = f.load();
 
-  EXPECT_EQ(rollover(form, f.shell), Outcome::DoneWithErrors);
+  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::DoneWithErrors);
   ASSERT_EQ(f.shell.messages.size(), 5u);
   EXPECT_NE(f.shell.messages[1].text.find("in procedure INIZIALIZZAZIONE_FILE of Form frmRiapri"),
             std::string::npos);
@@ -335,7 +525,7 @@ TEST(Rollover, LogFileThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
   f.fs->fail_log_writes = true;
   auto& form = f.load();
 
-  EXPECT_EQ(rollover(form, f.shell), Outcome::Done);
+  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::Done);
 
   EXPECT_GT(f.fs->log_writes_tried, 0);
   // The question, one log message, two companies, the final message.
@@ -351,7 +541,7 @@ TEST(Rollover, UntickedLogWritesNoFile) {
   auto& form = f.load();
   form.chklog.value = 0;
 
-  EXPECT_EQ(rollover(form, f.shell), Outcome::Done);
+  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::Done);
   EXPECT_FALSE(fs::exists(f.installation.host_base / "dati" / "Tmp" / "log_Riapertura_2024.txt"));
   EXPECT_TRUE(fs::is_directory(f.installation.host_base / "dati" / "Tmp"));
   EXPECT_FALSE(form.events().lines().empty());

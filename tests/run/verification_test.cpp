@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "run/rollover.h"
 #include "support/archive_sql.h"
 #include "support/rollover_fixture.h"
+#include "window/rollover_adapter.h"
 
 namespace riapri::archive {
 namespace {
@@ -45,19 +47,23 @@ class Verification : public ::testing::Test {
  protected:
   void SetUp() override {
     form_ = &f_.load();
-    ASSERT_EQ(run::rollover(*form_, f_.shell, nullptr, &files_), run::Outcome::Done);
+    const run::Rollover done = window::run_rollover(*form_, f_.shell);
+    ASSERT_EQ(done.outcome, run::Outcome::Done);
+    files_ = done.files;
+    context_.emplace(window::installation_context(*form_));
   }
   RolloverFixture f_;
   window::Form* form_ = nullptr;
   run::RunFiles files_;
+  std::optional<operation::Context> context_;  // the run's installation
 };
 
 TEST_F(Verification, EveryCheckHoldsAfterTheRunWhichWritesTheReport) {
   const fs::path old1 = f_.archive(1, 2023), new1 = f_.archive(1, 2024);
   const std::string old_bytes = bytes(old1), new_bytes = bytes(new1);
 
-  EXPECT_EQ(companies_with_both_archives(*form_), (std::vector<int>{1, 3}));
-  const archive::Verification v = verify_companies(*form_, {1, 3});
+  EXPECT_EQ(companies_with_both_archives(*context_), (std::vector<int>{1, 3}));
+  const archive::Verification v = verify_companies(*context_, {1, 3});
   EXPECT_EQ(v.status(), 0);
   ASSERT_EQ(v.companies.size(), 2u);
   for (const auto& c : v.companies) {
@@ -125,7 +131,7 @@ TEST_F(Verification, AnArchiveAlteredByHandFailsTheCheckThatCoversIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.alteration);
     ArchiveSql(archive).exec(c.alteration);
-    const CompanyCheck result = verify_company(*form_, 1);
+    const CompanyCheck result = verify_companies(*context_, {1}).companies.at(0);
     EXPECT_EQ(result.error, "");
     EXPECT_EQ(failing(result), c.failing);
     if (!c.failing.empty()) {
@@ -137,7 +143,7 @@ TEST_F(Verification, AnArchiveAlteredByHandFailsTheCheckThatCoversIt) {
   }
   // The last alteration's report says what differs and fails.
   ArchiveSql(archive).exec("update ANAG_ART set giacenza4 = giacenza4 + 1 where rowid = 2");
-  archive::Verification v = verify_companies(*form_, {1, 3});
+  archive::Verification v = verify_companies(*context_, {1, 3});
   EXPECT_EQ(v.status(), 1);
   const std::string report = verification_report(v, form_->env().years, {2024, 3, 5, 11, 0, 0});
   EXPECT_NE(report.find("\n  stock           DIFFERS: article "), std::string::npos) << report;
@@ -146,7 +152,7 @@ TEST_F(Verification, AnArchiveAlteredByHandFailsTheCheckThatCoversIt) {
 
 TEST_F(Verification, AnArchiveThatCannotBeOpenedCannotBeChecked) {
   std::ofstream(f_.archive(3, 2024), std::ios::binary | std::ios::trunc) << "not an archive";
-  const archive::Verification v = verify_companies(*form_, {1, 3});
+  const archive::Verification v = verify_companies(*context_, {1, 3});
   EXPECT_EQ(v.status(), 2);
   EXPECT_TRUE(v.companies[0].error.empty());
   EXPECT_FALSE(v.companies[1].error.empty());
@@ -159,7 +165,7 @@ TEST(VerificationInTheRun, AReportThatCannotBeWrittenEndsTheRunWithErrors) {
   fs::create_directories(f.installation.host_base / "dati" / "Tmp" /
                          "rapporto_Riapertura_2024.txt");
   auto& form = f.load();
-  EXPECT_EQ(run::rollover(form, f.shell), run::Outcome::DoneWithErrors);
+  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, run::Outcome::DoneWithErrors);
   bool reported = false;
   for (const auto& m : f.shell.messages) {
     reported = reported || m.text.find(") in procedure RAPPORTO_RIAPERTURA of Form frmRiapri") !=

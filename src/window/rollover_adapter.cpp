@@ -1,0 +1,209 @@
+#include "window/rollover_adapter.h"
+
+#include <string>
+
+#include "window/form_observer.h"
+
+namespace riapri::window {
+
+namespace {
+
+constexpr const char* kTitle = "Zerbix";
+constexpr const char* kFinalTitle = "Zerbix 2005";
+// The state word of a slot of ElencoAziende whose company was found.
+constexpr const char* kActiveSlot = "*ATTIVA";
+
+// The rollover's reports on the form and through the shell.
+class RolloverAdapter final : public run::RolloverObserver {
+ public:
+  RolloverAdapter(Form& form, Shell& shell) : form_(form), shell_(shell), shown_(form, shell) {}
+
+  void progress(const std::string& text) override { shown_.progress(text); }
+  void failed(const operation::Failure& failure) override { shown_.failed(failure); }
+  void busy(bool on) override { shown_.busy(on); }
+  void copy_progress(std::uint64_t done, std::uint64_t total) override {
+    shown_.copy_progress(done, total);
+  }
+  void tick() override { shown_.tick(); }
+
+  bool confirm() override {
+    return shell_.message_box(
+               "Prima di continuare è preferibile scollegare tutti gli utenti\r\n"
+               "Continuare?",
+               Buttons::YesNo, Icon::Exclamation, kTitle) != Answer::No;
+  }
+
+  void started() override { lock_inputs(true); }
+
+  void installation_settled(const operation::Installation& installation) override {
+    form_.PercorsoBase = installation.base;
+    form_.PercorsoMdw = installation.workgroup_folder;
+  }
+
+  void log_file(const std::string& path) override {
+    // A log line that could not be written is shown once and the run goes on.
+    if (!form_.events().on_log_failure) {
+      form_.events().on_log_failure = [this](const std::string& message) {
+        shell_.message_box(message, Buttons::OK, Icon::Exclamation, kTitle);
+      };
+    }
+    form_.events().open_log(form_.fs().open_append(path));
+  }
+
+  void companies_found(const archive::Companies& companies) override {
+    for (int n = 1; n < static_cast<int>(companies.archives.size()); ++n) {
+      if (!companies.found(n)) continue;
+      const auto slot = static_cast<std::size_t>(n);
+      form_.ElencoAziende[slot] = companies.archives[slot] + kActiveSlot;
+      ++form_.ContaAziende;
+    }
+    // A discovery that failed leaves the count shown as it was.
+    if (!companies.failed) form_.lblNumAzienda.caption = std::to_string(form_.ContaAziende);
+    form_.changed();
+  }
+
+  void safety_copy_starts() override {
+    form_.chkCopia.value = 1;
+    form_.changed();
+  }
+
+  void company_started(int n) override {
+    form_.chkCreazioneMagazzino.value = 0;
+    form_.chkCreazioneMovimContabili.value = 0;
+    form_.chkInizializzazione.value = 0;
+    form_.chkRipristinoMagazzino.value = 0;
+    form_.lblAziendaLavorata.caption = std::to_string(n);
+    form_.changed();
+  }
+
+  void company_named(int /*n*/, const std::string& name) override {
+    form_.lblAzienda.caption = name;
+    form_.changed();
+  }
+
+  void company_finished(int /*n*/, bool opened) override {
+    if (opened) {
+      form_.chkInizializzazione.value = 1;
+      form_.changed();
+      shell_.message_box(
+          "Riapertura nuovo esercizio per L'azienda: " + form_.lblAzienda.caption + " eseguita",
+          Buttons::OK, Icon::Information, kTitle);
+    } else {
+      shell_.message_box(
+          "Riapertura nuovo esercizio per L'azienda: " + form_.lblAzienda.caption + " NON eseguita",
+          Buttons::OK, Icon::Critical, kTitle);
+    }
+  }
+
+  // The inputs are locked while the run works, and given back when the
+  // gate refuses the installation.
+  void lock_inputs(bool locked) {
+    form_.cmd.enabled = !locked;
+    form_.cmdChiudi.enabled = !locked;
+    form_.txtDbNew.locked = locked;
+    form_.txtDbOld.locked = locked;
+    form_.changed();
+  }
+
+  // The run ended early, nothing changed: the close button back, the
+  // pointer back, and the reason in the event log and a box.
+  void stopped(const std::string& line, const std::string& text, Icon icon) {
+    form_.set_progress(line);
+    form_.cmdChiudi.enabled = true;
+    form_.changed();
+    shell_.set_pointer(Pointer::Default);
+    if (!text.empty()) shell_.message_box(text, Buttons::OK, icon, kTitle);
+  }
+
+  // The run went through: the final line and box.
+  void finished(bool errors) {
+    form_.cmdChiudi.enabled = true;
+    form_.changed();
+    if (errors) {
+      form_.set_progress("RIAPERTURA ARCHIVI CONCLUSA CON ERRORI!");
+      shell_.message_box("APERTURA NUOVO ESERCIZIO CONCLUSA CON ERRORI: controllare il log eventi",
+                         Buttons::OK, Icon::Exclamation, kFinalTitle);
+    } else {
+      form_.set_progress("RIAPERTURA ARCHIVI CONCLUSA CON SUCCESSO!");
+      shell_.message_box("APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE", Buttons::OK,
+                         Icon::Information, kFinalTitle);
+    }
+  }
+
+  void general_error(const std::string& cause) {
+    form_.changed();
+    show_general_error(shell_, cause);
+  }
+
+ private:
+  Form& form_;
+  Shell& shell_;
+  FormObserver shown_;
+};
+
+// Where the form's controls say the installation is.
+run::InstallationChoice installation_choice(const Form& form) {
+  return {form.cmbSorgente_index == 0 ? layout::Source::Local : layout::Source::Server,
+          form.chkArvex.value == 1, form.CartellaProgrammi};
+}
+
+}  // namespace
+
+void show_general_error(Shell& shell, const std::string& cause) {
+  shell.explain_next_box(cause);
+  shell.message_box("ERRORE GENERALE, contattare l'assistenza!", Buttons::OK, Icon::Critical,
+                    kTitle);
+}
+
+operation::Context installation_context(const Form& form) {
+  return {form.env(), {form.PercorsoBase, form.PercorsoMdw}};
+}
+
+void settle_installation(Form& form) {
+  const operation::Installation installation =
+      run::settle_installation(form.env(), installation_choice(form));
+  form.PercorsoBase = installation.base;
+  form.PercorsoMdw = installation.workgroup_folder;
+}
+
+run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate) {
+  RolloverAdapter adapter(form, shell);
+  const run::RolloverOptions options{installation_choice(form), form.chklog.value == 1};
+  run::Rollover result = run::rollover(form.env(), options, gate, adapter);
+  switch (result.outcome) {
+    case run::Outcome::NotConfirmed:
+      break;
+    case run::Outcome::Refused:
+      adapter.lock_inputs(false);
+      break;
+    case run::Outcome::Stopped:
+      if (result.stop == run::StopReason::NoCompany) {
+        adapter.stopped("RIAPERTURA ARCHIVI ANNULLATA: NESSUNA AZIENDA TROVATA",
+                        "Nessuna azienda da riaprire per l'esercizio " +
+                            form.env().years.closing_text() +
+                            ": nessun archivio è stato modificato.",
+                        Icon::Exclamation);
+      } else {
+        adapter.stopped("RIAPERTURA ARCHIVI ANNULLATA: COPIA DI SALVATAGGIO NON RIUSCITA",
+                        "Copia di salvataggio non riuscita: nessun archivio è stato modificato.",
+                        Icon::Critical);
+      }
+      break;
+    case run::Outcome::Done:
+    case run::Outcome::DoneWithErrors:
+      adapter.finished(result.outcome == run::Outcome::DoneWithErrors);
+      break;
+    case run::Outcome::Interrupted:
+      // What was done stays done and whole; the rest waits for the next run.
+      adapter.stopped("RIAPERTURA ARCHIVI: LAVORO INTERROTTO", "", Icon::None);
+      break;
+    case run::Outcome::GeneralError:
+      adapter.general_error(result.cause);
+      break;
+  }
+  return result;
+}
+
+void cmd_Click(Form& form, Shell& shell) { run_rollover(form, shell); }
+
+}  // namespace riapri::window

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "run/rollover.h"
+#include "window/form.h"
+#include "window/shell.h"
+
+namespace riapri::window {
+
+// The rollover as the window runs it: the options read from the form
+// (cmbSorgente, chkArvex, chklog, the programs folder), every report shown
+// on the form and through `shell` (captions, check boxes, event lines, the
+// log file, boxes, the pointer), and the closing texts and box of each
+// outcome. Returns what the rollover did. Nothing throws but Shell's
+// ProgramEnd.
+run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate = {});
+
+// The Click of the execute button `cmd`.
+void cmd_Click(Form& form, Shell& shell);
+
+// The general error's box; `cause` is the detail of a shell that can show
+// one, never in the box's text.
+void show_general_error(Shell& shell, const std::string& cause);
+
+// An operation's context on the installation the form shows.
+operation::Context installation_context(const Form& form);
+
+// Settles the installation as the run does and shows it on the form
+// (PercorsoBase, PercorsoMdw). Throws platform::Error as
+// run::settle_installation does.
+void settle_installation(Form& form);
+
+}  // namespace riapri::window
