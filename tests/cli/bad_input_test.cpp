@@ -350,7 +350,7 @@ TEST(BadInput, HostileTexts) {
       "Attivazione_causale) values ('X1', 'X''; delete from ANAG_ART; --', -1)")(f);
   const long long articles = ArchiveSql(f.archive(1, 2023)).count("ANAG_ART");
   auto& form = f.load();
-  window::run_rollover(form, f.shell).outcome;
+  window::run_rollover(form, f.shell);
   EXPECT_EQ(ArchiveSql(f.archive(1, 2024)).count("ANAG_ART"), articles);
 }
 
