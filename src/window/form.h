@@ -73,11 +73,9 @@ class Form {
   std::array<std::string, 11> ElencoAziende;  // slots 1..10
   std::int16_t ContaAziende = 0;
 
-  // Window-level objects of the carry-over operations.
-  std::unique_ptr<platform::db::Connection> ConnessioneVecchioAnno;
+  // The window's cursors, released by its closing step. The operations keep
+  // their cursors and connections to themselves and leave these unset.
   std::unique_ptr<platform::db::Recordset> RsMovimenti, RsArticoli, RsAnagrafica;
-  std::string CodArtCorrente;
-  std::array<double, 11> QtaDepositi{};  // 1..10, 1..5 used
 
  private:
   Environment env_;

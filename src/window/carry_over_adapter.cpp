@@ -1,0 +1,122 @@
+#include "window/carry_over_adapter.h"
+
+#include "window/form_observer.h"
+#include "window/load_step.h"
+
+namespace riapri::window {
+
+namespace {
+
+using warehouse::StockOutcome;
+using warehouse::StockResult;
+
+constexpr const char* kTitle = "Zerbix";
+
+// What the window shows of a stock recomputation once it has returned.
+void show_stock(Form& form, Shell& shell, const StockResult& result) {
+  switch (result.outcome) {
+    case StockOutcome::kDone:
+      form.chkRipristinoMagazzino.value = 1;
+      form.cmd.enabled = true;
+      form.changed();
+      break;
+    case StockOutcome::kNoArticle:
+      shell.message_box("Nessun Movimento trovato!", Buttons::OK, Icon::Exclamation, kTitle);
+      shell.close_main_window();
+      Form_QueryUnload(form);
+      shell.set_pointer(Pointer::Default);
+      break;
+    case StockOutcome::kFailed:
+      break;  // its box was shown when it was reported
+  }
+}
+
+// The opening stock's reports: the recomputation inside it shows when it
+// ends, before the movements are committed.
+class OpeningStockView final : public FormObserver<warehouse::OpeningStockObserver> {
+ public:
+  using FormObserver::FormObserver;
+  void stock_recomputed(const StockResult& result) override { show_stock(form_, shell_, result); }
+};
+
+// The open items' reports: a refused movement shows when it is refused.
+class OpenItemsView final : public FormObserver<accounting::MovementObserver> {
+ public:
+  using FormObserver::FormObserver;
+  void movement_refused(const std::string& table) override {
+    shell_.message_box(movement_refusal_text(table), Buttons::OK, Icon::Critical,
+                       "CONTATTARE IL GESTORE - ");
+  }
+};
+
+}  // namespace
+
+operation::Context context_of(const Form& form) {
+  return {form.env(), {form.PercorsoBase, form.PercorsoMdw}};
+}
+
+std::string movement_refusal_text(const std::string& table) {
+  return "Attenzione!!!Non è stato possibile registrare questo movimento contabile per problemi "
+         "interni al programma, si prega di contattare il Gestore!\r\n\r\nDETTAGLIO ERRORE: Non si "
+         "è potuto creare l'ID del Movimento Contabile (Nome File:" +
+         table + "), per mancanza parametri.";
+}
+
+StockResult run_stock_recompute(Form& form, Shell& shell, int company, int year) {
+  FormObserver<> observer(form, shell);
+  const StockResult result =
+      warehouse::recompute_company_stock(context_of(form), company, year, observer);
+  show_stock(form, shell, result);
+  shell.set_pointer(Pointer::Default);
+  return result;
+}
+
+warehouse::OpeningStockResult run_opening_stock(Form& form, Shell& shell, int company) {
+  using warehouse::OpeningStockOutcome;
+  OpeningStockView view(form, shell);
+  const warehouse::OpeningStockResult result =
+      warehouse::open_stock(context_of(form), company, view);
+  switch (result.outcome) {
+    case OpeningStockOutcome::kDone:
+      form.chkCreazioneMagazzino.value = 1;
+      form.changed();
+      break;
+    case OpeningStockOutcome::kNoArticle:
+      shell.message_box("Nessun Articolo trovato", Buttons::OK, Icon::Exclamation, kTitle);
+      break;
+    case OpeningStockOutcome::kAlreadyOpened:
+      shell.message_box("Ripertura Magazzino Già esistente, impossibile continuare!", Buttons::OK,
+                        Icon::Exclamation, kTitle);
+      shell.set_pointer(Pointer::Default);
+      shell.end_program(2);
+    case OpeningStockOutcome::kFailed:
+      break;  // its box was shown when it was reported
+  }
+  return result;
+}
+
+accounting::OpenItemsResult run_open_items(Form& form, Shell& shell, int company, bool again) {
+  using accounting::OpenItemsOutcome;
+  OpenItemsView view(form, shell);
+  const accounting::OpenItemsResult result =
+      accounting::carry_open_items(context_of(form), company, again, view);
+  switch (result.outcome) {
+    case OpenItemsOutcome::kDone:
+      form.chkCreazioneMovimContabili.value = 1;
+      form.changed();
+      break;
+    case OpenItemsOutcome::kRefused:
+      shell.message_box("Partite aperte dell'azienda n. " + std::to_string(company) +
+                            " già riportate nell'esercizio " + form.env().years.next_text() +
+                            " il " + result.earlier.when + " (" +
+                            std::to_string(result.earlier.items) +
+                            " movimenti): impossibile continuare!",
+                        Buttons::OK, Icon::Exclamation, kTitle);
+      break;
+    case OpenItemsOutcome::kFailed:
+      break;  // its box was shown when it was reported
+  }
+  return result;
+}
+
+}  // namespace riapri::window
