@@ -10,18 +10,26 @@ namespace {
 using warehouse::StockOutcome;
 using warehouse::StockResult;
 
-constexpr const char* kTitle = "Zerbix";
+// The warning box of the carry-over: OK, exclamation, the company's title.
+void warn(Shell& shell, const std::string& text) {
+  shell.message_box(text, Buttons::OK, Icon::Exclamation, "Zerbix");
+}
+
+// Ticks the check box of a step done.
+void tick(Form& form, Control& step) {
+  step.value = 1;
+  form.changed();
+}
 
 // What the window shows of a stock recomputation once it has returned.
 void show_stock(Form& form, Shell& shell, const StockResult& result) {
   switch (result.outcome) {
     case StockOutcome::kDone:
-      form.chkRipristinoMagazzino.value = 1;
       form.cmd.enabled = true;
-      form.changed();
+      tick(form, form.chkRipristinoMagazzino);
       break;
     case StockOutcome::kNoArticle:
-      shell.message_box("Nessun Movimento trovato!", Buttons::OK, Icon::Exclamation, kTitle);
+      warn(shell, "Nessun Movimento trovato!");
       shell.close_main_window();
       Form_QueryUnload(form);
       shell.set_pointer(Pointer::Default);
@@ -78,15 +86,13 @@ warehouse::OpeningStockResult run_opening_stock(Form& form, Shell& shell, int co
       warehouse::open_stock(context_of(form), company, view);
   switch (result.outcome) {
     case OpeningStockOutcome::kDone:
-      form.chkCreazioneMagazzino.value = 1;
-      form.changed();
+      tick(form, form.chkCreazioneMagazzino);
       break;
     case OpeningStockOutcome::kNoArticle:
-      shell.message_box("Nessun Articolo trovato", Buttons::OK, Icon::Exclamation, kTitle);
+      warn(shell, "Nessun Articolo trovato");
       break;
     case OpeningStockOutcome::kAlreadyOpened:
-      shell.message_box("Ripertura Magazzino Già esistente, impossibile continuare!", Buttons::OK,
-                        Icon::Exclamation, kTitle);
+      warn(shell, "Ripertura Magazzino Già esistente, impossibile continuare!");
       shell.set_pointer(Pointer::Default);
       shell.end_program(2);
     case OpeningStockOutcome::kFailed:
@@ -102,16 +108,13 @@ accounting::OpenItemsResult run_open_items(Form& form, Shell& shell, int company
       accounting::carry_open_items(context_of(form), company, again, view);
   switch (result.outcome) {
     case OpenItemsOutcome::kDone:
-      form.chkCreazioneMovimContabili.value = 1;
-      form.changed();
+      tick(form, form.chkCreazioneMovimContabili);
       break;
     case OpenItemsOutcome::kRefused:
-      shell.message_box("Partite aperte dell'azienda n. " + std::to_string(company) +
-                            " già riportate nell'esercizio " + form.env().years.next_text() +
-                            " il " + result.earlier.when + " (" +
-                            std::to_string(result.earlier.items) +
-                            " movimenti): impossibile continuare!",
-                        Buttons::OK, Icon::Exclamation, kTitle);
+      warn(shell, "Partite aperte dell'azienda n. " + std::to_string(company) +
+                      " già riportate nell'esercizio " + form.env().years.next_text() + " il " +
+                      result.earlier.when + " (" + std::to_string(result.earlier.items) +
+                      " movimenti): impossibile continuare!");
       break;
     case OpenItemsOutcome::kFailed:
       break;  // its box was shown when it was reported

@@ -91,6 +91,25 @@ TEST_F(TransactionTest, ALevelLeftOpenInsideTheScopeGoesWithIt) {
   EXPECT_EQ(saved(), "outer");
 }
 
+// SQLite may end the whole transaction on its own (a full disk, an I/O
+// error); here a statement does it. The guards then find nothing to roll back
+// and the connection is usable again.
+TEST_F(TransactionTest, ATransactionTheEngineEndedLeavesTheConnectionUsable) {
+  {
+    Transaction outer(c_);
+    add("lost");
+    Transaction inner(c_);
+    add("lost too");
+    c_.execute("rollback");
+  }
+  EXPECT_FALSE(c_.in_transaction());
+  EXPECT_EQ(c_.transaction_depth(), 0);
+  Transaction t(c_);
+  add("kept");
+  t.commit();
+  EXPECT_EQ(saved(), "kept");
+}
+
 TEST_F(TransactionTest, AClosedConnectionIsNotTouched) {
   std::optional<Transaction> t;
   t.emplace(c_);
