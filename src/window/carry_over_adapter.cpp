@@ -39,6 +39,14 @@ void show_stock(Form& form, Shell& shell, const StockResult& result) {
   }
 }
 
+// The text of the box of a movement refused for the table `table`.
+std::string movement_refusal_text(const std::string& table) {
+  return "Attenzione!!!Non è stato possibile registrare questo movimento contabile per problemi "
+         "interni al programma, si prega di contattare il Gestore!\r\n\r\nDETTAGLIO ERRORE: Non si "
+         "è potuto creare l'ID del Movimento Contabile (Nome File:" +
+         table + "), per mancanza parametri.";
+}
+
 // The opening stock's reports: the recomputation inside it shows when it
 // ends, before the movements are committed.
 class OpeningStockView final : public FormObserver<warehouse::OpeningStockObserver> {
@@ -61,13 +69,6 @@ class OpenItemsView final : public FormObserver<accounting::MovementObserver> {
 
 operation::Context context_of(const Form& form) {
   return {form.env(), {form.PercorsoBase, form.PercorsoMdw}};
-}
-
-std::string movement_refusal_text(const std::string& table) {
-  return "Attenzione!!!Non è stato possibile registrare questo movimento contabile per problemi "
-         "interni al programma, si prega di contattare il Gestore!\r\n\r\nDETTAGLIO ERRORE: Non si "
-         "è potuto creare l'ID del Movimento Contabile (Nome File:" +
-         table + "), per mancanza parametri.";
 }
 
 StockResult run_stock_recompute(Form& form, Shell& shell, int company, int year) {

@@ -35,7 +35,4 @@ warehouse::OpeningStockResult run_opening_stock(Form& form, Shell& shell, int co
 // when it happens; an earlier carry-over is told in a box naming it.
 accounting::OpenItemsResult run_open_items(Form& form, Shell& shell, int company, bool again);
 
-// The text of the box of a movement refused for the table `table`.
-std::string movement_refusal_text(const std::string& table);
-
 }  // namespace riapri::window
