@@ -7,7 +7,6 @@
 #include "platform/db/jet_sql.h"
 #include "platform/db/text.h"
 #include "platform/os/error.h"
-#include "window/procedure_error.h"
 
 namespace riapri::accounting {
 
@@ -15,8 +14,6 @@ namespace db = platform::db;
 using db::Variant;
 
 namespace {
-
-constexpr const char* kProcedure = "GENERO_MOVIMENTO_CONTABILE";
 
 // A key parameter is missing when its text, trimmed, is empty. Null is not
 // missing: its comparison with the empty text is no test at all. Only Empty
@@ -34,21 +31,20 @@ std::string trimmed(const Variant& v) { return db::trim(text_of(v)); }
 
 // A name from the caller becomes SQL only as a checked, quoted identifier;
 // anything else fails as a table that does not exist.
-std::string checked_identifier(const Variant& name) {
-  const std::string text = name.to_text();
-  if (!db::is_plain_identifier(text)) {
+const std::string& checked_identifier(const std::string& name) {
+  if (!db::is_plain_identifier(name)) {
     throw platform::Error(platform::err::kTableNotFound,
-                          "cannot find the input table or query '" + text + "'");
+                          "cannot find the input table or query '" + name + "'");
   }
-  return text;
+  return name;
 }
 
 // The identifier: year*type*code*doctype*number, the code not trimmed.
 std::string movement_identifier(const MovementValues& v) {
   const std::string year =
-      v.Data_Movimento.is_null() ? std::string() : db::mid_chars(v.Data_Movimento.to_text(), 7, 4);
-  return year + "*" + trimmed(v.Tp_CLI_FOR) + "*" + text_of(v.Cod_CLIFOR) + "*" +
-         trimmed(v.Tipo_Documento) + "*" + trimmed(v.Num_Documento);
+      v.data_movimento.is_null() ? std::string() : db::mid_chars(v.data_movimento.to_text(), 7, 4);
+  return year + "*" + trimmed(v.tp_cli_for) + "*" + text_of(v.cod_clifor) + "*" +
+         trimmed(v.tipo_documento) + "*" + trimmed(v.num_documento);
 }
 
 // The movement date as the text "dd/mm/yyyy" (a text that is no date is
@@ -77,8 +73,8 @@ Variant description(const Variant& v) {
 }
 
 // "dd/mm/yyyy hh:mm:ss" of the clock.
-std::string now_text(const window::Form& form) {
-  const db::DateTime t = db::date_time_of(form.env().clock->now());
+std::string now_text(const platform::os::Clock& clock) {
+  const db::DateTime t = db::date_time_of(clock.now());
   return db::format_dd_mm_yyyy(t) + " " + db::format_time(t);
 }
 
@@ -89,23 +85,16 @@ bool assigned(const Variant& amount) {
   return zero.has_value() && !*zero;
 }
 
-std::string refusal_text(const Variant& nome_file) {
-  return "Attenzione!!!Non è stato possibile registrare questo movimento contabile per problemi "
-         "interni al programma, si prega di contattare il Gestore!\r\n\r\nDETTAGLIO ERRORE: Non si "
-         "è potuto creare l'ID del Movimento Contabile (Nome File:" +
-         text_of(nome_file) + "), per mancanza parametri.";
-}
-
 }  // namespace
 
-MovementWriter::MovementWriter(window::Form& form, window::Shell& shell,
-                               db::Connection& Connessione, Variant NOME_FILE,
-                               Variant Nome_Progressivo)
-    : form_(form),
-      shell_(shell),
-      conn_(Connessione),
-      nome_file_(std::move(NOME_FILE)),
-      nome_progressivo_(std::move(Nome_Progressivo)) {}
+MovementWriter::MovementWriter(db::Connection& archive, const platform::os::Clock& clock,
+                               std::string table, std::string counter_column,
+                               MovementObserver& observer)
+    : archive_(archive),
+      clock_(clock),
+      table_(std::move(table)),
+      counter_column_(std::move(counter_column)),
+      observer_(observer) {}
 
 MovementWriter::~MovementWriter() = default;
 
@@ -116,25 +105,25 @@ void MovementWriter::open_cursors() {
     auto rs = std::make_unique<db::Recordset>();
     rs->set_cursor_location(db::CursorLocation::Server);
     rs->set_cache_size(1);
-    rs->open("select * from " + db::quote_identifier(checked_identifier(nome_file_)), conn_,
+    rs->open("select * from " + db::quote_identifier(checked_identifier(table_)), archive_,
              db::CursorType::Keyset, db::LockType::Pessimistic, db::CommandKind::Text);
     movements_ = std::move(rs);
   }
   if (!counter_ready_) {
-    const std::string column = db::quote_identifier(checked_identifier(nome_progressivo_));
+    const std::string column = db::quote_identifier(checked_identifier(counter_column_));
     db::Recordset rs;
-    rs.open("select rowid as riapri_rowid, " + column + " from CONTATORI", conn_,
+    rs.open("select rowid as riapri_rowid, " + column + " from CONTATORI", archive_,
             db::CursorType::Keyset, db::LockType::ReadOnly, db::CommandKind::Text);
     rs.move_first();
     counter_rowid_ = rs.field("riapri_rowid");
-    counter_value_ = rs.field(nome_progressivo_.to_text());
+    counter_value_ = rs.field(counter_column_);
     counter_update_ = "update CONTATORI set " + column + " = ? where rowid = ?";
     counter_ready_ = true;
   }
 }
 
 void MovementWriter::save_counter(const Variant& value) {
-  if (conn_.execute(counter_update_, {value, counter_rowid_}) != 1) {
+  if (archive_.execute(counter_update_, {value, counter_rowid_}) != 1) {
     throw platform::Error(platform::err::kNoCurrentRow, "the counter row can no longer be found");
   }
 }
@@ -150,26 +139,26 @@ void MovementWriter::write_row(const MovementValues& v, const std::string& ident
   rs.add_new();
   rs.set_field("progr_mov_cont", next);
   rs.set_field("ID_MOV_CONT", identifier);
-  rs.set_field("Data_Mov_Cont", movement_date(v.Data_Movimento));
-  rs.set_field("DESCRIZIONE_OPERAZIONE", description(v.DESCRIZIONE_OPERAZIONE));
-  rs.set_field("Tipo_Mov", upper_trimmed(v.Tipo_Mov));
-  rs.set_field("Tipo_Documento", v.Tipo_Documento);
-  rs.set_field("Numero_Documento", db::leading_number(v.Num_Documento.to_text()));
-  rs.set_field("UltimoAggiornamento", now_text(form_));
-  rs.set_field("TipoCliFor", v.Tp_CLI_FOR);
-  rs.set_field("CodCLIFOR", v.Cod_CLIFOR);
-  rs.set_field("CodAgente", v.CodAgente);
-  rs.set_field("ID_Generico", v.ID_Generico);
-  rs.set_field("Sezione", v.Sezione);
-  if (assigned(v.Imponibile)) rs.set_field("Imponibile_Mov_Cont", v.Imponibile);
-  if (assigned(v.Imposta)) rs.set_field("Imposta_Mov_Cont", v.Imposta);
-  if (assigned(v.Totale)) rs.set_field("Totale_Mov_Cont", v.Totale);
-  rs.set_field("Dep", v.DEPOSITO);
-  rs.set_field("Giorni_Scadenza", v.Giorni_Scadenza);
-  rs.set_field("ID_PARTITA", v.ID_PARTITA);
-  rs.set_field("Stato_PArtita", v.Partita_Chiusa);
-  rs.set_field("Cod_Cantiere", db::leading_number(v.Cod_Cantiere.to_text()));
-  rs.set_field("Cod_SubCantiere", db::leading_number(v.Cod_SubCantiere.to_text()));
+  rs.set_field("Data_Mov_Cont", movement_date(v.data_movimento));
+  rs.set_field("DESCRIZIONE_OPERAZIONE", description(v.descrizione_operazione));
+  rs.set_field("Tipo_Mov", upper_trimmed(v.tipo_mov));
+  rs.set_field("Tipo_Documento", v.tipo_documento);
+  rs.set_field("Numero_Documento", db::leading_number(v.num_documento.to_text()));
+  rs.set_field("UltimoAggiornamento", now_text(clock_));
+  rs.set_field("TipoCliFor", v.tp_cli_for);
+  rs.set_field("CodCLIFOR", v.cod_clifor);
+  rs.set_field("CodAgente", v.cod_agente);
+  rs.set_field("ID_Generico", v.id_generico);
+  rs.set_field("Sezione", v.sezione);
+  if (assigned(v.imponibile)) rs.set_field("Imponibile_Mov_Cont", v.imponibile);
+  if (assigned(v.imposta)) rs.set_field("Imposta_Mov_Cont", v.imposta);
+  if (assigned(v.totale)) rs.set_field("Totale_Mov_Cont", v.totale);
+  rs.set_field("Dep", v.deposito);
+  rs.set_field("Giorni_Scadenza", v.giorni_scadenza);
+  rs.set_field("ID_PARTITA", v.id_partita);
+  rs.set_field("Stato_PArtita", v.partita_chiusa);
+  rs.set_field("Cod_Cantiere", db::leading_number(v.cod_cantiere.to_text()));
+  rs.set_field("Cod_SubCantiere", db::leading_number(v.cod_subcantiere.to_text()));
   rs.set_field("User", "Operatore");
   save_counter(next);
   try {
@@ -185,58 +174,34 @@ void MovementWriter::write_row(const MovementValues& v, const std::string& ident
   counter_value_ = next;
 }
 
-bool MovementWriter::write(const MovementValues& v) {
-  if (missing(v.Tipo_Documento) || missing(v.Data_Movimento) || missing(v.Tp_CLI_FOR) ||
-      missing(v.Cod_CLIFOR) || missing(v.Num_Documento)) {
-    shell_.message_box(refusal_text(nome_file_), window::Buttons::OK, window::Icon::Critical,
-                       "CONTATTARE IL GESTORE - ");
-    return false;
+MovementOutcome MovementWriter::write(const MovementValues& v) {
+  if (missing(v.tipo_documento) || missing(v.data_movimento) || missing(v.tp_cli_for) ||
+      missing(v.cod_clifor) || missing(v.num_documento)) {
+    observer_.movement_refused(table_);
+    return MovementOutcome::kRefused;
   }
   const std::string identifier = movement_identifier(v);
 
-  // Inside the caller's transaction the movement needs none of its own.
-  const bool own = !conn_.in_transaction();
-  bool begun = false;
+  // Inside the caller's transaction the movement needs none of its own:
+  // write_row keeps the pair whole by itself, without a savepoint per item.
+  std::optional<db::Transaction> own;
   try {
-    if (own) {
-      conn_.begin_trans();
-      begun = true;
-    }
+    if (!archive_.in_transaction()) own.emplace(archive_);
     open_cursors();
     write_row(v, identifier);
-    if (own) conn_.commit_trans();
-    return true;
+    if (own) own->commit();
+    return MovementOutcome::kWritten;
   } catch (const std::exception& e) {
     // A pending row is abandoned.
     movements_.reset();
-    if (begun) {
+    if (own) {
+      own.reset();
       // The rollback undoes the counter as well: it is read again.
       counter_ready_ = false;
-      try {
-        if (conn_.in_transaction()) conn_.rollback_trans();
-      } catch (...) {
-        // The failure to report is the first one.
-      }
     }
-    window::report_procedure_error(shell_, e, kProcedure);
-    return false;
+    observer_.failed(operation::failure_of(e, kMovementProcedure));
+    return MovementOutcome::kFailed;
   }
-}
-
-bool GENERO_MOVIMENTO_CONTABILE(
-    window::Form& form, window::Shell& shell, const Variant& NOME_FILE, db::Connection& Connessione,
-    const Variant& Nome_Progressivo, const Variant& Data_Movimento, const Variant& Giorni_Scadenza,
-    const Variant& Tp_CLI_FOR, const Variant& Cod_CLIFOR, const Variant& Tipo_Documento,
-    const Variant& Num_Documento, const Variant& ID_Generico, const Variant& DESCRIZIONE_OPERAZIONE,
-    const Variant& DEPOSITO, const Variant& Imponibile, const Variant& Imposta,
-    const Variant& Totale, const Variant& Sezione, const Variant& ID_PARTITA,
-    const Variant& Tipo_Mov, const Variant& Cod_Cantiere, const Variant& Cod_SubCantiere,
-    const Variant& CodAgente, const Variant& Partita_Chiusa) {
-  MovementWriter writer(form, shell, Connessione, NOME_FILE, Nome_Progressivo);
-  return writer.write({Data_Movimento, Giorni_Scadenza, Tp_CLI_FOR, Cod_CLIFOR, Tipo_Documento,
-                       Num_Documento, ID_Generico, DESCRIZIONE_OPERAZIONE, DEPOSITO, Imponibile,
-                       Imposta, Totale, Sezione, ID_PARTITA, Tipo_Mov, Cod_Cantiere,
-                       Cod_SubCantiere, CodAgente, Partita_Chiusa});
 }
 
 }  // namespace riapri::accounting

@@ -5,11 +5,10 @@
 
 #include "accounting/movement_writer.h"
 #include "layout/carry_mark.h"
-#include "layout/installation_layout.h"
+#include "operation/company_archive.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/os/error.h"
-#include "window/procedure_error.h"
 
 namespace riapri::accounting {
 
@@ -17,9 +16,6 @@ namespace db = platform::db;
 using db::Variant;
 
 namespace {
-
-// The name under which this operation reports its failures.
-constexpr const char* kProcedure = "CREAZIONI_MOVIMENTI_CONTABILI";
 
 // The walk reads the 17 columns it carries, row by row: a cursor that kept
 // every column of every open item would hold the whole table in memory.
@@ -42,12 +38,6 @@ double open_total(db::Connection& conn) {
   return rs.field("Totale").to_number();
 }
 
-// The company as a person names it: the number of "Azienda_" + n.
-std::string company_of(const std::string& folder) {
-  const std::string prefix = "Azienda_";
-  return folder.rfind(prefix, 0) == 0 ? folder.substr(prefix.size()) : folder;
-}
-
 // Records the carry-over in the new-year archive, inside its transaction.
 void write_mark(db::Connection& conn, int year, const platform::os::LocalDateTime& now,
                 long long items, double total) {
@@ -65,26 +55,26 @@ void write_mark(db::Connection& conn, int year, const platform::os::LocalDateTim
 
 MovementValues item_values(db::Recordset& rs) {
   MovementValues v;
-  v.Data_Movimento = rs.field("Data_Mov_Cont");
-  v.Tp_CLI_FOR = rs.field("TipoCliFor");
-  v.Cod_CLIFOR = rs.field("CodCliFor");
-  v.Tipo_Documento = rs.field("Tipo_Documento");
-  v.Num_Documento = rs.field("Numero_Documento");
-  v.ID_Generico = rs.field("ID_Generico");
-  v.DESCRIZIONE_OPERAZIONE = rs.field("Descrizione_Operazione");
-  v.DEPOSITO = rs.field("Dep");
-  v.Imponibile = rs.field("Imponibile_Mov_Cont");
-  v.Imposta = rs.field("Imposta_Mov_Cont");
-  v.Totale = rs.field("Totale_Mov_Cont");
-  v.Sezione = rs.field("Sezione");
-  v.ID_PARTITA = rs.field("ID_PArtita");
-  v.CodAgente = rs.field("CodAgente");
-  v.Tipo_Mov = rs.field("Tipo_Mov");
-  v.Giorni_Scadenza = rs.field("Giorni_Scadenza");
-  if (v.Giorni_Scadenza.is_null()) v.Giorni_Scadenza = Variant(0);
-  v.Partita_Chiusa = rs.field("Stato_Partita");
-  v.Cod_Cantiere = Variant(0);
-  v.Cod_SubCantiere = Variant(0);
+  v.data_movimento = rs.field("Data_Mov_Cont");
+  v.tp_cli_for = rs.field("TipoCliFor");
+  v.cod_clifor = rs.field("CodCliFor");
+  v.tipo_documento = rs.field("Tipo_Documento");
+  v.num_documento = rs.field("Numero_Documento");
+  v.id_generico = rs.field("ID_Generico");
+  v.descrizione_operazione = rs.field("Descrizione_Operazione");
+  v.deposito = rs.field("Dep");
+  v.imponibile = rs.field("Imponibile_Mov_Cont");
+  v.imposta = rs.field("Imposta_Mov_Cont");
+  v.totale = rs.field("Totale_Mov_Cont");
+  v.sezione = rs.field("Sezione");
+  v.id_partita = rs.field("ID_PArtita");
+  v.cod_agente = rs.field("CodAgente");
+  v.tipo_mov = rs.field("Tipo_Mov");
+  v.giorni_scadenza = rs.field("Giorni_Scadenza");
+  if (v.giorni_scadenza.is_null()) v.giorni_scadenza = Variant(0);
+  v.partita_chiusa = rs.field("Stato_Partita");
+  v.cod_cantiere = Variant(0);
+  v.cod_subcantiere = Variant(0);
   return v;
 }
 
@@ -110,37 +100,25 @@ std::optional<OpenItemsMark> carried_open_items(db::Connection& connection, int 
   return mark;
 }
 
-bool CREAZIONE_MOVIMENTI_CONTABILI(window::Form& form, window::Shell& shell,
-                                   const Variant& Numero_Azienda, bool again,
-                                   std::optional<OpenItemsMark>* refused) {
+OpenItemsResult carry_open_items(const operation::Context& context, int company, bool again,
+                                 MovementObserver& observer) {
+  OpenItemsResult result;
   try {
-    form.set_progress("STO CREANDO I MOVIMENTI CONTABILI...");
-    if (form.ConnessioneVecchioAnno && form.ConnessioneVecchioAnno->is_open()) {
-      form.ConnessioneVecchioAnno->close();
-    }
+    observer.progress("STO CREANDO I MOVIMENTI CONTABILI...");
 
-    const layout::Years& years = form.env().years;
-    const std::string folder = Numero_Azienda.to_text();
-    db::Connection old_year(form.paths());
-    db::Connection new_year(form.paths());
-    old_year.set_connection_string(layout::company_connection_string(
-        form.env().settings, form.PercorsoBase, folder, years.closing, form.PercorsoMdw));
-    new_year.set_connection_string(layout::company_connection_string(
-        form.env().settings, form.PercorsoBase, folder, years.next(), form.PercorsoMdw));
+    const layout::Years& years = context.years();
+    db::Connection old_year(context.paths());
+    db::Connection new_year(context.paths());
     old_year.set_mode(db::Mode::Read);  // the closing year is never written
-    old_year.open();
-    new_year.open();
+    old_year.open(operation::company_archive(context, company, years.closing));
+    new_year.open(operation::company_archive(context, company, years.next()));
 
     if (!again) {
       if (auto mark = carried_open_items(new_year, years.next())) {
         // Carrying twice would duplicate every open item.
-        if (refused) *refused = mark;
-        shell.message_box("Partite aperte dell'azienda n. " + company_of(folder) +
-                              " già riportate nell'esercizio " + years.next_text() + " il " +
-                              mark->when + " (" + std::to_string(mark->items) +
-                              " movimenti): impossibile continuare!",
-                          window::Buttons::OK, window::Icon::Exclamation, "Zerbix");
-        return false;
+        result.outcome = OpenItemsOutcome::kRefused;
+        result.earlier = *mark;
+        return result;
       }
     }
 
@@ -149,44 +127,39 @@ bool CREAZIONE_MOVIMENTI_CONTABILI(window::Form& form, window::Shell& shell,
     // One transaction for the whole carry-over: a failure leaves the new
     // archive as it was, so running again does not carry anything twice.
     db::Transaction carry(new_year);
-    bool all_written = true;
-    long long carried = 0;
-    double carried_total = 0;
     {
       db::Recordset items;
       items.open(kOpenItems, old_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
                  db::CommandKind::Text);
       items.move_first();
-      MovementWriter writer(form, shell, new_year, Variant("MOV_CONT"), Variant("Progr_mov_cont"));
+      MovementWriter writer(new_year, context.clock(), "MOV_CONT", "Progr_mov_cont", observer);
       do {
-        shell.do_events();
+        observer.tick();
         MovementValues values = item_values(items);
-        const double total = values.Totale.is_null() ? 0 : values.Totale.to_number();
-        if (writer.write(std::move(values))) {
-          ++carried;
-          carried_total += total;
+        const double total = values.totale.is_null() ? 0 : values.totale.to_number();
+        if (writer.write(values) == MovementOutcome::kWritten) {
+          ++result.carried;
+          result.carried_total += total;
         } else {
-          all_written = false;
+          ++result.not_carried;
         }
         items.move_next();
       } while (!items.eof());
     }
 
     open_total(new_year);
-    if (carried > 0) {
-      write_mark(new_year, years.next(), form.env().clock->now(), carried, carried_total);
+    if (result.carried > 0) {
+      write_mark(new_year, years.next(), context.clock().now(), result.carried,
+                 result.carried_total);
     }
     carry.commit();
 
-    form.set_progress("RIPRISTINO MOVIMENTO CONTABILI COMPLETATI...");
-    form.chkCreazioneMovimContabili.value = 1;
-    form.changed();
-    old_year.close();
-    new_year.close();
-    return all_written;
+    observer.progress("RIPRISTINO MOVIMENTO CONTABILI COMPLETATI...");
+    result.outcome = OpenItemsOutcome::kDone;
+    return result;
   } catch (const std::exception& e) {
-    window::report_procedure_error(shell, e, kProcedure);
-    return false;
+    observer.failed(operation::failure_of(e, kOpenItemsProcedure));
+    return {OpenItemsOutcome::kFailed, 0, 0, 0, {}};
   }
 }
 

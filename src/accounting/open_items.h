@@ -3,12 +3,14 @@
 #include <optional>
 #include <string>
 
+#include "accounting/movement_writer.h"
+#include "operation/context.h"
 #include "platform/db/connection.h"
-#include "platform/db/variant.h"
-#include "window/form.h"
-#include "window/shell.h"
 
 namespace riapri::accounting {
+
+// The name under which the open items carry-over reports its failures.
+inline constexpr const char* kOpenItemsProcedure = "CREAZIONI_MOVIMENTI_CONTABILI";
 
 // What an earlier open items carry-over into a new-year archive recorded.
 struct OpenItemsMark {
@@ -21,20 +23,31 @@ struct OpenItemsMark {
 // archive open on `connection`); none when nothing was carried into it.
 std::optional<OpenItemsMark> carried_open_items(platform::db::Connection& connection, int new_year);
 
-// Carries every open item (Stato_Partita Null) of MOV_CONT of the company's
-// closing-year archive into MOV_CONT of its new-year archive through the
-// movement writer, numbered from CONTATORI.Progr_mov_cont. `Numero_Azienda`
-// is the company folder name ("Azienda_" + n). The whole carry-over is one
-// transaction on the new-year archive; a refused
-// or failed item leaves nothing of itself, and a failure outside the writer
-// (reported naming CREAZIONI_MOVIMENTI_CONTABILI) leaves the new-year archive
-// as it was. The same transaction records the carry-over in the new-year
-// archive's mark table. Unless `again`, an archive that already holds a mark
-// of its own year is refused with a warning naming when and how many items
-// were carried, and left untouched; `*refused` then receives that mark.
-// Returns true iff no refusal or failure was reported.
-bool CREAZIONE_MOVIMENTI_CONTABILI(window::Form& form, window::Shell& shell,
-                                   const platform::db::Variant& Numero_Azienda, bool again = false,
-                                   std::optional<OpenItemsMark>* refused = nullptr);
+enum class OpenItemsOutcome {
+  kDone,     // the walk ended; `not_carried` items were refused or failed
+  kRefused,  // an earlier carry-over is marked in the new archive: untouched
+  kFailed,   // a failure was reported; the new archive is as it was
+};
+
+struct OpenItemsResult {
+  OpenItemsOutcome outcome = OpenItemsOutcome::kFailed;
+  long long carried = 0;      // items written
+  long long not_carried = 0;  // items the writer refused or failed on
+  double carried_total = 0;   // sum of the carried items' totals
+  OpenItemsMark earlier;      // kRefused: what the earlier carry-over recorded
+};
+
+// Carries every open item (Stato_Partita Null) of MOV_CONT of the
+// closing-year archive of `company` ("Azienda_" + n) into MOV_CONT of its
+// new-year archive through the movement writer, numbered from
+// CONTATORI.Progr_mov_cont. The whole carry-over is one transaction on the
+// new-year archive, which also records it in the archive's mark table; a
+// refused or failed item leaves nothing of itself (the writer reports it),
+// a failure outside the writer (reported naming
+// CREAZIONI_MOVIMENTI_CONTABILI) leaves the new-year archive as it was.
+// Unless `again`, an archive that already holds a mark of its own year is
+// refused and left untouched. The closing year is opened read-only.
+OpenItemsResult carry_open_items(const operation::Context& context, int company, bool again,
+                                 MovementObserver& observer);
 
 }  // namespace riapri::accounting

@@ -1,73 +1,65 @@
 #include "cli/carry_over_commands.h"
 
 #include <cstdio>
-#include <exception>
-#include <optional>
 #include <string>
 
-#include "accounting/open_items.h"
-#include "layout/installation_layout.h"
-#include "platform/db/connection.h"
-#include "platform/db/variant.h"
-#include "warehouse/opening_stock.h"
-#include "warehouse/stock_recompute.h"
-#include "window/procedure_error.h"
+#include "cli/program.h"
+#include "window/carry_over_adapter.h"
 
 namespace riapri::cli {
 
-namespace {
-
-constexpr int kDone = 0;
-constexpr int kDoneWithError = 1;
-constexpr int kStopped = 2;
-
-}  // namespace
-
 int stock_recompute(window::Form& form, window::Shell& shell, int company,
                     std::optional<int> year) {
-  const std::string folder = layout::company_folder_name(company);
-  const int y = year.value_or(form.env().years.next());
-  platform::db::Connection db(form.paths());
-  try {
-    db.open(layout::company_connection_string(form.env().settings, form.PercorsoBase, folder, y,
-                                              form.PercorsoMdw));
-    warehouse::RIPRISTINA_MAGAZZINO(form, shell, db, platform::db::Variant(folder));
-  } catch (const std::exception& e) {
-    // The recomputation traps nothing; here is its caller's trap.
-    window::report_procedure_error(shell, e, "RIPRISTINA_MAGAZZINO");
-    shell.set_pointer(window::Pointer::Default);
-    return kDoneWithError;
+  using warehouse::StockOutcome;
+  const warehouse::StockResult result =
+      window::run_stock_recompute(form, shell, company, year.value_or(form.env().years.next()));
+  switch (result.outcome) {
+    case StockOutcome::kDone:
+      return kExitDone;
+    case StockOutcome::kNoArticle:  // the window was closed
+      return kExitStopped;
+    case StockOutcome::kFailed:
+      break;
   }
-  shell.set_pointer(window::Pointer::Default);
-  // Not ticked: the article table was empty and the window was closed.
-  return form.chkRipristinoMagazzino.value == 1 ? kDone : kStopped;
+  return kExitErrors;
 }
 
 int opening_stock(window::Form& form, window::Shell& shell, int company) {
-  const bool ok = warehouse::CREAZIONE_MOVIMENTI_MAGAZZINO(
-      form, shell, platform::db::Variant(layout::company_folder_name(company)));
-  if (!ok) return kDoneWithError;
-  // Not ticked: no article to carry ("Nessun Articolo trovato"), or the new
-  // archive had no article to recompute and the window was closed.
-  return form.chkCreazioneMagazzino.value == 1 && form.chkRipristinoMagazzino.value == 1 ? kDone
-                                                                                         : kStopped;
+  using warehouse::OpeningStockOutcome;
+  const warehouse::OpeningStockResult result = window::run_opening_stock(form, shell, company);
+  switch (result.outcome) {
+    case OpeningStockOutcome::kDone:
+      // The new archive had no article to recompute: the window was closed.
+      return result.stock.outcome == warehouse::StockOutcome::kDone ? kExitDone : kExitStopped;
+    case OpeningStockOutcome::kNoArticle:
+    case OpeningStockOutcome::kAlreadyOpened:
+      return kExitStopped;
+    case OpeningStockOutcome::kFailed:
+      break;
+  }
+  return kExitErrors;
 }
 
 int open_items(window::Form& form, window::Shell& shell, int company, bool again,
                std::ostream& err) {
-  std::optional<accounting::OpenItemsMark> refused;
-  const bool ok = accounting::CREAZIONE_MOVIMENTI_CONTABILI(
-      form, shell, platform::db::Variant(layout::company_folder_name(company)), again, &refused);
-  if (refused) {
-    char total[64];
-    std::snprintf(total, sizeof total, "%.2f", refused->total);
-    err << "riapri open-items: the open items of company " << company
-        << " were already carried into " << form.env().years.next() << " on " << refused->when
-        << " (" << refused->items << " items, total " << total
-        << "); --again carries them once more" << std::endl;
-    return kStopped;
+  using accounting::OpenItemsOutcome;
+  const accounting::OpenItemsResult result = window::run_open_items(form, shell, company, again);
+  switch (result.outcome) {
+    case OpenItemsOutcome::kDone:
+      return result.not_carried == 0 ? kExitDone : kExitErrors;
+    case OpenItemsOutcome::kRefused: {
+      char total[64];
+      std::snprintf(total, sizeof total, "%.2f", result.earlier.total);
+      err << "riapri open-items: the open items of company " << company
+          << " were already carried into " << form.env().years.next() << " on "
+          << result.earlier.when << " (" << result.earlier.items << " items, total " << total
+          << "); --again carries them once more" << std::endl;
+      return kExitStopped;
+    }
+    case OpenItemsOutcome::kFailed:
+      break;
   }
-  return ok && form.chkCreazioneMovimContabili.value == 1 ? kDone : kDoneWithError;
+  return kExitErrors;
 }
 
 }  // namespace riapri::cli

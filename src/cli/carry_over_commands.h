@@ -8,9 +8,10 @@
 
 namespace riapri::cli {
 
-// The carry-over subcommands. The form's PercorsoBase and PercorsoMdw are
-// already settled by the same rules as the run. Each returns the exit status:
-// 0 done, 1 done but a step reported an error, 2 refused or stopped.
+// The carry-over subcommands, shown through the window's adapter. The form's
+// PercorsoBase and PercorsoMdw are already settled by the same rules as the
+// run. Each returns the exit status from the operation's result: 0 done, 1
+// done but a step reported an error, 2 refused or stopped.
 
 // riapri stock-recompute --company N [--year Y] (Y defaults to the new year)
 int stock_recompute(window::Form& form, window::Shell& shell, int company, std::optional<int> year);

@@ -14,9 +14,8 @@ CarryOverReport::CarryOverReport(const window::Form& form, Command command, int 
     : company_(company) {
   const auto& years = form.env().years;
   auto add = [&](int y, std::string label) {
-    const std::string path = form.PercorsoBase + "Dati\\Esercizi\\" +
-                             layout::company_folder_name(company) + "\\" + std::to_string(y) +
-                             "\\dati.mdb";
+    const std::string path =
+        layout::company_archive_path(form.PercorsoBase, layout::company_folder_name(company), y);
     const std::string text = host_text(form, path);
     archives_.push_back({y, std::move(label), fs::path(text), text});
   };

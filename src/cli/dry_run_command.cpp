@@ -49,8 +49,8 @@ void print_company(const window::Form& form, const run::CompanyPlan& c, std::ost
 
 int dry_run(window::Form& form, window::Shell& shell, const std::string& date_gate,
             std::ostream& out) {
-  window::FormObserver observer(form, shell);
-  const run::Plan plan = run::plan_rollover(window::installation_context(form), observer);
+  window::FormObserver<> observer(form, shell);
+  const run::Plan plan = run::plan_rollover(form.context(), observer);
   const auto& years = form.env().years;
   out << "dry run: closing year " << years.closing_text() << ", new year " << years.next_text()
       << "; nothing is changed\n";

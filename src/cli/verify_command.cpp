@@ -12,7 +12,7 @@ namespace riapri::cli {
 
 int verify(const window::Form& form, std::optional<int> company, std::ostream& out,
            std::ostream& err) {
-  const operation::Context context = window::installation_context(form);
+  const operation::Context context = form.context();
   std::vector<int> companies = archive::companies_with_both_archives(context);
   if (company) {
     const bool found = std::find(companies.begin(), companies.end(), *company) != companies.end();

@@ -93,11 +93,14 @@ std::string archive_connection_string(const Settings& s, std::string_view archiv
   return jet(s, archive_path, percorso_mdw);
 }
 
+std::string company_archive_path(std::string_view base, std::string_view folder, int year) {
+  return cat({base, "Dati\\Esercizi\\", folder, "\\", std::to_string(year), "\\dati.mdb"});
+}
+
 std::string company_connection_string(const Settings& s, std::string_view base,
                                       std::string_view folder, int year,
                                       std::string_view percorso_mdw) {
-  return jet(s, cat({base, "Dati\\Esercizi\\", folder, "\\", std::to_string(year), "\\dati.mdb"}),
-             percorso_mdw);
+  return jet(s, company_archive_path(base, folder, year), percorso_mdw);
 }
 
 }  // namespace riapri::layout

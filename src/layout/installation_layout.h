@@ -55,8 +55,13 @@ std::string system_connection_string(const Settings& s);
 std::string archive_connection_string(const Settings& s, std::string_view archive_path,
                                       std::string_view percorso_mdw);
 
+// The archive of a company given by its folder name and year, as the
+// carry-over operations name it: base + "Dati\Esercizi\" + folder + "\" +
+// year + "\dati.mdb".
+std::string company_archive_path(std::string_view base, std::string_view folder, int year);
+
 // Connection string 3: a company archive given by its folder name and year:
-// Data Source = base + "Dati\Esercizi\" + folder + "\" + year + "\dati.mdb".
+// Data Source = company_archive_path(base, folder, year).
 std::string company_connection_string(const Settings& s, std::string_view base,
                                       std::string_view folder, int year,
                                       std::string_view percorso_mdw);

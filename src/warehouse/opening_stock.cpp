@@ -1,32 +1,25 @@
 #include "warehouse/opening_stock.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "layout/installation_layout.h"
+#include "operation/company_archive.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
-#include "warehouse/stock_recompute.h"
-#include "window/procedure_error.h"
 
 namespace riapri::warehouse {
 
 namespace db = platform::db;
-using window::Form;
-using window::Shell;
 
 namespace {
-
-constexpr const char* kProcedure = "CREAZIONE_MOVIMENTI_MAGAZZINO";
 
 // Deposit k (1 or 2): its code and the article's stock column.
 constexpr const char* kDeposit[] = {"", "01", "02"};
 constexpr const char* kStockColumn[] = {"", "Giacenza1", "Giacenza2"};
 
 // The current time of day, without a date part.
-db::Variant time_of_day(const Form& form) {
-  const platform::os::LocalDateTime now = form.env().clock->now();
+db::Variant time_of_day(const platform::os::Clock& clock) {
+  const platform::os::LocalDateTime now = clock.now();
   db::DateTime t;
   t.has_date = false;
   t.has_time = true;
@@ -46,14 +39,14 @@ bool carried(const db::Variant& stock) {
 // current article.
 void write_movement(db::Recordset& movements, const db::Variant& number, db::Recordset& article,
                     int k, const db::Variant& stock, const std::string& opening_date,
-                    const Form& form) {
+                    const platform::os::Clock& clock) {
   movements.add_new();
   movements.set_field("Progr_Mov_Mag", number);
   movements.set_field("DataMov", opening_date);
   movements.set_field("DEP", kDeposit[k]);
   movements.set_field("Carico_Scarico", "C");
   movements.set_field("DescrMov", "RIPORTO DA ESERCIZIO PRECEDENTE");
-  movements.set_field("oRAMov", time_of_day(form));
+  movements.set_field("oRAMov", time_of_day(clock));
   movements.set_field("TipoMov", "RIAPERTURA");
   movements.set_field("CodCliFor", "ZERBIX");
   movements.set_field("TipoCliFor", "F");
@@ -71,36 +64,24 @@ void write_movement(db::Recordset& movements, const db::Variant& number, db::Rec
 
 }  // namespace
 
-bool CREAZIONE_MOVIMENTI_MAGAZZINO(Form& form, Shell& shell, const db::Variant& Numero_Azienda) {
+OpeningStockResult open_stock(const operation::Context& context, int company,
+                              OpeningStockObserver& observer) {
+  using Outcome = OpeningStockOutcome;
   try {
-    form.set_progress("STO CREANDO I MOVIMENTI DI MAGAZZINO NEL NUOVO DB");
+    observer.progress("STO CREANDO I MOVIMENTI DI MAGAZZINO NEL NUOVO DB");
 
-    const layout::Years& years = form.env().years;
-    const std::string folder = Numero_Azienda.to_text();
-    if (!form.ConnessioneVecchioAnno) {
-      form.ConnessioneVecchioAnno = std::make_unique<db::Connection>(form.paths());
-    }
-    db::Connection& old_year = *form.ConnessioneVecchioAnno;
-    if (old_year.is_open()) old_year.close();
-    db::Connection new_year(form.paths());
-    old_year.set_connection_string(layout::company_connection_string(
-        form.env().settings, form.PercorsoBase, folder, years.closing, form.PercorsoMdw));
+    const layout::Years& years = context.years();
+    db::Connection old_year(context.paths());
+    db::Connection new_year(context.paths());
     old_year.set_mode(db::Mode::Read);  // the closing year is never written
-    old_year.open();
-    new_year.set_connection_string(layout::company_connection_string(
-        form.env().settings, form.PercorsoBase, folder, years.next(), form.PercorsoMdw));
-    new_year.open();
+    old_year.open(operation::company_archive(context, company, years.closing));
+    new_year.open(operation::company_archive(context, company, years.next()));
 
     {
       db::Recordset guard;
       guard.open("select TOP 1 TipoMov from MOV_MAG where TipoMov='RIAPERTURA'", new_year,
                  db::CursorType::Keyset, db::LockType::ReadOnly, db::CommandKind::Text);
-      if (guard.record_count() == 1) {
-        shell.message_box("Ripertura Magazzino Già esistente, impossibile continuare!",
-                          window::Buttons::OK, window::Icon::Exclamation, "Zerbix");
-        shell.set_pointer(window::Pointer::Default);
-        shell.end_program(2);
-      }
+      if (guard.record_count() == 1) return {Outcome::kAlreadyOpened, 0, {}};
     }
 
     db::Recordset counter;
@@ -114,16 +95,13 @@ bool CREAZIONE_MOVIMENTI_MAGAZZINO(Form& form, Shell& shell, const db::Variant& 
         "select codart,Giacenza1,Giacenza2,CodIva,CostoStandard,CostoMedio,CostoUltimo from "
         "ANAG_ART",
         old_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text);
-    if (articles.eof()) {
-      shell.message_box("Nessun Articolo trovato", window::Buttons::OK, window::Icon::Exclamation,
-                        "Zerbix");
-      return true;
-    }
+    if (articles.eof()) return {Outcome::kNoArticle, 0, {}};
 
+    OpeningStockResult result{Outcome::kDone, 0, {}};
     {
       db::Transaction old_tx(old_year);
       db::Transaction new_tx(new_year);
-      shell.set_pointer(window::Pointer::Hourglass);
+      observer.busy(true);
 
       const std::string opening_date = "01/01/" + years.next_text();
       // One cursor on the table for the whole walk: it reads nothing, it
@@ -134,13 +112,14 @@ bool CREAZIONE_MOVIMENTI_MAGAZZINO(Form& form, Shell& shell, const db::Variant& 
                      db::CommandKind::Table);
       std::optional<db::Variant> next;  // read at the first movement
       do {
-        shell.do_events();
+        observer.tick();
         for (int k = 1; k <= 2; ++k) {
           const db::Variant stock = articles.field(kStockColumn[k]);
           if (carried(stock)) {
             if (!next) next = counter.field("progr_mov_mag");
-            write_movement(movements, *next, articles, k, stock, opening_date, form);
+            write_movement(movements, *next, articles, k, stock, opening_date, context.clock());
             next = db::add(*next, 1);
+            ++result.movements;
           }
         }
         articles.move_next();
@@ -155,17 +134,17 @@ bool CREAZIONE_MOVIMENTI_MAGAZZINO(Form& form, Shell& shell, const db::Variant& 
       // The stock is rebuilt inside the movements' transaction, and both
       // are committed at once: a crash or a failure in between would leave
       // movements whose stock was never recomputed.
-      RIPRISTINA_MAGAZZINO(form, shell, new_year, Numero_Azienda);
+      result.stock = recompute_stock(new_year, observer);
+      observer.stock_recomputed(result.stock);
       new_tx.commit();
     }
 
-    form.chkCreazioneMagazzino.value = 1;
-    shell.set_pointer(window::Pointer::Default);
-    form.set_progress(std::string("Riapertura Magazzino ") + " completata!");
-    return true;
+    observer.busy(false);
+    observer.progress(std::string("Riapertura Magazzino ") + " completata!");
+    return result;
   } catch (const std::exception& e) {
-    window::report_procedure_error(shell, e, kProcedure);
-    return false;
+    observer.failed(operation::failure_of(e, kOpeningStockProcedure));
+    return {Outcome::kFailed, 0, {}};
   }
 }
 

@@ -1,23 +1,44 @@
 #pragma once
 
-#include "platform/db/variant.h"
-#include "window/form.h"
-#include "window/shell.h"
+#include "operation/context.h"
+#include "operation/observer.h"
+#include "warehouse/stock_recompute.h"
 
 namespace riapri::warehouse {
 
-// Carries the stock of deposits 01 and 02 of every article of the company's
-// closing-year archive into opening movements (TipoMov "RIAPERTURA") of its
-// new-year archive, numbered from Contatori.Progr_Mov_Mag, then rebuilds the
-// new archive's stock fields (RIPRISTINA_MAGAZZINO) inside the movements'
-// transaction: the movements and the stock are kept together or not at all.
-// `Numero_Azienda` is the company folder
-// name ("Azienda_" + n). A new archive that already holds an opening
-// movement is refused and the program ends (status 2). Traps every failure
-// and reports it in a message naming CREAZIONE_MOVIMENTI_MAGAZZINO.
-// Returns true iff no failure was reported (also when the article table is
-// empty; chkCreazioneMagazzino tells whether the work was done).
-bool CREAZIONE_MOVIMENTI_MAGAZZINO(window::Form& form, window::Shell& shell,
-                                   const platform::db::Variant& Numero_Azienda);
+// The name under which the opening stock reports its failures.
+inline constexpr const char* kOpeningStockProcedure = "CREAZIONE_MOVIMENTI_MAGAZZINO";
+
+enum class OpeningStockOutcome {
+  kDone,           // movements written and the new archive's stock rebuilt
+  kNoArticle,      // the closing year has no article: nothing written
+  kAlreadyOpened,  // the new archive already holds opening movements: refused
+  kFailed,         // a failure was reported; the new archive is as it was
+};
+
+struct OpeningStockResult {
+  OpeningStockOutcome outcome = OpeningStockOutcome::kFailed;
+  long long movements = 0;  // opening movements written
+  StockResult stock;        // the new archive's recomputation (kDone only)
+};
+
+// What the opening stock reports besides progress and failures.
+class OpeningStockObserver : public operation::Observer {
+ public:
+  // The new archive's stock was rebuilt, inside the movements' transaction
+  // (before it is committed).
+  virtual void stock_recomputed(const StockResult& /*result*/) {}
+};
+
+// Carries the stock of deposits 01 and 02 of every article of the closing-year
+// archive of `company` ("Azienda_" + n) into opening movements (TipoMov
+// "RIAPERTURA", dated 01/01 of the new year) of its new-year archive,
+// numbered from Contatori.Progr_Mov_Mag, then rebuilds the new archive's
+// stock (recompute_stock) inside the movements' transaction: the movements
+// and the stock are kept together or not at all. The closing year is opened
+// read-only. Reports its progress lines, busy and ticks; traps every failure
+// and reports it naming CREAZIONE_MOVIMENTI_MAGAZZINO.
+OpeningStockResult open_stock(const operation::Context& context, int company,
+                              OpeningStockObserver& observer);
 
 }  // namespace riapri::warehouse

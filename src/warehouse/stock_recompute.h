@@ -1,25 +1,39 @@
 #pragma once
 
+#include "operation/context.h"
+#include "operation/observer.h"
 #include "platform/db/connection.h"
-#include "platform/db/variant.h"
-#include "window/form.h"
-#include "window/shell.h"
 
 namespace riapri::warehouse {
 
-// Fills form.QtaDepositi[1..5] with the sums of MOV_MAG.Qta of the article
-// form.CodArtCorrente (upper-cased and trimmed) in the deposits "01" to
-// "05"; a deposit without movements gets 0. Leaves form.RsMovimenti open on
-// the last sum. Traps nothing: any failure is thrown to the caller.
-void LEGGO_MOVIMENTI(window::Form& form, window::Shell& shell, platform::db::Connection& Db);
+// The name under which the recomputation reports its failures.
+inline constexpr const char* kStockProcedure = "RIPRISTINA_MAGAZZINO";
 
-// Rebuilds Giacenza1..giacenza5 of every article of ANAG_ART in `Db` from the
-// sums of its warehouse movements, then ticks chkRipristinoMagazzino and
-// enables cmd. Runs as one transaction of its own (a savepoint when `Db`
-// already has one open): a failure leaves every stock field as it was and is
-// thrown to the caller. An empty article table shows "Nessun Movimento
-// trovato!" and closes the main window. `Numero_Azienda` is not used.
-void RIPRISTINA_MAGAZZINO(window::Form& form, window::Shell& shell, platform::db::Connection& Db,
-                          const platform::db::Variant& Numero_Azienda);
+enum class StockOutcome {
+  kDone,       // every article's stock was rebuilt
+  kNoArticle,  // the article table is empty: nothing was rebuilt
+  kFailed,     // a failure was reported; nothing was changed
+};
+
+struct StockResult {
+  StockOutcome outcome = StockOutcome::kFailed;
+  long long articles_written = 0;  // article rows whose stock was written
+};
+
+// Rebuilds Giacenza1..giacenza5 of every article of ANAG_ART in the archive
+// open on `archive` from the sums of its MOV_MAG movements in deposits "01"
+// to "05" (codes compared trimmed and without regard to case; the sums go to
+// the first row of each code). Reports busy, then one progress line
+// "Ripristino in corso articolo: CODE - DESCRIPTION" per row written, and
+// ticks. All or nothing, as one transaction (a savepoint inside the one open
+// on `archive`): a failure leaves every stock field as it was and is thrown
+// to the caller. Never returns kFailed.
+StockResult recompute_stock(platform::db::Connection& archive, operation::Observer& observer);
+
+// The recomputation of the archive of `company` ("Azienda_" + n) for the
+// fiscal year `year`, as a step of its own: opens the archive, rebuilds its
+// stock and traps any failure, reported naming RIPRISTINA_MAGAZZINO.
+StockResult recompute_company_stock(const operation::Context& context, int company, int year,
+                                    operation::Observer& observer);
 
 }  // namespace riapri::warehouse

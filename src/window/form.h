@@ -44,6 +44,9 @@ class Form {
   const Environment& env() const { return env_; }
   platform::fs::FileSystem& fs() const { return *env_.fs; }
   const platform::fs::PathMap& paths() const { return env_.fs->paths(); }
+  // An operation's context on the installation the form shows (PercorsoBase,
+  // PercorsoMdw); it refers to the form's environment.
+  operation::Context context() const { return {env_, {PercorsoBase, PercorsoMdw}}; }
 
   // Sets the caption of lblArt; every change is one event (list line, and a
   // log line when chklog is ticked and the log is open).
@@ -73,11 +76,9 @@ class Form {
   std::array<std::string, 11> ElencoAziende;  // slots 1..10
   std::int16_t ContaAziende = 0;
 
-  // Window-level objects of the carry-over operations.
-  std::unique_ptr<platform::db::Connection> ConnessioneVecchioAnno;
+  // The window's cursors, released by its closing step. The operations keep
+  // their cursors and connections to themselves and leave these unset.
   std::unique_ptr<platform::db::Recordset> RsMovimenti, RsArticoli, RsAnagrafica;
-  std::string CodArtCorrente;
-  std::array<double, 11> QtaDepositi{};  // 1..10, 1..5 used
 
  private:
   Environment env_;

@@ -55,9 +55,6 @@ void Form_QueryUnload(Form& form) {
   ignoring_failure([&] { form.RsMovimenti.reset(); });
   ignoring_failure([&] { form.RsArticoli.reset(); });
   ignoring_failure([&] { form.RsAnagrafica.reset(); });
-  ignoring_failure([&] {
-    if (form.ConnessioneVecchioAnno) form.ConnessioneVecchioAnno->close();
-  });
 }
 
 }  // namespace riapri::window

@@ -17,10 +17,9 @@ bool within_new_year(const platform::os::LocalDateTime& today, const layout::Yea
 void Form_Load(Form& form);
 
 // The window's closing step: closes RsMovimenti, RsArticoli and RsAnagrafica
-// in this order, releases them in the same order, then closes
-// ConnessioneVecchioAnno. Every failure is ignored and each step is tried
-// whatever the previous one did; it never refuses the close. The log file
-// stays open.
+// in this order, then releases them in the same order. Every failure is
+// ignored and each step is tried whatever the previous one did; it never
+// refuses the close. The log file stays open.
 void Form_QueryUnload(Form& form);
 
 }  // namespace riapri::window

@@ -138,7 +138,7 @@ class RolloverAdapter final : public run::RolloverObserver {
  private:
   Form& form_;
   Shell& shell_;
-  FormObserver shown_;
+  FormObserver<> shown_;
 };
 
 // Where the form's controls say the installation is.
@@ -153,10 +153,6 @@ void show_general_error(Shell& shell, const std::string& cause) {
   shell.explain_next_box(cause);
   shell.message_box("ERRORE GENERALE, contattare l'assistenza!", Buttons::OK, Icon::Critical,
                     kTitle);
-}
-
-operation::Context installation_context(const Form& form) {
-  return {form.env(), {form.PercorsoBase, form.PercorsoMdw}};
 }
 
 void settle_installation(Form& form) {

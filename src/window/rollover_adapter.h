@@ -23,9 +23,6 @@ void cmd_Click(Form& form, Shell& shell);
 // one, never in the box's text.
 void show_general_error(Shell& shell, const std::string& cause);
 
-// An operation's context on the installation the form shows.
-operation::Context installation_context(const Form& form);
-
 // Settles the installation as the run does and shows it on the form
 // (PercorsoBase, PercorsoMdw). Throws platform::Error as
 // run::settle_installation does.

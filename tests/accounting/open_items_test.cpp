@@ -6,18 +6,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/os/error.h"
 #include "support/carry_fixture.h"
 
 namespace riapri::accounting {
 namespace {
 
-using platform::db::Variant;
 using test::CarryFixture;
+using Outcome = OpenItemsOutcome;
 
-const Variant kCompany("Azienda_1");
+constexpr int kCompany = 1;
 
 // Closing year: three open items and a closed one. New year: no movement,
 // counter 100.
@@ -54,8 +55,16 @@ TEST(OpenItems, CarriesEveryOpenItemWithTheNextNumbers) {
   CarryFixture f;
   fill_archives(f);
 
-  EXPECT_TRUE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany));
-  EXPECT_TRUE(f.shell.messages.empty());
+  test::MovementRecorder seen;
+
+  const OpenItemsResult result = carry_open_items(f.context(), kCompany, false, seen);
+
+  EXPECT_EQ(result.outcome, Outcome::kDone);
+  EXPECT_EQ(result.carried, 3);
+  EXPECT_EQ(result.not_carried, 0);
+  EXPECT_DOUBLE_EQ(result.carried_total, 150);
+  EXPECT_TRUE(seen.failures.empty());
+  EXPECT_TRUE(seen.refused.empty());
 
   EXPECT_EQ(carried(f), "101:2023*C*00012*FT*7 102:2022*F*0099*NC*8 103:2023*C*0001*FT*9");
   test::ArchiveSql& sql = f.new_sql();
@@ -74,12 +83,9 @@ TEST(OpenItems, CarriesEveryOpenItemWithTheNextNumbers) {
                      "progr_mov_cont = 103"),
             "n");
 
-  const auto& lines = f.form().events().lines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "sto creando i movimenti contabili...");
-  EXPECT_EQ(lines[1], "ripristino movimento contabili completati...");
-  EXPECT_EQ(f.form().chkCreazioneMovimContabili.value, 1);
-  EXPECT_EQ(f.shell.events_processed, 3);
+  EXPECT_EQ(seen.lines, (std::vector<std::string>{"STO CREANDO I MOVIMENTI CONTABILI...",
+                                                  "RIPRISTINO MOVIMENTO CONTABILI COMPLETATI..."}));
+  EXPECT_EQ(seen.ticks, 3);
   EXPECT_EQ(f.old_sql().count("MOV_CONT"), 4);  // the closing year is only read
 }
 
@@ -98,7 +104,8 @@ TEST(OpenItems, ASecondCarryIsRefusedUnlessAskedAgain) {
       " quanti INTEGER, totale REAL);"
       "insert into RIAPRI_RIPORTI values ('MOVIMENTI_CONTABILI', 2023, '2023-01-02 09:00:00', 4, "
       "9.5)");
-  ASSERT_TRUE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany));
+  test::MovementRecorder seen;
+  ASSERT_EQ(carry_open_items(f.context(), kCompany, false, seen).outcome, Outcome::kDone);
   test::ArchiveSql& sql = f.new_sql();
   EXPECT_EQ(sql.count("MOV_CONT"), 3);
   // Three items written, with their total (the Null one counts as 0).
@@ -107,24 +114,19 @@ TEST(OpenItems, ASecondCarryIsRefusedUnlessAskedAgain) {
             "2024-03-15 10:00:00|3|150.0");
 
   const std::string before = file_bytes(f.new_archive());
-  std::optional<OpenItemsMark> refused;
-  EXPECT_FALSE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany, false, &refused));
-  ASSERT_TRUE(refused.has_value());
-  EXPECT_EQ(refused->when, "15/03/2024 10:00:00");
-  EXPECT_EQ(refused->items, 3);
-  EXPECT_DOUBLE_EQ(refused->total, 150);
-  ASSERT_EQ(f.shell.messages.size(), 1u);
-  EXPECT_EQ(f.shell.messages[0].text,
-            "Partite aperte dell'azienda n. 1 già riportate nell'esercizio 2024 il 15/03/2024 "
-            "10:00:00 (3 movimenti): impossibile continuare!");
-  EXPECT_EQ(f.shell.messages[0].icon, window::Icon::Exclamation);
-  EXPECT_EQ(f.shell.messages[0].title, "Zerbix");
+  const OpenItemsResult refused = carry_open_items(f.context(), kCompany, false, seen);
+  EXPECT_EQ(refused.outcome, Outcome::kRefused);
+  EXPECT_EQ(refused.earlier.when, "15/03/2024 10:00:00");
+  EXPECT_EQ(refused.earlier.items, 3);
+  EXPECT_DOUBLE_EQ(refused.earlier.total, 150);
+  EXPECT_EQ(refused.carried, 0);
+  EXPECT_TRUE(seen.failures.empty());
   EXPECT_EQ(file_bytes(f.new_archive()), before);
 
   // Asked again, it carries once more and records that too.
-  refused.reset();
-  EXPECT_TRUE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany, true, &refused));
-  EXPECT_FALSE(refused.has_value());
+  const OpenItemsResult again = carry_open_items(f.context(), kCompany, true, seen);
+  EXPECT_EQ(again.outcome, Outcome::kDone);
+  EXPECT_EQ(again.carried, 3);
   EXPECT_EQ(sql.count("MOV_CONT"), 6);
   EXPECT_EQ(sql.integer("select Progr_mov_cont from CONTATORI"), 106);
   EXPECT_EQ(sql.integer("select count(*) from RIAPRI_RIPORTI where anno = 2024"), 2);
@@ -135,16 +137,13 @@ TEST(OpenItems, WithoutOpenItemsTheControlTotalFailsAndNothingIsWritten) {
   fill_archives(f);
   f.old_sql().exec("update MOV_CONT set Stato_Partita = 'C'");
 
-  EXPECT_FALSE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany));
-  ASSERT_EQ(f.shell.messages.size(), 1u);
-  EXPECT_EQ(f.shell.messages[0].text,
-            "Error 94 (Invalid use of Null) in procedure CREAZIONI_MOVIMENTI_CONTABILI of Form "
-            "frmRiapri");
-  EXPECT_EQ(f.shell.messages[0].title, "");
-  EXPECT_EQ(f.shell.messages[0].buttons, window::Buttons::OK);
+  test::MovementRecorder seen;
+  EXPECT_EQ(carry_open_items(f.context(), kCompany, false, seen).outcome, Outcome::kFailed);
+  ASSERT_EQ(seen.failures.size(), 1u);
+  EXPECT_EQ(seen.failures[0].procedure, "CREAZIONI_MOVIMENTI_CONTABILI");
+  EXPECT_EQ(seen.failures[0].number, platform::err::kInvalidUseOfNull);
   EXPECT_EQ(f.new_sql().count("MOV_CONT"), 0);
-  EXPECT_EQ(f.form().chkCreazioneMovimContabili.value, 0);
-  EXPECT_EQ(f.form().progress(), "STO CREANDO I MOVIMENTI CONTABILI...");
+  EXPECT_EQ(seen.lines, std::vector<std::string>{"STO CREANDO I MOVIMENTI CONTABILI..."});
 }
 
 TEST(OpenItems, RefusedAndFailedItemsLeaveNothingAndTheWalkGoesOn) {
@@ -154,16 +153,19 @@ TEST(OpenItems, RefusedAndFailedItemsLeaveNothingAndTheWalkGoesOn) {
       "update MOV_CONT set Tipo_Documento = '   ' where progr_mov_cont = 7;"
       "update MOV_CONT set Numero_Documento = NULL where progr_mov_cont = 8;");
 
-  EXPECT_FALSE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany));
-  ASSERT_EQ(f.shell.messages.size(), 2u);
-  EXPECT_EQ(f.shell.messages[0].title, "CONTATTARE IL GESTORE - ");
-  EXPECT_EQ(f.shell.messages[1].text,
-            "Error 94 (Invalid use of Null) in procedure GENERO_MOVIMENTO_CONTABILE of Form "
-            "frmRiapri");
+  test::MovementRecorder seen;
+  const OpenItemsResult result = carry_open_items(f.context(), kCompany, false, seen);
+  EXPECT_EQ(result.outcome, Outcome::kDone);
+  EXPECT_EQ(result.carried, 1);
+  EXPECT_EQ(result.not_carried, 2);
+  EXPECT_DOUBLE_EQ(result.carried_total, 25);
+  EXPECT_EQ(seen.refused, std::vector<std::string>{"MOV_CONT"});
+  ASSERT_EQ(seen.failures.size(), 1u);
+  EXPECT_EQ(seen.failures[0].procedure, "GENERO_MOVIMENTO_CONTABILE");
+  EXPECT_EQ(seen.failures[0].number, platform::err::kInvalidUseOfNull);
   // The failed item used no counter value: the next item takes 101.
   EXPECT_EQ(carried(f), "101:2023*C*0001*FT*9");
   EXPECT_EQ(f.new_sql().integer("select Progr_mov_cont from CONTATORI"), 101);
-  EXPECT_EQ(f.form().chkCreazioneMovimContabili.value, 1);
 }
 
 TEST(OpenItems, AFailureAfterTheItemsLeavesTheNewArchiveAsItWas) {
@@ -172,19 +174,18 @@ TEST(OpenItems, AFailureAfterTheItemsLeavesTheNewArchiveAsItWas) {
   // Items with a zero total are written without one, so the new year's
   // control total is Null once all three are written, and fails.
 
-  EXPECT_FALSE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany));
-  ASSERT_EQ(f.shell.messages.size(), 1u);
-  EXPECT_EQ(f.shell.messages[0].text,
-            "Error 94 (Invalid use of Null) in procedure CREAZIONI_MOVIMENTI_CONTABILI of Form "
-            "frmRiapri");
+  test::MovementRecorder seen;
+  EXPECT_EQ(carry_open_items(f.context(), kCompany, false, seen).outcome, Outcome::kFailed);
+  ASSERT_EQ(seen.failures.size(), 1u);
+  EXPECT_EQ(seen.failures[0].procedure, "CREAZIONI_MOVIMENTI_CONTABILI");
+  EXPECT_EQ(seen.failures[0].number, platform::err::kInvalidUseOfNull);
   EXPECT_EQ(f.new_sql().count("MOV_CONT"), 0);
   EXPECT_EQ(f.new_sql().integer("select Progr_mov_cont from CONTATORI"), 100);
-  EXPECT_EQ(f.form().chkCreazioneMovimContabili.value, 0);
 
   // With totals, running again carries each item once.
   f.old_sql().exec("update MOV_CONT set Totale_Mov_Cont = 10");
-  f.shell.messages.clear();
-  EXPECT_TRUE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany));
+  test::MovementRecorder again;
+  EXPECT_EQ(carry_open_items(f.context(), kCompany, false, again).outcome, Outcome::kDone);
   EXPECT_EQ(carried(f), "101:2023*C*00012*FT*7 102:2022*F*0099*NC*8 103:2023*C*0001*FT*9");
   EXPECT_EQ(f.new_sql().integer("select Progr_mov_cont from CONTATORI"), 103);
 }
@@ -193,9 +194,10 @@ TEST(OpenItems, AMissingArchiveIsReported) {
   CarryFixture f;
   fill_archives(f);
   std::filesystem::remove(f.new_archive());
-  EXPECT_FALSE(CREAZIONE_MOVIMENTI_CONTABILI(f.form(), f.shell, kCompany));
-  ASSERT_EQ(f.shell.messages.size(), 1u);
-  EXPECT_NE(f.shell.messages[0].text.find("CREAZIONI_MOVIMENTI_CONTABILI"), std::string::npos);
+  test::MovementRecorder seen;
+  EXPECT_EQ(carry_open_items(f.context(), kCompany, false, seen).outcome, Outcome::kFailed);
+  ASSERT_EQ(seen.failures.size(), 1u);
+  EXPECT_EQ(seen.failures[0].procedure, "CREAZIONI_MOVIMENTI_CONTABILI");
 }
 
 }  // namespace

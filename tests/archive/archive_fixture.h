@@ -24,7 +24,7 @@ class ArchiveFixture : public test::RolloverFixture {
   operation::Context context() const {
     return {form->env(), {installation.percorso_base, installation.percorso_mdw}};
   }
-  window::FormObserver& observer() { return *observer_; }
+  window::FormObserver<>& observer() { return *observer_; }
 
   // Copies company n's closing-year folder to its new-year folder.
   void copy_to_new_year(int n) {
@@ -36,7 +36,7 @@ class ArchiveFixture : public test::RolloverFixture {
   }
 
  private:
-  std::optional<window::FormObserver> observer_;
+  std::optional<window::FormObserver<>> observer_;
 };
 
 }  // namespace riapri::archive::testing

@@ -171,22 +171,17 @@ TEST_F(ConnectionTest, CloseRollsBackAndClosesRecordsets) {
   EXPECT_EQ(error_of([&] { rs.close(); }).number(), err_db::kObjectClosed);
 }
 
-TEST_F(ConnectionTest, TransactionsNestAndSavepointsUndoPart) {
+TEST_F(ConnectionTest, TransactionsNest) {
   Connection c(paths_);
   c.open(connection_string("a.mdb"));
   EXPECT_EQ(error_of([&] { c.commit_trans(); }).number(), err_db::kNoTransaction);
   EXPECT_EQ(error_of([&] { c.rollback_trans(); }).number(), err_db::kNoTransaction);
-  EXPECT_EQ(error_of([&] { c.savepoint("p"); }).number(), err_db::kNoTransaction);
   c.begin_trans();
   c.execute("insert into S(v) values ('kept')");
   c.begin_trans();
   c.execute("insert into S(v) values ('inner')");
+  EXPECT_EQ(c.transaction_depth(), 2);
   c.rollback_trans();
-  c.savepoint("p1");
-  c.execute("insert into S(v) values ('undone')");
-  c.rollback_to_savepoint("p1");
-  c.release_savepoint("p1");
-  EXPECT_EQ(error_of([&] { c.savepoint("p; drop table T"); }).number(), err_db::kBadArguments);
   c.commit_trans();
   EXPECT_FALSE(c.in_transaction());
   EXPECT_EQ(scalar("a.mdb", "select group_concat(v) from S"), "kept");

@@ -28,7 +28,7 @@ std::uint64_t folder_bytes(const stdfs::path& folder) {
 Plan plan_with(test::RolloverFixture& f, std::uint64_t free) {
   window::Form& form = f.load();
   window::settle_installation(form);
-  const operation::Context context = window::installation_context(form);
+  const operation::Context context = form.context();
   operation::SilentObserver observer;
   return plan_rollover(context, observer,
                        [free](const stdfs::path&) -> std::optional<std::uint64_t> { return free; });

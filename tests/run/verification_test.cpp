@@ -50,7 +50,7 @@ class Verification : public ::testing::Test {
     const run::Rollover done = window::run_rollover(*form_, f_.shell);
     ASSERT_EQ(done.outcome, run::Outcome::Done);
     files_ = done.files;
-    context_.emplace(window::installation_context(*form_));
+    context_.emplace(form_->context());
   }
   RolloverFixture f_;
   window::Form* form_ = nullptr;

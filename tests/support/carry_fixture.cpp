@@ -1,6 +1,7 @@
 #include "support/carry_fixture.h"
 
 #include "layout/installation_layout.h"
+#include "window/carry_over_adapter.h"
 
 namespace riapri::test {
 
@@ -27,6 +28,8 @@ CarryFixture::CarryFixture()
   old_sql_ = std::make_unique<ArchiveSql>(closing_);
   new_sql_ = std::make_unique<ArchiveSql>(new_);
 }
+
+operation::Context CarryFixture::context() const { return form_->context(); }
 
 std::unique_ptr<platform::db::Connection> CarryFixture::connect(int year) {
   auto c = std::make_unique<platform::db::Connection>(form_->paths());

@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "accounting/movement_writer.h"
+#include "operation/context.h"
+#include "operation/observer.h"
 #include "platform/db/connection.h"
 #include "support/archive_sql.h"
 #include "support/installation_fixture.h"
+#include "warehouse/opening_stock.h"
 #include "window/form.h"
 #include "window/scripted_shell.h"
 
@@ -23,6 +27,8 @@ class CarryFixture {
 
   window::Form& form() { return *form_; }
   window::ScriptedShell shell;
+  // The operations' context: the form's environment and installation.
+  operation::Context context() const;
 
   const std::filesystem::path& closing_archive() const { return closing_; }
   const std::filesystem::path& new_archive() const { return new_; }
@@ -42,6 +48,38 @@ class CarryFixture {
   std::filesystem::path closing_, new_;
   std::unique_ptr<window::Form> form_;
   std::unique_ptr<ArchiveSql> old_sql_, new_sql_;
+};
+
+// Records what an operation reports. `Base` is operation::Observer or an
+// operation's own observer.
+template <typename Base = operation::Observer>
+class Recorder : public Base {
+ public:
+  void progress(const std::string& text) override { lines.push_back(text); }
+  void failed(const operation::Failure& failure) override { failures.push_back(failure); }
+  void busy(bool on) override { busy_now = on; }
+  void tick() override { ++ticks; }
+
+  std::vector<std::string> lines;
+  std::vector<operation::Failure> failures;
+  bool busy_now = false;
+  long ticks = 0;
+};
+
+// The opening stock's reports, with the recomputations it told of.
+class StockRecorder : public Recorder<warehouse::OpeningStockObserver> {
+ public:
+  void stock_recomputed(const warehouse::StockResult& result) override {
+    recomputed.push_back(result);
+  }
+  std::vector<warehouse::StockResult> recomputed;
+};
+
+// The movement writer's reports, with the tables of the refused movements.
+class MovementRecorder : public Recorder<accounting::MovementObserver> {
+ public:
+  void movement_refused(const std::string& table) override { refused.push_back(table); }
+  std::vector<std::string> refused;
 };
 
 }  // namespace riapri::test

@@ -10,10 +10,10 @@
 namespace riapri::warehouse {
 namespace {
 
-using platform::db::Variant;
 using test::CarryFixture;
+using Outcome = OpeningStockOutcome;
 
-const Variant kCompany("Azienda_1");
+constexpr int kCompany = 1;
 
 // Closing year: A (5 in 01), B (-3 in 02), C (nothing), D (2 and 4, 8 in 03).
 // New year: the same articles with stale stock, no movement, counter 0.
@@ -44,8 +44,17 @@ TEST(OpeningStock, WritesOneMovementPerNonZeroDepositThenRecomputesTheStock) {
   CarryFixture f;
   fill_archives(f);
 
-  EXPECT_TRUE(CREAZIONE_MOVIMENTI_MAGAZZINO(f.form(), f.shell, kCompany));
-  EXPECT_TRUE(f.shell.messages.empty());
+  test::StockRecorder seen;
+
+  const OpeningStockResult result = open_stock(f.context(), kCompany, seen);
+
+  EXPECT_EQ(result.outcome, Outcome::kDone);
+  EXPECT_EQ(result.movements, 4);
+  EXPECT_EQ(result.stock.outcome, StockOutcome::kDone);
+  EXPECT_EQ(result.stock.articles_written, 4);
+  ASSERT_EQ(seen.recomputed.size(), 1u);
+  EXPECT_EQ(seen.recomputed[0].articles_written, 4);
+  EXPECT_TRUE(seen.failures.empty());
 
   test::ArchiveSql& sql = f.new_sql();
   EXPECT_EQ(sql.text("select group_concat(Progr_Mov_Mag || ':' || CodArt || ':' || Dep || ':' || "
@@ -70,28 +79,17 @@ TEST(OpeningStock, WritesOneMovementPerNonZeroDepositThenRecomputesTheStock) {
   EXPECT_EQ(stock(f, "D"), "2.0|4.0|0.0|0.0|0.0");
   EXPECT_EQ(sql.count("ANAG_ART"), 4);
 
-  const window::Form& form = f.form();
-  EXPECT_EQ(form.chkCreazioneMagazzino.value, 1);
-  EXPECT_EQ(form.chkRipristinoMagazzino.value, 1);
-  EXPECT_TRUE(form.cmd.enabled);
-  EXPECT_EQ(form.progress(), "Riapertura Magazzino  completata!");
-  EXPECT_EQ(form.events().lines().front(), "sto creando i movimenti di magazzino nel nuovo db");
-  EXPECT_EQ(f.shell.pointer, window::Pointer::Default);
-  ASSERT_TRUE(form.ConnessioneVecchioAnno);
-  EXPECT_TRUE(form.ConnessioneVecchioAnno->is_open());
+  EXPECT_EQ(seen.lines.front(), "STO CREANDO I MOVIMENTI DI MAGAZZINO NEL NUOVO DB");
+  EXPECT_EQ(seen.lines.back(), "Riapertura Magazzino  completata!");
+  EXPECT_EQ(seen.lines.size(), 6u);  // the recomputation's four between
+  EXPECT_FALSE(seen.busy_now);
   EXPECT_EQ(f.old_sql().count("MOV_MAG"), 8);  // the closing year is only read
 
-  // A second call is refused and ends the program.
-  try {
-    CREAZIONE_MOVIMENTI_MAGAZZINO(f.form(), f.shell, kCompany);
-    FAIL() << "the second call must end the program";
-  } catch (const window::ProgramEnd& end) {
-    EXPECT_EQ(end.status, 2);
-  }
-  ASSERT_EQ(f.shell.messages.size(), 1u);
-  EXPECT_EQ(f.shell.messages[0].text, "Ripertura Magazzino Già esistente, impossibile continuare!");
-  EXPECT_EQ(f.shell.messages[0].icon, window::Icon::Exclamation);
-  EXPECT_EQ(f.shell.messages[0].title, "Zerbix");
+  // A second call is refused and writes nothing.
+  test::StockRecorder again;
+  EXPECT_EQ(open_stock(f.context(), kCompany, again).outcome, Outcome::kAlreadyOpened);
+  EXPECT_TRUE(again.failures.empty());
+  EXPECT_TRUE(again.recomputed.empty());
   EXPECT_EQ(sql.count("MOV_MAG"), 4);
 }
 
@@ -99,7 +97,8 @@ TEST(OpeningStock, AnOpeningMovementFromAnySourceIsRefused) {
   CarryFixture f;
   fill_archives(f);
   f.new_sql().exec("insert into MOV_MAG(CodArt, TipoMov, Qta) values ('Z', 'riapertura', 1)");
-  EXPECT_THROW(CREAZIONE_MOVIMENTI_MAGAZZINO(f.form(), f.shell, kCompany), window::ProgramEnd);
+  test::StockRecorder seen;
+  EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, Outcome::kAlreadyOpened);
   EXPECT_EQ(f.new_sql().count("MOV_MAG"), 1);
   EXPECT_EQ(f.new_sql().integer("select Progr_Mov_Mag from CONTATORI"), 0);
 }
@@ -108,7 +107,8 @@ TEST(OpeningStock, ANullCounterNumbersNothingAndStaysNull) {
   CarryFixture f;
   fill_archives(f);
   f.new_sql().exec("update CONTATORI set Progr_Mov_Mag = NULL");
-  EXPECT_TRUE(CREAZIONE_MOVIMENTI_MAGAZZINO(f.form(), f.shell, kCompany));
+  test::StockRecorder seen;
+  EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, Outcome::kDone);
   EXPECT_EQ(f.new_sql().integer("select count(*) from MOV_MAG where Progr_Mov_Mag is null"), 4);
   EXPECT_EQ(f.new_sql().integer("select count(*) from CONTATORI where Progr_Mov_Mag is null"), 1);
 }
@@ -117,14 +117,14 @@ TEST(OpeningStock, AnEmptyArticleTableWritesAndRecomputesNothing) {
   CarryFixture f;
   fill_archives(f);
   f.old_sql().exec("delete from ANAG_ART");
-  EXPECT_TRUE(CREAZIONE_MOVIMENTI_MAGAZZINO(f.form(), f.shell, kCompany));
-  ASSERT_EQ(f.shell.messages.size(), 1u);
-  EXPECT_EQ(f.shell.messages[0].text, "Nessun Articolo trovato");
-  EXPECT_EQ(f.shell.messages[0].icon, window::Icon::Exclamation);
-  EXPECT_EQ(f.shell.messages[0].title, "Zerbix");
+  test::StockRecorder seen;
+  const OpeningStockResult result = open_stock(f.context(), kCompany, seen);
+  EXPECT_EQ(result.outcome, Outcome::kNoArticle);
+  EXPECT_EQ(result.movements, 0);
+  EXPECT_TRUE(seen.failures.empty());
+  EXPECT_TRUE(seen.recomputed.empty());
   EXPECT_EQ(f.new_sql().count("MOV_MAG"), 0);
   EXPECT_EQ(stock(f, "A"), "9.0|9.0|9.0|9.0|9.0");
-  EXPECT_EQ(f.form().chkCreazioneMagazzino.value, 0);
 }
 
 TEST(OpeningStock, AFailureInTheLoopKeepsNoMovement) {
@@ -133,18 +133,14 @@ TEST(OpeningStock, AFailureInTheLoopKeepsNoMovement) {
   f.new_sql().exec(
       "create trigger refuse before insert on MOV_MAG when new.CodArt = 'D' "
       "begin select raise(abort, 'refused'); end");
-  EXPECT_FALSE(CREAZIONE_MOVIMENTI_MAGAZZINO(f.form(), f.shell, kCompany));
-  ASSERT_EQ(f.shell.messages.size(), 1u);
-  EXPECT_EQ(f.shell.messages[0].text.rfind("Error ", 0), 0u);
-  EXPECT_NE(f.shell.messages[0].text.find(
-                ") in procedure CREAZIONE_MOVIMENTI_MAGAZZINO of Form frmRiapri"),
-            std::string::npos);
-  EXPECT_EQ(f.shell.messages[0].title, "");
-  EXPECT_EQ(f.shell.messages[0].icon, window::Icon::None);
+  test::StockRecorder seen;
+  EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, Outcome::kFailed);
+  ASSERT_EQ(seen.failures.size(), 1u);
+  EXPECT_EQ(seen.failures[0].procedure, "CREAZIONE_MOVIMENTI_MAGAZZINO");
+  EXPECT_NE(seen.failures[0].description.find("refused"), std::string::npos);
   EXPECT_EQ(f.new_sql().count("MOV_MAG"), 0);
   EXPECT_EQ(f.new_sql().integer("select Progr_Mov_Mag from CONTATORI"), 0);
-  EXPECT_EQ(f.form().chkCreazioneMagazzino.value, 0);
-  EXPECT_EQ(f.shell.pointer, window::Pointer::Hourglass);  // not restored on failure
+  EXPECT_TRUE(seen.busy_now);  // not ended on failure
 }
 
 // Movements and stock are committed together: a failed recomputation keeps
@@ -155,23 +151,26 @@ TEST(OpeningStock, AFailedRecomputationKeepsNoMovementAndNoStockChange) {
   f.new_sql().exec(
       "create trigger refuse before update on ANAG_ART when new.CodArt = 'D' and "
       "new.giacenza2 <> 0 begin select raise(abort, 'refused'); end");
-  EXPECT_FALSE(CREAZIONE_MOVIMENTI_MAGAZZINO(f.form(), f.shell, kCompany));
+  test::StockRecorder seen;
+  EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, Outcome::kFailed);
+  ASSERT_EQ(seen.failures.size(), 1u);
+  EXPECT_EQ(seen.failures[0].procedure, "CREAZIONE_MOVIMENTI_MAGAZZINO");
+  EXPECT_TRUE(seen.recomputed.empty());
   EXPECT_EQ(f.new_sql().count("MOV_MAG"), 0);
   EXPECT_EQ(f.new_sql().integer("select Progr_Mov_Mag from CONTATORI"), 0);
   for (const char* code : {"A", "B", "C", "D"}) {
     EXPECT_EQ(stock(f, code), "9.0|9.0|9.0|9.0|9.0") << code;
   }
-  EXPECT_EQ(f.form().chkCreazioneMagazzino.value, 0);
-  EXPECT_EQ(f.form().chkRipristinoMagazzino.value, 0);
 }
 
 TEST(OpeningStock, AMissingNewYearArchiveIsReportedAndNothingIsWritten) {
   CarryFixture f;
   fill_archives(f);
   std::filesystem::remove(f.new_archive());
-  EXPECT_FALSE(CREAZIONE_MOVIMENTI_MAGAZZINO(f.form(), f.shell, kCompany));
-  ASSERT_EQ(f.shell.messages.size(), 1u);
-  EXPECT_NE(f.shell.messages[0].text.find("CREAZIONE_MOVIMENTI_MAGAZZINO"), std::string::npos);
+  test::StockRecorder seen;
+  EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, Outcome::kFailed);
+  ASSERT_EQ(seen.failures.size(), 1u);
+  EXPECT_EQ(seen.failures[0].procedure, "CREAZIONE_MOVIMENTI_MAGAZZINO");
   EXPECT_FALSE(std::filesystem::exists(f.new_archive()));
 }
 

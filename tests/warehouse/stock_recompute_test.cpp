@@ -62,8 +62,12 @@ TEST(StockRecompute, WritesTheSumsOfEachDepositToTheFirstRowOfEachCode) {
   fill_archive(f.new_sql());
   auto db = f.connect(kNewYear);
 
-  RIPRISTINA_MAGAZZINO(f.form(), f.shell, *db, platform::db::Variant("Azienda_1"));
+  test::Recorder<> seen;
 
+  const StockResult result = recompute_stock(*db, seen);
+
+  EXPECT_EQ(result.outcome, StockOutcome::kDone);
+  EXPECT_EQ(result.articles_written, 6);
   struct Expected {
     int rowid;
     std::array<double, 5> stock;
@@ -81,17 +85,17 @@ TEST(StockRecompute, WritesTheSumsOfEachDepositToTheFirstRowOfEachCode) {
     EXPECT_EQ(stock_of_row(f.new_sql(), c.rowid), c.stock) << "row " << c.rowid;
   }
 
-  // One progress line per article found, the code as read.
-  const auto& lines = f.form().events().lines();
+  // One progress line per article found, the code as read; the row of
+  // " X " is not found and has none.
+  const auto& lines = seen.lines;
   EXPECT_EQ(lines.size(), 6u);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "ripristino in corso articolo: o'neil - apos"),
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Ripristino in corso articolo: O'NEIL - Apos"),
             lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "ripristino in corso articolo: è1 - "),
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Ripristino in corso articolo: è1 - "),
             lines.end());
-  EXPECT_EQ(f.form().chkRipristinoMagazzino.value, 1);
-  EXPECT_TRUE(f.form().cmd.enabled);
-  EXPECT_EQ(f.shell.pointer, window::Pointer::Hourglass);  // the caller restores it
-  EXPECT_TRUE(f.shell.messages.empty());
+  EXPECT_TRUE(seen.busy_now);  // the caller ends the busy state
+  EXPECT_TRUE(seen.failures.empty());
+  EXPECT_GT(seen.ticks, 0);
   EXPECT_FALSE(db->in_transaction());
 }
 
@@ -104,36 +108,12 @@ TEST(StockRecompute, AnAccentedCodeIsOneArticleWhateverTheCaseOfItsMovements) {
       "insert into MOV_MAG(CodArt, Dep, Qta) values ('caffè', '01', 5), ('CAFFÈ', '02', 7);");
   auto db = f.connect(kNewYear);
 
-  RIPRISTINA_MAGAZZINO(f.form(), f.shell, *db, platform::db::Variant("Azienda_1"));
+  test::Recorder<> seen;
+  EXPECT_EQ(recompute_stock(*db, seen).articles_written, 1);
 
   EXPECT_EQ(stock_of_row(f.new_sql(), 1), (std::array<double, 5>{5, 7, 0, 0, 0}));
-  EXPECT_EQ(f.form().events().lines(),
-            std::vector<std::string>{"ripristino in corso articolo: caffè - caffè in grani"});
-}
-
-TEST(StockRecompute, LeggoMovimentiGivesTheSameSumsAsTheRecomputation) {
-  CarryFixture f;
-  fill_archive(f.new_sql());
-  auto db = f.connect(kNewYear);
-  struct Case {
-    const char* code;
-    std::array<double, 5> sums;
-  };
-  const Case cases[] = {
-      {"A", {3, -7, 1.5, 0, 0}}, {" a ", {3, -7, 1.5, 0, 0}}, {"O'NEIL", {0, 0, 0, 0, 3}},
-      {"B", {0, 0, 0, 0, 0}},    {" X ", {4, 0, 0, 0, 0}},    {"è1", {104, 0, 0, 0, 0}},
-      {"Z", {0, 0, 0, 0, 0}},
-  };
-  for (const auto& c : cases) {
-    f.form().CodArtCorrente = c.code;
-    f.form().QtaDepositi.fill(42);
-    LEGGO_MOVIMENTI(f.form(), f.shell, *db);
-    for (int i = 1; i <= 5; ++i) {
-      EXPECT_EQ(f.form().QtaDepositi[i], c.sums[i - 1]) << c.code << " deposit " << i;
-    }
-    EXPECT_EQ(f.form().QtaDepositi[6], 42);  // only 1..5 are touched
-  }
-  EXPECT_TRUE(f.form().RsMovimenti && f.form().RsMovimenti->is_open());
+  EXPECT_EQ(seen.lines,
+            std::vector<std::string>{"Ripristino in corso articolo: caffè - Caffè in grani"});
 }
 
 TEST(StockRecompute, AFailureHalfWayLeavesEveryStockFieldAsItWas) {
@@ -147,11 +127,10 @@ TEST(StockRecompute, AFailureHalfWayLeavesEveryStockFieldAsItWas) {
   const auto before = all_stock(f.new_sql());
   auto db = f.connect(kNewYear);
 
-  EXPECT_THROW(RIPRISTINA_MAGAZZINO(f.form(), f.shell, *db, platform::db::Variant()),
-               platform::Error);
+  test::Recorder<> seen;
+  EXPECT_THROW(recompute_stock(*db, seen), platform::Error);
 
   EXPECT_EQ(all_stock(f.new_sql()), before);
-  EXPECT_EQ(f.form().chkRipristinoMagazzino.value, 0);
   EXPECT_FALSE(db->in_transaction());
 }
 
@@ -165,8 +144,8 @@ TEST(StockRecompute, InsideTheCallersTransactionAFailureUndoesOnlyItsOwnWork) {
   db->begin_trans();
   db->execute("insert into MOV_MAG(CodArt, Dep, Qta) values (?, '03', 1)", {"B"});
 
-  EXPECT_THROW(RIPRISTINA_MAGAZZINO(f.form(), f.shell, *db, platform::db::Variant()),
-               platform::Error);
+  test::Recorder<> seen;
+  EXPECT_THROW(recompute_stock(*db, seen), platform::Error);
   ASSERT_TRUE(db->in_transaction());
   db->commit_trans();
 
@@ -182,8 +161,9 @@ TEST(StockRecompute, ANullCodeFailsAndChangesNothing) {
       "giacenza5) values (NULL, 'n', 3, 3, 3, 3, 3)");
   const auto before = all_stock(f.new_sql());
   auto db = f.connect(kNewYear);
+  test::Recorder<> seen;
   try {
-    RIPRISTINA_MAGAZZINO(f.form(), f.shell, *db, platform::db::Variant());
+    recompute_stock(*db, seen);
     FAIL() << "a Null code must fail";
   } catch (const platform::Error& e) {
     EXPECT_EQ(e.number(), platform::err::kInvalidUseOfNull);
@@ -191,23 +171,49 @@ TEST(StockRecompute, ANullCodeFailsAndChangesNothing) {
   EXPECT_EQ(all_stock(f.new_sql()), before);
 }
 
-TEST(StockRecompute, AnEmptyArticleTableWarnsAndClosesTheWindow) {
+TEST(StockRecompute, AnEmptyArticleTableRebuildsNothing) {
   CarryFixture f;
   f.new_sql().exec("delete from ANAG_ART");
   const long long movements = f.new_sql().count("MOV_MAG");
   auto db = f.connect(kNewYear);
+  test::Recorder<> seen;
 
-  RIPRISTINA_MAGAZZINO(f.form(), f.shell, *db, platform::db::Variant());
+  const StockResult result = recompute_stock(*db, seen);
 
-  ASSERT_EQ(f.shell.messages.size(), 1u);
-  EXPECT_EQ(f.shell.messages[0].text, "Nessun Movimento trovato!");
-  EXPECT_EQ(f.shell.messages[0].icon, window::Icon::Exclamation);
-  EXPECT_EQ(f.shell.messages[0].buttons, window::Buttons::OK);
-  EXPECT_EQ(f.shell.close_requests, 1);
-  EXPECT_EQ(f.shell.pointer, window::Pointer::Default);
-  EXPECT_EQ(f.form().chkRipristinoMagazzino.value, 0);
-  EXPECT_FALSE(f.form().RsArticoli);  // released by the closing step
+  EXPECT_EQ(result.outcome, StockOutcome::kNoArticle);
+  EXPECT_EQ(result.articles_written, 0);
+  EXPECT_TRUE(seen.lines.empty());
   EXPECT_EQ(f.new_sql().count("MOV_MAG"), movements);
+  EXPECT_FALSE(db->in_transaction());
+}
+
+// As a step of its own, the recomputation opens the archive of the year and
+// traps its failures.
+TEST(StockRecompute, OfACompanyOpensTheArchiveOfTheYearAndReportsItsFailures) {
+  CarryFixture f;
+  fill_archive(f.new_sql());
+  test::Recorder<> seen;
+  const StockResult done = recompute_company_stock(f.context(), 1, kNewYear, seen);
+  EXPECT_EQ(done.outcome, StockOutcome::kDone);
+  EXPECT_EQ(done.articles_written, 6);
+  EXPECT_EQ(stock_of_row(f.new_sql(), 1), (std::array<double, 5>{3, -7, 1.5, 0, 0}));
+
+  f.new_sql().exec(
+      "insert into ANAG_ART(CodArt, DescrArt, Giacenza1, giacenza2, giacenza3, giacenza4, "
+      "giacenza5) values (NULL, 'n', 3, 3, 3, 3, 3)");
+  const auto before = all_stock(f.new_sql());
+  test::Recorder<> failing;
+  EXPECT_EQ(recompute_company_stock(f.context(), 1, kNewYear, failing).outcome,
+            StockOutcome::kFailed);
+  ASSERT_EQ(failing.failures.size(), 1u);
+  EXPECT_EQ(failing.failures[0].procedure, "RIPRISTINA_MAGAZZINO");
+  EXPECT_EQ(failing.failures[0].number, platform::err::kInvalidUseOfNull);
+  EXPECT_EQ(all_stock(f.new_sql()), before);
+
+  test::Recorder<> missing;
+  EXPECT_EQ(recompute_company_stock(f.context(), 1, 1999, missing).outcome, StockOutcome::kFailed);
+  ASSERT_EQ(missing.failures.size(), 1u);
+  EXPECT_EQ(missing.failures[0].procedure, "RIPRISTINA_MAGAZZINO");
 }
 
 }  // namespace

@@ -56,23 +56,21 @@ class OpenArchive : public ::testing::Test {
   platform::fs::PathMap paths_;
 };
 
-TEST_F(OpenArchive, ClosesRecordsetsAndTheOldYearConnection) {
+TEST_F(OpenArchive, ClosesAndReleasesTheRecordsets) {
   Form form(Environment{});
   auto data = connect();
   form.RsMovimenti = table(*data, "MOV_MAG");
   form.RsArticoli = table(*data, "ARTICOLI");
   form.RsAnagrafica = table(*data, "ANAGRAFICA");
-  form.ConnessioneVecchioAnno = connect();
-  ASSERT_TRUE(form.RsArticoli->is_open());
+  Recordset* articles = form.RsArticoli.get();
+  ASSERT_TRUE(articles->is_open());
 
   Form_QueryUnload(form);
 
   EXPECT_EQ(form.RsMovimenti, nullptr);
   EXPECT_EQ(form.RsArticoli, nullptr);
   EXPECT_EQ(form.RsAnagrafica, nullptr);
-  ASSERT_NE(form.ConnessioneVecchioAnno, nullptr);
-  EXPECT_FALSE(form.ConnessioneVecchioAnno->is_open());
-  data->close();
+  data->close();  // nothing of the released recordsets is left on the connection
 }
 
 TEST_F(OpenArchive, EachStepIsTriedWhateverThePreviousOneDid) {
@@ -80,13 +78,13 @@ TEST_F(OpenArchive, EachStepIsTriedWhateverThePreviousOneDid) {
   auto data = connect();
   form.RsMovimenti = std::make_unique<Recordset>();  // never opened: its close fails
   form.RsArticoli = table(*data, "ARTICOLI");
-  form.ConnessioneVecchioAnno = connect();
-  form.ConnessioneVecchioAnno->close();  // already closed: its close fails too
+  form.RsAnagrafica = table(*data, "ANAGRAFICA");
+  form.RsAnagrafica->close();  // already closed: its close fails too
 
   EXPECT_NO_THROW(Form_QueryUnload(form));
   EXPECT_EQ(form.RsMovimenti, nullptr);
   EXPECT_EQ(form.RsArticoli, nullptr);
-  EXPECT_FALSE(form.ConnessioneVecchioAnno->is_open());
+  EXPECT_EQ(form.RsAnagrafica, nullptr);
   data->close();
 }
 

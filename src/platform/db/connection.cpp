@@ -210,38 +210,17 @@ void Connection::rollback_trans() {
     if (rc != SQLITE_OK && sqlite3_get_autocommit(db_) == 0) throw_engine_error(db_, rc);
     return;
   }
+  if (sqlite3_get_autocommit(db_) != 0) {
+    // SQLite ended the whole transaction on its own (a full disk, an I/O
+    // error): no level is left to roll back.
+    in_transaction_ = false;
+    impl_->depth = 0;
+    return;
+  }
   const std::string name = "riapri_nested_" + std::to_string(impl_->depth - 1);
   exec_simple(db_, ("ROLLBACK TO " + name).c_str());
   exec_simple(db_, ("RELEASE " + name).c_str());
   --impl_->depth;
-}
-
-namespace {
-void check_savepoint_name(std::string_view name) {
-  if (!is_plain_identifier(name)) {
-    throw Error(err_db::kBadArguments, "a savepoint name must be letters, digits and '_'");
-  }
-}
-}  // namespace
-
-void Connection::savepoint(std::string_view name) {
-  if (!db_) not_open();
-  check_savepoint_name(name);
-  if (!in_transaction_)
-    throw Error(err_db::kNoTransaction, "a savepoint needs an open transaction");
-  exec_simple(db_, ("SAVEPOINT " + std::string(name)).c_str());
-}
-
-void Connection::release_savepoint(std::string_view name) {
-  if (!db_) not_open();
-  check_savepoint_name(name);
-  exec_simple(db_, ("RELEASE " + std::string(name)).c_str());
-}
-
-void Connection::rollback_to_savepoint(std::string_view name) {
-  if (!db_) not_open();
-  check_savepoint_name(name);
-  exec_simple(db_, ("ROLLBACK TO " + std::string(name)).c_str());
 }
 
 long long Connection::execute(std::string_view jet_sql, const std::vector<Variant>& params) {
@@ -278,10 +257,24 @@ void Connection::detach(Recordset* rs) {
   recordsets_.erase(std::remove(recordsets_.begin(), recordsets_.end(), rs), recordsets_.end());
 }
 
+int Connection::transaction_depth() const { return impl_->depth; }
+
+Transaction::Transaction(Connection& c) : c_(c) {
+  c_.begin_trans();
+  level_ = c_.transaction_depth();
+}
+
+void Transaction::commit() {
+  c_.commit_trans();
+  done_ = true;
+}
+
 Transaction::~Transaction() {
   if (done_) return;
   try {
-    if (c_.is_open() && c_.in_transaction()) c_.rollback_trans();
+    // Levels below ours belong to the caller; a level already ended (the
+    // connection closed, the engine rolled back) is left alone.
+    while (c_.is_open() && c_.transaction_depth() >= level_) c_.rollback_trans();
   } catch (...) {
     // A destructor never throws.
   }

@@ -57,15 +57,15 @@ class Connection {
   // recordsets opened on it. Throws when it is not open.
   void close();
 
+  // A transaction, or a savepoint inside the one already begun: each
+  // begin_trans opens one level, commit_trans and rollback_trans end the
+  // innermost. Operations use Transaction below rather than these.
   void begin_trans();
   void commit_trans();
   void rollback_trans();
   bool in_transaction() const { return in_transaction_; }
-
-  // Savepoints nested inside the open transaction.
-  void savepoint(std::string_view name);
-  void release_savepoint(std::string_view name);
-  void rollback_to_savepoint(std::string_view name);
+  // How many levels are open: 0 outside a transaction.
+  int transaction_depth() const;
 
   // Executes one Jet SQL statement, `params` bound to its '?' markers in
   // order. Returns the number of rows changed.
@@ -101,21 +101,22 @@ class Connection {
   std::unique_ptr<Impl> impl_;
 };
 
-// Begins a transaction and rolls it back on destruction unless committed.
-// The destructor never throws.
+// The one guard for work that is kept all or nothing: begins a transaction,
+// or a savepoint when the connection already has one open, and ends that
+// level with commit(). Destroyed uncommitted (a failure, an early return),
+// it rolls back its own level and any level left open inside it, never the
+// caller's. The destructor never throws.
 class Transaction {
  public:
-  explicit Transaction(Connection& c) : c_(c) { c_.begin_trans(); }
+  explicit Transaction(Connection& c);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
-  void commit() {
-    c_.commit_trans();
-    done_ = true;
-  }
+  void commit();
 
  private:
   Connection& c_;
+  int level_;  // the connection's depth once this level is open
   bool done_ = false;
 };
 

@@ -1,0 +1,121 @@
+#include "window/carry_over_adapter.h"
+
+#include "window/form_observer.h"
+#include "window/load_step.h"
+
+namespace riapri::window {
+
+namespace {
+
+using warehouse::StockOutcome;
+using warehouse::StockResult;
+
+// The warning box of the carry-over: OK, exclamation, the company's title.
+void warn(Shell& shell, const std::string& text) {
+  shell.message_box(text, Buttons::OK, Icon::Exclamation, "Zerbix");
+}
+
+// Ticks the check box of a step done.
+void tick(Form& form, Control& step) {
+  step.value = 1;
+  form.changed();
+}
+
+// What the window shows of a stock recomputation once it has returned.
+void show_stock(Form& form, Shell& shell, const StockResult& result) {
+  switch (result.outcome) {
+    case StockOutcome::kDone:
+      form.cmd.enabled = true;
+      tick(form, form.chkRipristinoMagazzino);
+      break;
+    case StockOutcome::kNoArticle:
+      warn(shell, "Nessun Movimento trovato!");
+      shell.close_main_window();
+      Form_QueryUnload(form);
+      shell.set_pointer(Pointer::Default);
+      break;
+    case StockOutcome::kFailed:
+      break;  // its box was shown when it was reported
+  }
+}
+
+// The text of the box of a movement refused for the table `table`.
+std::string movement_refusal_text(const std::string& table) {
+  return "Attenzione!!!Non è stato possibile registrare questo movimento contabile per problemi "
+         "interni al programma, si prega di contattare il Gestore!\r\n\r\nDETTAGLIO ERRORE: Non si "
+         "è potuto creare l'ID del Movimento Contabile (Nome File:" +
+         table + "), per mancanza parametri.";
+}
+
+// The opening stock's reports: the recomputation inside it shows when it
+// ends, before the movements are committed.
+class OpeningStockView final : public FormObserver<warehouse::OpeningStockObserver> {
+ public:
+  using FormObserver::FormObserver;
+  void stock_recomputed(const StockResult& result) override { show_stock(form_, shell_, result); }
+};
+
+// The open items' reports: a refused movement shows when it is refused.
+class OpenItemsView final : public FormObserver<accounting::MovementObserver> {
+ public:
+  using FormObserver::FormObserver;
+  void movement_refused(const std::string& table) override {
+    shell_.message_box(movement_refusal_text(table), Buttons::OK, Icon::Critical,
+                       "CONTATTARE IL GESTORE - ");
+  }
+};
+
+}  // namespace
+
+StockResult run_stock_recompute(Form& form, Shell& shell, int company, int year) {
+  FormObserver<> observer(form, shell);
+  const StockResult result =
+      warehouse::recompute_company_stock(form.context(), company, year, observer);
+  show_stock(form, shell, result);
+  shell.set_pointer(Pointer::Default);
+  return result;
+}
+
+warehouse::OpeningStockResult run_opening_stock(Form& form, Shell& shell, int company) {
+  using warehouse::OpeningStockOutcome;
+  OpeningStockView view(form, shell);
+  const warehouse::OpeningStockResult result = warehouse::open_stock(form.context(), company, view);
+  switch (result.outcome) {
+    case OpeningStockOutcome::kDone:
+      tick(form, form.chkCreazioneMagazzino);
+      break;
+    case OpeningStockOutcome::kNoArticle:
+      warn(shell, "Nessun Articolo trovato");
+      break;
+    case OpeningStockOutcome::kAlreadyOpened:
+      warn(shell, "Ripertura Magazzino Già esistente, impossibile continuare!");
+      shell.set_pointer(Pointer::Default);
+      shell.end_program(2);
+    case OpeningStockOutcome::kFailed:
+      break;  // its box was shown when it was reported
+  }
+  return result;
+}
+
+accounting::OpenItemsResult run_open_items(Form& form, Shell& shell, int company, bool again) {
+  using accounting::OpenItemsOutcome;
+  OpenItemsView view(form, shell);
+  const accounting::OpenItemsResult result =
+      accounting::carry_open_items(form.context(), company, again, view);
+  switch (result.outcome) {
+    case OpenItemsOutcome::kDone:
+      tick(form, form.chkCreazioneMovimContabili);
+      break;
+    case OpenItemsOutcome::kRefused:
+      warn(shell, "Partite aperte dell'azienda n. " + std::to_string(company) +
+                      " già riportate nell'esercizio " + form.env().years.next_text() + " il " +
+                      result.earlier.when + " (" + std::to_string(result.earlier.items) +
+                      " movimenti): impossibile continuare!");
+      break;
+    case OpenItemsOutcome::kFailed:
+      break;  // its box was shown when it was reported
+  }
+  return result;
+}
+
+}  // namespace riapri::window

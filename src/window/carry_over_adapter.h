@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "accounting/open_items.h"
+#include "operation/context.h"
+#include "warehouse/opening_stock.h"
+#include "warehouse/stock_recompute.h"
+#include "window/form.h"
+#include "window/shell.h"
+
+namespace riapri::window {
+
+// Each runs one carry-over operation for `company` on the form's
+// installation and shows it as the window does: progress lines, boxes,
+// pointer, and from the result the step's check box. Returns the result.
+
+// The stock recomputation of the archive of `year`. Done ticks
+// chkRipristinoMagazzino and enables cmd; no article says "Nessun Movimento
+// trovato!" and closes the main window. The pointer ends as the default.
+warehouse::StockResult run_stock_recompute(Form& form, Shell& shell, int company, int year);
+
+// The opening stock. Done ticks chkCreazioneMagazzino (the recomputation
+// inside it shows as above, at the moment it ends); no article says
+// "Nessun Articolo trovato"; an archive already opened is refused with its
+// box and the program ends with status 2 (Shell::end_program).
+warehouse::OpeningStockResult run_opening_stock(Form& form, Shell& shell, int company);
+
+// The open items carry-over. Done ticks chkCreazioneMovimContabili; a
+// movement refused by the writer shows the "CONTATTARE IL GESTORE - " box
+// when it happens; an earlier carry-over is told in a box naming it.
+accounting::OpenItemsResult run_open_items(Form& form, Shell& shell, int company, bool again);
+
+}  // namespace riapri::window
