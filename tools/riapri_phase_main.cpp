@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     window::Form form(host.environment());
     riapri::cli::ConsoleShell shell(std::cout, std::cin, true, false);
     shell.attach(form, std::cerr);
-    window::Form_Load(form);
+    window::load_form(form);
     // LOCAL, as the run settles it, without reading the system row.
     const riapri::operation::Context context{
         form.env(),

@@ -91,7 +91,7 @@ void ConsoleShell::end_program(int status) {
 void ConsoleShell::close_main_window() {
   if (closed_) return;
   closed_ = true;
-  if (form_) window::Form_QueryUnload(*form_);
+  if (form_) window::unload_form(*form_);
 }
 
 }  // namespace riapri::cli

@@ -142,7 +142,7 @@ int run_command(const CommandLine& line, ProgramIo& io) {
   ConsoleShell shell(io.out, io.in, line.yes, io.interactive);
   shell.attach(form, io.err);
   try {
-    window::Form_Load(form);
+    window::load_form(form);
     if (line.source) {
       form.cmbSorgente_index = *line.source;
       form.cmbSorgente.caption = *line.source == 1 ? "SERVER" : "LOCAL";
@@ -174,7 +174,7 @@ int run_command(const CommandLine& line, ProgramIo& io) {
     // The general message names no cause; the command line tells it.
     if (!rollover.cause.empty()) io.err << "riapri run: " << rollover.cause << std::endl;
     print_run_files(form, rollover.files, io.out);
-    return run::exit_status(rollover.outcome, platform::os::stop_signal());
+    return exit_status(rollover.outcome, platform::os::stop_signal());
   } catch (const window::ProgramEnd& end) {
     return end.status;
   } catch (const std::exception& e) {

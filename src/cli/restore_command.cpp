@@ -61,7 +61,7 @@ int restore(window::Form& form, window::Shell& shell, const std::optional<std::s
                             "?\r\nLa cartella dati attuale sarà conservata accanto, senza "
                             "essere cancellata.\r\nContinuare?",
                         window::Buttons::YesNo, window::Icon::Exclamation,
-                        "Zerbix") == window::Answer::No) {
+                        window::kProductTitle) == window::Answer::No) {
     err << "riapri restore: not confirmed; nothing changed" << std::endl;
     return kExitStopped;
   }

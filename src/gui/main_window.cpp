@@ -465,7 +465,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  window::Form_QueryUnload(form_);
+  window::unload_form(form_);
   event->accept();
 }
 

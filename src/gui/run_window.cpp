@@ -20,7 +20,7 @@ int run_window(window::Form& form, std::function<void(window::Form&, window::She
       QApplication::setStyle(fusion);
     }
   }
-  window::Form_Load(form);
+  window::load_form(form);
   if (after_load) after_load(form);
   MainWindow w(form, std::move(on_execute));
   std::optional<int> status;

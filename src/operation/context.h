@@ -12,7 +12,7 @@ namespace riapri::operation {
 
 // What the operations use of the machine, injected. A program builds one
 // (operation/host_environment.h) and every operation reads it; none
-// owns what it points to. `fs` and `clock` are never null in an environment
+// owns what it points to. `fs`, `clock` and `version` are never null in an environment
 // handed to an operation.
 struct Environment {
   platform::fs::FileSystem* fs = nullptr;

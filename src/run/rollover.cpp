@@ -157,21 +157,4 @@ Rollover rollover(const operation::Environment& env, const RolloverOptions& opti
   return result;
 }
 
-int exit_status(Outcome outcome, int signal) {
-  switch (outcome) {
-    case Outcome::Interrupted:
-      return 128 + signal;
-    case Outcome::Done:
-      return 0;
-    case Outcome::DoneWithErrors:
-      return 1;
-    case Outcome::NotConfirmed:
-    case Outcome::GeneralError:
-    case Outcome::Stopped:
-    case Outcome::Refused:
-      break;
-  }
-  return 2;
-}
-
 }  // namespace riapri::run

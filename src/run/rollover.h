@@ -72,9 +72,4 @@ struct Rollover {
 Rollover rollover(const operation::Environment& env, const RolloverOptions& options,
                   const Gate& gate, RolloverObserver& observer);
 
-// The command line's exit status for an outcome: 0 done, 1 done with errors,
-// 2 refused or stopped; for Interrupted 128 + `signal` (130 for SIGINT, 143
-// for SIGTERM).
-int exit_status(Outcome outcome, int signal = 0);
-
 }  // namespace riapri::run

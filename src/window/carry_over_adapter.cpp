@@ -12,7 +12,7 @@ using warehouse::StockResult;
 
 // The warning box of the carry-over: OK, exclamation, the company's title.
 void warn(Shell& shell, const std::string& text) {
-  shell.message_box(text, Buttons::OK, Icon::Exclamation, "Zerbix");
+  shell.message_box(text, Buttons::OK, Icon::Exclamation, kProductTitle);
 }
 
 // Ticks the check box of a step done.
@@ -31,7 +31,7 @@ void show_stock(Form& form, Shell& shell, const StockResult& result) {
     case StockOutcome::kNoArticle:
       warn(shell, "Nessun Movimento trovato!");
       shell.close_main_window();
-      Form_QueryUnload(form);
+      unload_form(form);
       shell.set_pointer(Pointer::Default);
       break;
     case StockOutcome::kFailed:

@@ -13,21 +13,18 @@ bool within_new_year(const platform::os::LocalDateTime& today, const layout::Yea
   return date >= std::tuple(years.next(), 1, 1) && date <= std::tuple(years.next(), 12, 31);
 }
 
-void Form_Load(Form& form) {
+void load_form(Form& form) {
   const Environment& env = form.env();
   form.caption = std::string(kWindowCaption);
   form.txtDbOld.caption = env.years.closing_text();
   form.txtDbNew.caption = env.years.next_text();
 
-  const platform::os::SystemClock system_clock;
-  const platform::os::Clock& clock = env.clock ? *env.clock : system_clock;
-  form.cmd.enabled = within_new_year(clock.now(), env.years);
+  form.cmd.enabled = within_new_year(env.clock->now(), env.years);
 
   form.cmbSorgente_index = 0;
   form.cmbSorgente.caption = std::string(source_entries()[0]);
 
-  const platform::os::HostVersionSource host_version;
-  form.CartellaProgrammi = layout::cartella_programmi(env.version ? *env.version : host_version);
+  form.CartellaProgrammi = layout::cartella_programmi(*env.version);
   form.changed();
 }
 
@@ -48,7 +45,7 @@ void close_recordset(const std::unique_ptr<platform::db::Recordset>& rs) {
 
 }  // namespace
 
-void Form_QueryUnload(Form& form) {
+void unload_form(Form& form) {
   ignoring_failure([&] { close_recordset(form.RsMovimenti); });
   ignoring_failure([&] { close_recordset(form.RsArticoli); });
   ignoring_failure([&] { close_recordset(form.RsAnagrafica); });

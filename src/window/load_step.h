@@ -12,14 +12,14 @@ bool within_new_year(const platform::os::LocalDateTime& today, const layout::Yea
 // The window's load step: sets the caption, the two year boxes, enables cmd
 // only within the new year (the test is made once, here), selects "LOCAL"
 // and names the programs folder from the Windows version probe. Traps
-// nothing. Uses the system clock and the host version source when the
-// environment gives none.
-void Form_Load(Form& form);
+// nothing. Reads the environment's clock and version source, which every
+// environment has (see operation::Environment).
+void load_form(Form& form);
 
 // The window's closing step: closes RsMovimenti, RsArticoli and RsAnagrafica
 // in this order, then releases them in the same order. Every failure is
 // ignored and each step is tried whatever the previous one did; it never
 // refuses the close. The log file stays open.
-void Form_QueryUnload(Form& form);
+void unload_form(Form& form);
 
 }  // namespace riapri::window

@@ -8,7 +8,7 @@ namespace riapri::window {
 
 namespace {
 
-constexpr const char* kTitle = "Zerbix";
+constexpr const char* kTitle = kProductTitle;
 constexpr const char* kFinalTitle = "Zerbix 2005";
 // The state word of a slot of ElencoAziende whose company was found.
 constexpr const char* kActiveSlot = "*ATTIVA";

@@ -12,6 +12,8 @@ enum class Pointer { Default, Hourglass };
 
 // The application's own title, shown where a box keeps the default title.
 inline constexpr const char* kAppTitle = "riapri";
+// The product's title, which the boxes of the run and the carry-over show.
+inline constexpr const char* kProductTitle = "Zerbix";
 
 // Thrown by Shell::end_program() to unwind to the program's top level, which
 // ends the process with `status`. Not an std::exception, so no handler of an

@@ -98,7 +98,7 @@ int with_window_shell(RolloverFixture& f, const Case& c) {
     form.cmbSorgente_index = 1;
     form.cmbSorgente.caption = "SERVER";
   }
-  if (work == Work::Run) return run::exit_status(window::run_rollover(form, f.shell).outcome);
+  if (work == Work::Run) return cli::exit_status(window::run_rollover(form, f.shell).outcome);
   // The installation paths come from the system database, as the window's
   // run settles them; when that fails the operation never starts (the
   // command line's general message is checked on its side).

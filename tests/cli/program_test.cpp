@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "layout/installation_layout.h"
 #include "support/archive_sql.h"
 #include "support/rollover_fixture.h"
@@ -80,6 +81,24 @@ TEST_F(Program, ExitStatusFollowsTheOutcome) {
       printed("[Zerbix 2005] APERTURA NUOVO ESERCIZIO CONCLUSA CON ERRORI: controllare il "
               "log eventi"));
   EXPECT_TRUE(printed("riapertura archivi conclusa con errori!"));
+}
+
+TEST(ExitStatus, EveryOutcomeOfARun) {
+  using run::Outcome;
+  const struct {
+    Outcome outcome;
+    int signal;
+    int status;
+  } cases[] = {
+      {Outcome::Done, 0, 0},          {Outcome::DoneWithErrors, 0, 1},
+      {Outcome::NotConfirmed, 0, 2},  {Outcome::GeneralError, 0, 2},
+      {Outcome::Stopped, 0, 2},       {Outcome::Refused, 0, 2},
+      {Outcome::Interrupted, 2, 130}, {Outcome::Interrupted, 15, 143},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(exit_status(c.outcome, c.signal), c.status)
+        << "outcome " << static_cast<int>(c.outcome) << ", signal " << c.signal;
+  }
 }
 
 TEST_F(Program, FailedSafetyCopyStops) {

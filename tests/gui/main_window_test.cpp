@@ -49,7 +49,7 @@ class WindowTest : public ::testing::Test {
     env.clock = &clock_;
     env.version = &version_;
     form_ = std::make_unique<window::Form>(std::move(env));
-    window::Form_Load(*form_);
+    window::load_form(*form_);
     window_ = std::make_unique<MainWindow>(*form_, std::move(on_execute));
     window_->show();
   }

@@ -48,7 +48,7 @@ std::string read_bytes(const std::filesystem::path& p) {
 TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
   riapri::test::InstallationFixture installation;
   window::Form form(installation.environment());
-  window::Form_Load(form);
+  window::load_form(form);
   MainWindow w(form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); });
   w.show();
   auto* cmd = qobject_cast<QPushButton*>(w.control_widget("cmd"));
@@ -117,7 +117,7 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
 TEST(WindowRun, AnsweringNoTouchesNothing) {
   riapri::test::InstallationFixture installation;
   window::Form form(installation.environment());
-  window::Form_Load(form);
+  window::load_form(form);
   MainWindow w(form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); });
   w.show();
   riapri::test::BoxDriver boxes;
@@ -133,7 +133,7 @@ TEST(WindowRun, AnsweringNoTouchesNothing) {
 TEST(WindowRun, AGeneralErrorShowsItsCauseAsTheBoxDetail) {
   riapri::test::InstallationFixture installation;
   window::Form form(installation.environment());
-  window::Form_Load(form);
+  window::load_form(form);
   std::filesystem::remove(form.paths().to_host(std::string(layout::kSystemDatabase)));
   MainWindow w(form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); });
   w.show();
@@ -155,7 +155,7 @@ TEST(WindowRun, NoCompanyStopsWithAWarningBeforeTheSafetyCopy) {
   riapri::test::InstallationFixture installation([](auto& o) { o.companies = {2}; });
   std::filesystem::remove(installation.installation().closing_archives.at(0));
   window::Form form(installation.environment());
-  window::Form_Load(form);
+  window::load_form(form);
   MainWindow w(form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); });
   w.show();
   riapri::test::BoxDriver boxes;

@@ -210,7 +210,7 @@ TEST(Rollover, ADiscoveryFailureIsAnErrorAndTheCompaniesFoundBeforeItGoOn) {
   env.version = &f.version;
   env.settings = f.settings;
   window::Form form(std::move(env));
-  window::Form_Load(form);
+  window::load_form(form);
 
   const Rollover r = window::run_rollover(form, f.shell);
 
@@ -315,7 +315,6 @@ TEST(Rollover, NoActiveCompanyStopsBeforeTheSafetyCopy) {
   auto& form = f.load();
 
   EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::Stopped);
-  EXPECT_EQ(exit_status(Outcome::Stopped), 2);
   EXPECT_EQ(texts(f.shell),
             (std::vector<std::string>{kQuestion,
                                       "Nessuna azienda da riaprire per l'esercizio 2023: nessun "

@@ -45,7 +45,7 @@ window::Form& RolloverFixture::load() {
   env.version = &version;
   env.settings = settings;
   form = std::make_unique<window::Form>(std::move(env));
-  window::Form_Load(*form);
+  window::load_form(*form);
   return *form;
 }
 

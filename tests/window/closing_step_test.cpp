@@ -21,11 +21,11 @@ using platform::db::Recordset;
 
 TEST(ClosingStep, WithNothingOpenRaisesNothing) {
   Form form(Environment{});
-  EXPECT_NO_THROW(Form_QueryUnload(form));
+  EXPECT_NO_THROW(unload_form(form));
   // Created but never opened: each fails to close, silently.
   form.RsMovimenti = std::make_unique<Recordset>();
   form.RsAnagrafica = std::make_unique<Recordset>();
-  EXPECT_NO_THROW(Form_QueryUnload(form));
+  EXPECT_NO_THROW(unload_form(form));
   EXPECT_EQ(form.RsMovimenti, nullptr);
   EXPECT_EQ(form.RsAnagrafica, nullptr);
 }
@@ -65,7 +65,7 @@ TEST_F(OpenArchive, ClosesAndReleasesTheRecordsets) {
   Recordset* articles = form.RsArticoli.get();
   ASSERT_TRUE(articles->is_open());
 
-  Form_QueryUnload(form);
+  unload_form(form);
 
   EXPECT_EQ(form.RsMovimenti, nullptr);
   EXPECT_EQ(form.RsArticoli, nullptr);
@@ -81,7 +81,7 @@ TEST_F(OpenArchive, EachStepIsTriedWhateverThePreviousOneDid) {
   form.RsAnagrafica = table(*data, "ANAGRAFICA");
   form.RsAnagrafica->close();  // already closed: its close fails too
 
-  EXPECT_NO_THROW(Form_QueryUnload(form));
+  EXPECT_NO_THROW(unload_form(form));
   EXPECT_EQ(form.RsMovimenti, nullptr);
   EXPECT_EQ(form.RsArticoli, nullptr);
   EXPECT_EQ(form.RsAnagrafica, nullptr);

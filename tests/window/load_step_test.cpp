@@ -19,7 +19,7 @@ struct Loaded {
   Form form;
   Loaded(LocalDateTime today, VersionInfo v, int closing = 2023, bool version_ok = true)
       : clock(today), version(v, version_ok), form(env(closing)) {
-    Form_Load(form);
+    load_form(form);
   }
   Environment env(int closing) {
     Environment e;
@@ -36,7 +36,7 @@ TEST(LoadStep, SetsCaptionYearsAndSource) {
   bool changed = false;
   Loaded l({2024, 3, 15, 10, 0, 0}, kWindows7);
   l.form.on_changed = [&] { changed = true; };
-  Form_Load(l.form);
+  load_form(l.form);
   EXPECT_TRUE(changed);
   EXPECT_EQ(l.form.caption, "Creazione nuovo anno Contabile e Magazzino by Zerbix");
   EXPECT_EQ(l.form.txtDbOld.caption, "2023");
