@@ -178,7 +178,7 @@ MovementOutcome MovementWriter::write(const MovementValues& v) {
   if (missing(v.tipo_documento) || missing(v.data_movimento) || missing(v.tp_cli_for) ||
       missing(v.cod_clifor) || missing(v.num_documento)) {
     observer_.movement_refused(table_);
-    return MovementOutcome::kRefused;
+    return MovementOutcome::Refused;
   }
   const std::string identifier = movement_identifier(v);
 
@@ -190,7 +190,7 @@ MovementOutcome MovementWriter::write(const MovementValues& v) {
     open_cursors();
     write_row(v, identifier);
     if (own) own->commit();
-    return MovementOutcome::kWritten;
+    return MovementOutcome::Written;
   } catch (const std::exception& e) {
     // A pending row is abandoned.
     movements_.reset();
@@ -200,7 +200,7 @@ MovementOutcome MovementWriter::write(const MovementValues& v) {
       counter_ready_ = false;
     }
     observer_.failed(operation::failure_of(e, kMovementProcedure));
-    return MovementOutcome::kFailed;
+    return MovementOutcome::Failed;
   }
 }
 

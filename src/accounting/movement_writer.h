@@ -30,7 +30,7 @@ class MovementObserver : public operation::Observer {
   virtual void movement_refused(const std::string& table) = 0;
 };
 
-enum class MovementOutcome { kWritten, kRefused, kFailed };
+enum class MovementOutcome { Written, Refused, Failed };
 
 // Writes accounting movements into the table `table` of the archive open on
 // `archive`, each numbered with the next value of the counter column

@@ -116,7 +116,7 @@ OpenItemsResult carry_open_items(const operation::Context& context, int company,
     if (!again) {
       if (auto mark = carried_open_items(new_year, years.next())) {
         // Carrying twice would duplicate every open item.
-        result.outcome = OpenItemsOutcome::kRefused;
+        result.outcome = OpenItemsOutcome::Refused;
         result.earlier = *mark;
         return result;
       }
@@ -137,7 +137,7 @@ OpenItemsResult carry_open_items(const operation::Context& context, int company,
         observer.tick();
         MovementValues values = item_values(items);
         const double total = values.totale.is_null() ? 0 : values.totale.to_number();
-        if (writer.write(values) == MovementOutcome::kWritten) {
+        if (writer.write(values) == MovementOutcome::Written) {
           ++result.carried;
           result.carried_total += total;
         } else {
@@ -155,11 +155,11 @@ OpenItemsResult carry_open_items(const operation::Context& context, int company,
     carry.commit();
 
     observer.progress("RIPRISTINO MOVIMENTO CONTABILI COMPLETATI...");
-    result.outcome = OpenItemsOutcome::kDone;
+    result.outcome = OpenItemsOutcome::Done;
     return result;
   } catch (const std::exception& e) {
     observer.failed(operation::failure_of(e, kOpenItemsProcedure));
-    return {OpenItemsOutcome::kFailed, 0, 0, 0, {}};
+    return {OpenItemsOutcome::Failed, 0, 0, 0, {}};
   }
 }
 

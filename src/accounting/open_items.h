@@ -24,17 +24,17 @@ struct OpenItemsMark {
 std::optional<OpenItemsMark> carried_open_items(platform::db::Connection& connection, int new_year);
 
 enum class OpenItemsOutcome {
-  kDone,     // the walk ended; `not_carried` items were refused or failed
-  kRefused,  // an earlier carry-over is marked in the new archive: untouched
-  kFailed,   // a failure was reported; the new archive is as it was
+  Done,     // the walk ended; `not_carried` items were refused or failed
+  Refused,  // an earlier carry-over is marked in the new archive: untouched
+  Failed,   // a failure was reported; the new archive is as it was
 };
 
 struct OpenItemsResult {
-  OpenItemsOutcome outcome = OpenItemsOutcome::kFailed;
+  OpenItemsOutcome outcome = OpenItemsOutcome::Failed;
   long long carried = 0;      // items written
   long long not_carried = 0;  // items the writer refused or failed on
   double carried_total = 0;   // sum of the carried items' totals
-  OpenItemsMark earlier;      // kRefused: what the earlier carry-over recorded
+  OpenItemsMark earlier;      // Refused: what the earlier carry-over recorded
 };
 
 // Carries every open item (Stato_Partita Null) of MOV_CONT of the

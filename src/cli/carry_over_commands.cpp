@@ -14,11 +14,11 @@ int stock_recompute(window::Form& form, window::Shell& shell, int company,
   const warehouse::StockResult result =
       window::run_stock_recompute(form, shell, company, year.value_or(form.env().years.next()));
   switch (result.outcome) {
-    case StockOutcome::kDone:
+    case StockOutcome::Done:
       return kExitDone;
-    case StockOutcome::kNoArticle:  // the window was closed
+    case StockOutcome::NoArticle:  // the window was closed
       return kExitStopped;
-    case StockOutcome::kFailed:
+    case StockOutcome::Failed:
       break;
   }
   return kExitErrors;
@@ -28,13 +28,13 @@ int opening_stock(window::Form& form, window::Shell& shell, int company) {
   using warehouse::OpeningStockOutcome;
   const warehouse::OpeningStockResult result = window::run_opening_stock(form, shell, company);
   switch (result.outcome) {
-    case OpeningStockOutcome::kDone:
+    case OpeningStockOutcome::Done:
       // The new archive had no article to recompute: the window was closed.
-      return result.stock.outcome == warehouse::StockOutcome::kDone ? kExitDone : kExitStopped;
-    case OpeningStockOutcome::kNoArticle:
-    case OpeningStockOutcome::kAlreadyOpened:
+      return result.stock.outcome == warehouse::StockOutcome::Done ? kExitDone : kExitStopped;
+    case OpeningStockOutcome::NoArticle:
+    case OpeningStockOutcome::AlreadyOpened:
       return kExitStopped;
-    case OpeningStockOutcome::kFailed:
+    case OpeningStockOutcome::Failed:
       break;
   }
   return kExitErrors;
@@ -45,9 +45,9 @@ int open_items(window::Form& form, window::Shell& shell, int company, bool again
   using accounting::OpenItemsOutcome;
   const accounting::OpenItemsResult result = window::run_open_items(form, shell, company, again);
   switch (result.outcome) {
-    case OpenItemsOutcome::kDone:
+    case OpenItemsOutcome::Done:
       return result.not_carried == 0 ? kExitDone : kExitErrors;
-    case OpenItemsOutcome::kRefused: {
+    case OpenItemsOutcome::Refused: {
       char total[64];
       std::snprintf(total, sizeof total, "%.2f", result.earlier.total);
       err << "riapri open-items: the open items of company " << company
@@ -56,7 +56,7 @@ int open_items(window::Form& form, window::Shell& shell, int company, bool again
           << "); --again carries them once more" << std::endl;
       return kExitStopped;
     }
-    case OpenItemsOutcome::kFailed:
+    case OpenItemsOutcome::Failed:
       break;
   }
   return kExitErrors;

@@ -81,7 +81,7 @@ OpeningStockResult open_stock(const operation::Context& context, int company,
       db::Recordset guard;
       guard.open("select TOP 1 TipoMov from MOV_MAG where TipoMov='RIAPERTURA'", new_year,
                  db::CursorType::Keyset, db::LockType::ReadOnly, db::CommandKind::Text);
-      if (guard.record_count() == 1) return {Outcome::kAlreadyOpened, 0, {}};
+      if (guard.record_count() == 1) return {Outcome::AlreadyOpened, 0, {}};
     }
 
     db::Recordset counter;
@@ -95,9 +95,9 @@ OpeningStockResult open_stock(const operation::Context& context, int company,
         "select codart,Giacenza1,Giacenza2,CodIva,CostoStandard,CostoMedio,CostoUltimo from "
         "ANAG_ART",
         old_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text);
-    if (articles.eof()) return {Outcome::kNoArticle, 0, {}};
+    if (articles.eof()) return {Outcome::NoArticle, 0, {}};
 
-    OpeningStockResult result{Outcome::kDone, 0, {}};
+    OpeningStockResult result{Outcome::Done, 0, {}};
     {
       db::Transaction old_tx(old_year);
       db::Transaction new_tx(new_year);
@@ -144,7 +144,7 @@ OpeningStockResult open_stock(const operation::Context& context, int company,
     return result;
   } catch (const std::exception& e) {
     observer.failed(operation::failure_of(e, kOpeningStockProcedure));
-    return {Outcome::kFailed, 0, {}};
+    return {Outcome::Failed, 0, {}};
   }
 }
 

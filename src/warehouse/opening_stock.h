@@ -10,16 +10,16 @@ namespace riapri::warehouse {
 inline constexpr const char* kOpeningStockProcedure = "CREAZIONE_MOVIMENTI_MAGAZZINO";
 
 enum class OpeningStockOutcome {
-  kDone,           // movements written and the new archive's stock rebuilt
-  kNoArticle,      // the closing year has no article: nothing written
-  kAlreadyOpened,  // the new archive already holds opening movements: refused
-  kFailed,         // a failure was reported; the new archive is as it was
+  Done,           // movements written and the new archive's stock rebuilt
+  NoArticle,      // the closing year has no article: nothing written
+  AlreadyOpened,  // the new archive already holds opening movements: refused
+  Failed,         // a failure was reported; the new archive is as it was
 };
 
 struct OpeningStockResult {
-  OpeningStockOutcome outcome = OpeningStockOutcome::kFailed;
+  OpeningStockOutcome outcome = OpeningStockOutcome::Failed;
   long long movements = 0;  // opening movements written
-  StockResult stock;        // the new archive's recomputation (kDone only)
+  StockResult stock;        // the new archive's recomputation (Done only)
 };
 
 // What the opening stock reports besides progress and failures.

@@ -125,7 +125,7 @@ StockResult recompute(db::Connection& archive, Observer& observer) {
   articles.open("select rowid as riapri_rowid, CodArt, DescrArt from ANAG_ART order by CodArt",
                 archive, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
                 db::CommandKind::Text);
-  if (articles.eof()) return {StockOutcome::kNoArticle, 0};
+  if (articles.eof()) return {StockOutcome::NoArticle, 0};
 
   Codes codes;
   sum_movements(archive, observer, codes);
@@ -133,7 +133,7 @@ StockResult recompute(db::Connection& archive, Observer& observer) {
 
   // Writing while the walk is open is safe: the writes change only stock
   // fields, never the code that orders the walk.
-  StockResult result{StockOutcome::kDone, 0};
+  StockResult result{StockOutcome::Done, 0};
   for (; !articles.eof(); articles.move_next()) {
     observer.tick();
     const std::string code = articles.field("CodArt").to_text();
@@ -166,7 +166,7 @@ StockResult recompute_company_stock(const operation::Context& context, int compa
     return recompute_stock(archive, observer);
   } catch (const std::exception& e) {
     observer.failed(operation::failure_of(e, kStockProcedure));
-    return {StockOutcome::kFailed, 0};
+    return {StockOutcome::Failed, 0};
   }
 }
 

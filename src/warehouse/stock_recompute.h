@@ -10,13 +10,13 @@ namespace riapri::warehouse {
 inline constexpr const char* kStockProcedure = "RIPRISTINA_MAGAZZINO";
 
 enum class StockOutcome {
-  kDone,       // every article's stock was rebuilt
-  kNoArticle,  // the article table is empty: nothing was rebuilt
-  kFailed,     // a failure was reported; nothing was changed
+  Done,       // every article's stock was rebuilt
+  NoArticle,  // the article table is empty: nothing was rebuilt
+  Failed,     // a failure was reported; nothing was changed
 };
 
 struct StockResult {
-  StockOutcome outcome = StockOutcome::kFailed;
+  StockOutcome outcome = StockOutcome::Failed;
   long long articles_written = 0;  // article rows whose stock was written
 };
 
@@ -27,7 +27,7 @@ struct StockResult {
 // "Ripristino in corso articolo: CODE - DESCRIPTION" per row written, and
 // ticks. All or nothing, as one transaction (a savepoint inside the one open
 // on `archive`): a failure leaves every stock field as it was and is thrown
-// to the caller. Never returns kFailed.
+// to the caller. Never returns Failed.
 StockResult recompute_stock(platform::db::Connection& archive, operation::Observer& observer);
 
 // The recomputation of the archive of `company` ("Azienda_" + n) for the

@@ -24,17 +24,17 @@ void tick(Form& form, Control& step) {
 // What the window shows of a stock recomputation once it has returned.
 void show_stock(Form& form, Shell& shell, const StockResult& result) {
   switch (result.outcome) {
-    case StockOutcome::kDone:
+    case StockOutcome::Done:
       form.cmd.enabled = true;
       tick(form, form.chkRipristinoMagazzino);
       break;
-    case StockOutcome::kNoArticle:
+    case StockOutcome::NoArticle:
       warn(shell, "Nessun Movimento trovato!");
       shell.close_main_window();
       unload_form(form);
       shell.set_pointer(Pointer::Default);
       break;
-    case StockOutcome::kFailed:
+    case StockOutcome::Failed:
       break;  // its box was shown when it was reported
   }
 }
@@ -81,17 +81,17 @@ warehouse::OpeningStockResult run_opening_stock(Form& form, Shell& shell, int co
   OpeningStockView view(form, shell);
   const warehouse::OpeningStockResult result = warehouse::open_stock(form.context(), company, view);
   switch (result.outcome) {
-    case OpeningStockOutcome::kDone:
+    case OpeningStockOutcome::Done:
       tick(form, form.chkCreazioneMagazzino);
       break;
-    case OpeningStockOutcome::kNoArticle:
+    case OpeningStockOutcome::NoArticle:
       warn(shell, "Nessun Articolo trovato");
       break;
-    case OpeningStockOutcome::kAlreadyOpened:
+    case OpeningStockOutcome::AlreadyOpened:
       warn(shell, "Ripertura Magazzino Già esistente, impossibile continuare!");
       shell.set_pointer(Pointer::Default);
       shell.end_program(2);
-    case OpeningStockOutcome::kFailed:
+    case OpeningStockOutcome::Failed:
       break;  // its box was shown when it was reported
   }
   return result;
@@ -103,16 +103,16 @@ accounting::OpenItemsResult run_open_items(Form& form, Shell& shell, int company
   const accounting::OpenItemsResult result =
       accounting::carry_open_items(form.context(), company, again, view);
   switch (result.outcome) {
-    case OpenItemsOutcome::kDone:
+    case OpenItemsOutcome::Done:
       tick(form, form.chkCreazioneMovimContabili);
       break;
-    case OpenItemsOutcome::kRefused:
+    case OpenItemsOutcome::Refused:
       warn(shell, "Partite aperte dell'azienda n. " + std::to_string(company) +
                       " già riportate nell'esercizio " + form.env().years.next_text() + " il " +
                       result.earlier.when + " (" + std::to_string(result.earlier.items) +
                       " movimenti): impossibile continuare!");
       break;
-    case OpenItemsOutcome::kFailed:
+    case OpenItemsOutcome::Failed:
       break;  // its box was shown when it was reported
   }
   return result;

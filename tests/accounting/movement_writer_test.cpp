@@ -15,7 +15,7 @@ namespace {
 using platform::db::DateTime;
 using platform::db::Variant;
 using test::CarryFixture;
-constexpr MovementOutcome kWritten = MovementOutcome::kWritten;
+constexpr MovementOutcome kWritten = MovementOutcome::Written;
 
 constexpr int kNewYear = 2024;
 
@@ -167,7 +167,7 @@ TEST_F(WriterTest, ABlankKeyParameterIsRefusedAndNothingChanges) {
   for (const auto& blank : blanks) {
     MovementValues v = valid_values();
     blank(v);
-    EXPECT_EQ(write(v), MovementOutcome::kRefused);
+    EXPECT_EQ(write(v), MovementOutcome::Refused);
   }
   EXPECT_EQ(seen.refused, std::vector<std::string>(5, "MOV_CONT"));
   EXPECT_TRUE(seen.failures.empty());
@@ -217,7 +217,7 @@ TEST_F(WriterTest, AFailureLeavesNoRowAndUsesNoCounterValue) {
   std::size_t shown = 0;
   for (const auto& c : cases) {
     c.arrange();
-    EXPECT_EQ(write(c.values, c.table, c.counter), MovementOutcome::kFailed) << c.what;
+    EXPECT_EQ(write(c.values, c.table, c.counter), MovementOutcome::Failed) << c.what;
     ASSERT_EQ(seen.failures.size(), ++shown) << c.what;
     const operation::Failure& failure = seen.failures.back();
     EXPECT_EQ(failure.number, c.number) << c.what << ": " << failure.description;
@@ -232,7 +232,7 @@ TEST_F(WriterTest, AFailureLeavesNoRowAndUsesNoCounterValue) {
 
 TEST_F(WriterTest, AnEmptyCounterTableFails) {
   f.new_sql().exec("delete from CONTATORI");
-  EXPECT_EQ(write(valid_values()), MovementOutcome::kFailed);
+  EXPECT_EQ(write(valid_values()), MovementOutcome::Failed);
   ASSERT_EQ(seen.failures.size(), 1u);
   EXPECT_EQ(seen.failures[0].procedure, "GENERO_MOVIMENTO_CONTABILE");
   EXPECT_EQ(f.new_sql().count("MOV_CONT"), 0);
@@ -250,7 +250,7 @@ TEST_F(WriterTest, InsideTheCallersTransactionAFailedMovementUndoesOnlyItself) {
   EXPECT_EQ(write(valid_values()), kWritten);
   MovementValues bad = valid_values();
   bad.num_documento = Variant::null();
-  EXPECT_EQ(write(bad), MovementOutcome::kFailed);
+  EXPECT_EQ(write(bad), MovementOutcome::Failed);
   EXPECT_EQ(write(valid_values()), kWritten);
   ASSERT_TRUE(db->in_transaction());
   db->commit_trans();
@@ -266,7 +266,7 @@ TEST_F(WriterTest, InsideTheCallersTransactionARowTheArchiveRefusesLeavesTheCoun
   EXPECT_EQ(write(valid_values()), kWritten);
   MovementValues refused = valid_values();
   refused.tipo_documento = "NO";
-  EXPECT_EQ(write(refused), MovementOutcome::kFailed);
+  EXPECT_EQ(write(refused), MovementOutcome::Failed);
   db->commit_trans();
   EXPECT_EQ(f.new_sql().text("select group_concat(progr_mov_cont, ',') from MOV_CONT"), "42");
   EXPECT_EQ(counter(), 42);

@@ -59,7 +59,7 @@ TEST(OpenItems, CarriesEveryOpenItemWithTheNextNumbers) {
 
   const OpenItemsResult result = carry_open_items(f.context(), kCompany, false, seen);
 
-  EXPECT_EQ(result.outcome, Outcome::kDone);
+  EXPECT_EQ(result.outcome, Outcome::Done);
   EXPECT_EQ(result.carried, 3);
   EXPECT_EQ(result.not_carried, 0);
   EXPECT_DOUBLE_EQ(result.carried_total, 150);
@@ -105,7 +105,7 @@ TEST(OpenItems, ASecondCarryIsRefusedUnlessAskedAgain) {
       "insert into RIAPRI_RIPORTI values ('MOVIMENTI_CONTABILI', 2023, '2023-01-02 09:00:00', 4, "
       "9.5)");
   test::MovementRecorder seen;
-  ASSERT_EQ(carry_open_items(f.context(), kCompany, false, seen).outcome, Outcome::kDone);
+  ASSERT_EQ(carry_open_items(f.context(), kCompany, false, seen).outcome, Outcome::Done);
   test::ArchiveSql& sql = f.new_sql();
   EXPECT_EQ(sql.count("MOV_CONT"), 3);
   // Three items written, with their total (the Null one counts as 0).
@@ -115,7 +115,7 @@ TEST(OpenItems, ASecondCarryIsRefusedUnlessAskedAgain) {
 
   const std::string before = file_bytes(f.new_archive());
   const OpenItemsResult refused = carry_open_items(f.context(), kCompany, false, seen);
-  EXPECT_EQ(refused.outcome, Outcome::kRefused);
+  EXPECT_EQ(refused.outcome, Outcome::Refused);
   EXPECT_EQ(refused.earlier.when, "15/03/2024 10:00:00");
   EXPECT_EQ(refused.earlier.items, 3);
   EXPECT_DOUBLE_EQ(refused.earlier.total, 150);
@@ -125,7 +125,7 @@ TEST(OpenItems, ASecondCarryIsRefusedUnlessAskedAgain) {
 
   // Asked again, it carries once more and records that too.
   const OpenItemsResult again = carry_open_items(f.context(), kCompany, true, seen);
-  EXPECT_EQ(again.outcome, Outcome::kDone);
+  EXPECT_EQ(again.outcome, Outcome::Done);
   EXPECT_EQ(again.carried, 3);
   EXPECT_EQ(sql.count("MOV_CONT"), 6);
   EXPECT_EQ(sql.integer("select Progr_mov_cont from CONTATORI"), 106);
@@ -138,7 +138,7 @@ TEST(OpenItems, WithoutOpenItemsTheControlTotalFailsAndNothingIsWritten) {
   f.old_sql().exec("update MOV_CONT set Stato_Partita = 'C'");
 
   test::MovementRecorder seen;
-  EXPECT_EQ(carry_open_items(f.context(), kCompany, false, seen).outcome, Outcome::kFailed);
+  EXPECT_EQ(carry_open_items(f.context(), kCompany, false, seen).outcome, Outcome::Failed);
   ASSERT_EQ(seen.failures.size(), 1u);
   EXPECT_EQ(seen.failures[0].procedure, "CREAZIONI_MOVIMENTI_CONTABILI");
   EXPECT_EQ(seen.failures[0].number, platform::err::kInvalidUseOfNull);
@@ -155,7 +155,7 @@ TEST(OpenItems, RefusedAndFailedItemsLeaveNothingAndTheWalkGoesOn) {
 
   test::MovementRecorder seen;
   const OpenItemsResult result = carry_open_items(f.context(), kCompany, false, seen);
-  EXPECT_EQ(result.outcome, Outcome::kDone);
+  EXPECT_EQ(result.outcome, Outcome::Done);
   EXPECT_EQ(result.carried, 1);
   EXPECT_EQ(result.not_carried, 2);
   EXPECT_DOUBLE_EQ(result.carried_total, 25);
@@ -175,7 +175,7 @@ TEST(OpenItems, AFailureAfterTheItemsLeavesTheNewArchiveAsItWas) {
   // control total is Null once all three are written, and fails.
 
   test::MovementRecorder seen;
-  EXPECT_EQ(carry_open_items(f.context(), kCompany, false, seen).outcome, Outcome::kFailed);
+  EXPECT_EQ(carry_open_items(f.context(), kCompany, false, seen).outcome, Outcome::Failed);
   ASSERT_EQ(seen.failures.size(), 1u);
   EXPECT_EQ(seen.failures[0].procedure, "CREAZIONI_MOVIMENTI_CONTABILI");
   EXPECT_EQ(seen.failures[0].number, platform::err::kInvalidUseOfNull);
@@ -185,7 +185,7 @@ TEST(OpenItems, AFailureAfterTheItemsLeavesTheNewArchiveAsItWas) {
   // With totals, running again carries each item once.
   f.old_sql().exec("update MOV_CONT set Totale_Mov_Cont = 10");
   test::MovementRecorder again;
-  EXPECT_EQ(carry_open_items(f.context(), kCompany, false, again).outcome, Outcome::kDone);
+  EXPECT_EQ(carry_open_items(f.context(), kCompany, false, again).outcome, Outcome::Done);
   EXPECT_EQ(carried(f), "101:2023*C*00012*FT*7 102:2022*F*0099*NC*8 103:2023*C*0001*FT*9");
   EXPECT_EQ(f.new_sql().integer("select Progr_mov_cont from CONTATORI"), 103);
 }
@@ -195,7 +195,7 @@ TEST(OpenItems, AMissingArchiveIsReported) {
   fill_archives(f);
   std::filesystem::remove(f.new_archive());
   test::MovementRecorder seen;
-  EXPECT_EQ(carry_open_items(f.context(), kCompany, false, seen).outcome, Outcome::kFailed);
+  EXPECT_EQ(carry_open_items(f.context(), kCompany, false, seen).outcome, Outcome::Failed);
   ASSERT_EQ(seen.failures.size(), 1u);
   EXPECT_EQ(seen.failures[0].procedure, "CREAZIONI_MOVIMENTI_CONTABILI");
 }

@@ -48,9 +48,9 @@ TEST(OpeningStock, WritesOneMovementPerNonZeroDepositThenRecomputesTheStock) {
 
   const OpeningStockResult result = open_stock(f.context(), kCompany, seen);
 
-  EXPECT_EQ(result.outcome, Outcome::kDone);
+  EXPECT_EQ(result.outcome, Outcome::Done);
   EXPECT_EQ(result.movements, 4);
-  EXPECT_EQ(result.stock.outcome, StockOutcome::kDone);
+  EXPECT_EQ(result.stock.outcome, StockOutcome::Done);
   EXPECT_EQ(result.stock.articles_written, 4);
   ASSERT_EQ(seen.recomputed.size(), 1u);
   EXPECT_EQ(seen.recomputed[0].articles_written, 4);
@@ -87,7 +87,7 @@ TEST(OpeningStock, WritesOneMovementPerNonZeroDepositThenRecomputesTheStock) {
 
   // A second call is refused and writes nothing.
   test::StockRecorder again;
-  EXPECT_EQ(open_stock(f.context(), kCompany, again).outcome, Outcome::kAlreadyOpened);
+  EXPECT_EQ(open_stock(f.context(), kCompany, again).outcome, Outcome::AlreadyOpened);
   EXPECT_TRUE(again.failures.empty());
   EXPECT_TRUE(again.recomputed.empty());
   EXPECT_EQ(sql.count("MOV_MAG"), 4);
@@ -98,7 +98,7 @@ TEST(OpeningStock, AnOpeningMovementFromAnySourceIsRefused) {
   fill_archives(f);
   f.new_sql().exec("insert into MOV_MAG(CodArt, TipoMov, Qta) values ('Z', 'riapertura', 1)");
   test::StockRecorder seen;
-  EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, Outcome::kAlreadyOpened);
+  EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, Outcome::AlreadyOpened);
   EXPECT_EQ(f.new_sql().count("MOV_MAG"), 1);
   EXPECT_EQ(f.new_sql().integer("select Progr_Mov_Mag from CONTATORI"), 0);
 }
@@ -108,7 +108,7 @@ TEST(OpeningStock, ANullCounterNumbersNothingAndStaysNull) {
   fill_archives(f);
   f.new_sql().exec("update CONTATORI set Progr_Mov_Mag = NULL");
   test::StockRecorder seen;
-  EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, Outcome::kDone);
+  EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, Outcome::Done);
   EXPECT_EQ(f.new_sql().integer("select count(*) from MOV_MAG where Progr_Mov_Mag is null"), 4);
   EXPECT_EQ(f.new_sql().integer("select count(*) from CONTATORI where Progr_Mov_Mag is null"), 1);
 }
@@ -119,7 +119,7 @@ TEST(OpeningStock, AnEmptyArticleTableWritesAndRecomputesNothing) {
   f.old_sql().exec("delete from ANAG_ART");
   test::StockRecorder seen;
   const OpeningStockResult result = open_stock(f.context(), kCompany, seen);
-  EXPECT_EQ(result.outcome, Outcome::kNoArticle);
+  EXPECT_EQ(result.outcome, Outcome::NoArticle);
   EXPECT_EQ(result.movements, 0);
   EXPECT_TRUE(seen.failures.empty());
   EXPECT_TRUE(seen.recomputed.empty());
@@ -134,7 +134,7 @@ TEST(OpeningStock, AFailureInTheLoopKeepsNoMovement) {
       "create trigger refuse before insert on MOV_MAG when new.CodArt = 'D' "
       "begin select raise(abort, 'refused'); end");
   test::StockRecorder seen;
-  EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, Outcome::kFailed);
+  EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, Outcome::Failed);
   ASSERT_EQ(seen.failures.size(), 1u);
   EXPECT_EQ(seen.failures[0].procedure, "CREAZIONE_MOVIMENTI_MAGAZZINO");
   EXPECT_NE(seen.failures[0].description.find("refused"), std::string::npos);
@@ -152,7 +152,7 @@ TEST(OpeningStock, AFailedRecomputationKeepsNoMovementAndNoStockChange) {
       "create trigger refuse before update on ANAG_ART when new.CodArt = 'D' and "
       "new.giacenza2 <> 0 begin select raise(abort, 'refused'); end");
   test::StockRecorder seen;
-  EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, Outcome::kFailed);
+  EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, Outcome::Failed);
   ASSERT_EQ(seen.failures.size(), 1u);
   EXPECT_EQ(seen.failures[0].procedure, "CREAZIONE_MOVIMENTI_MAGAZZINO");
   EXPECT_TRUE(seen.recomputed.empty());
@@ -168,7 +168,7 @@ TEST(OpeningStock, AMissingNewYearArchiveIsReportedAndNothingIsWritten) {
   fill_archives(f);
   std::filesystem::remove(f.new_archive());
   test::StockRecorder seen;
-  EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, Outcome::kFailed);
+  EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, Outcome::Failed);
   ASSERT_EQ(seen.failures.size(), 1u);
   EXPECT_EQ(seen.failures[0].procedure, "CREAZIONE_MOVIMENTI_MAGAZZINO");
   EXPECT_FALSE(std::filesystem::exists(f.new_archive()));

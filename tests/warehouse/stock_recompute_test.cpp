@@ -66,7 +66,7 @@ TEST(StockRecompute, WritesTheSumsOfEachDepositToTheFirstRowOfEachCode) {
 
   const StockResult result = recompute_stock(*db, seen);
 
-  EXPECT_EQ(result.outcome, StockOutcome::kDone);
+  EXPECT_EQ(result.outcome, StockOutcome::Done);
   EXPECT_EQ(result.articles_written, 6);
   struct Expected {
     int rowid;
@@ -180,7 +180,7 @@ TEST(StockRecompute, AnEmptyArticleTableRebuildsNothing) {
 
   const StockResult result = recompute_stock(*db, seen);
 
-  EXPECT_EQ(result.outcome, StockOutcome::kNoArticle);
+  EXPECT_EQ(result.outcome, StockOutcome::NoArticle);
   EXPECT_EQ(result.articles_written, 0);
   EXPECT_TRUE(seen.lines.empty());
   EXPECT_EQ(f.new_sql().count("MOV_MAG"), movements);
@@ -194,7 +194,7 @@ TEST(StockRecompute, OfACompanyOpensTheArchiveOfTheYearAndReportsItsFailures) {
   fill_archive(f.new_sql());
   test::Recorder<> seen;
   const StockResult done = recompute_company_stock(f.context(), 1, kNewYear, seen);
-  EXPECT_EQ(done.outcome, StockOutcome::kDone);
+  EXPECT_EQ(done.outcome, StockOutcome::Done);
   EXPECT_EQ(done.articles_written, 6);
   EXPECT_EQ(stock_of_row(f.new_sql(), 1), (std::array<double, 5>{3, -7, 1.5, 0, 0}));
 
@@ -204,14 +204,14 @@ TEST(StockRecompute, OfACompanyOpensTheArchiveOfTheYearAndReportsItsFailures) {
   const auto before = all_stock(f.new_sql());
   test::Recorder<> failing;
   EXPECT_EQ(recompute_company_stock(f.context(), 1, kNewYear, failing).outcome,
-            StockOutcome::kFailed);
+            StockOutcome::Failed);
   ASSERT_EQ(failing.failures.size(), 1u);
   EXPECT_EQ(failing.failures[0].procedure, "RIPRISTINA_MAGAZZINO");
   EXPECT_EQ(failing.failures[0].number, platform::err::kInvalidUseOfNull);
   EXPECT_EQ(all_stock(f.new_sql()), before);
 
   test::Recorder<> missing;
-  EXPECT_EQ(recompute_company_stock(f.context(), 1, 1999, missing).outcome, StockOutcome::kFailed);
+  EXPECT_EQ(recompute_company_stock(f.context(), 1, 1999, missing).outcome, StockOutcome::Failed);
   ASSERT_EQ(missing.failures.size(), 1u);
   EXPECT_EQ(missing.failures[0].procedure, "RIPRISTINA_MAGAZZINO");
 }

@@ -50,7 +50,7 @@ TEST(CarryOverAdapter, StockRecomputationTicksItsStepOrClosesTheWindow) {
   f.new_sql().exec("insert into MOV_MAG(CodArt, Dep, Qta) values ('A', '01', 3)");
 
   EXPECT_EQ(run_stock_recompute(f.form(), f.shell, kCompany, kNewYear).outcome,
-            warehouse::StockOutcome::kDone);
+            warehouse::StockOutcome::Done);
   EXPECT_EQ(f.form().chkRipristinoMagazzino.value, 1);
   EXPECT_TRUE(f.form().cmd.enabled);
   EXPECT_EQ(f.form().events().lines(),
@@ -65,7 +65,7 @@ TEST(CarryOverAdapter, StockRecomputationTicksItsStepOrClosesTheWindow) {
   empty.new_sql().exec("delete from ANAG_ART");
   empty.form().RsArticoli = std::make_unique<platform::db::Recordset>();
   EXPECT_EQ(run_stock_recompute(empty.form(), empty.shell, kCompany, kNewYear).outcome,
-            warehouse::StockOutcome::kNoArticle);
+            warehouse::StockOutcome::NoArticle);
   ASSERT_EQ(empty.shell.messages.size(), 1u);
   expect_warning_box(empty.shell.messages[0], "Nessun Movimento trovato!");
   EXPECT_EQ(empty.shell.close_requests, 1);
@@ -78,7 +78,7 @@ TEST(CarryOverAdapter, StockRecomputationFailureIsItsProceduresBox) {
   CarryFixture f;
   f.new_sql().exec("insert into ANAG_ART(CodArt) values (NULL)");
   EXPECT_EQ(run_stock_recompute(f.form(), f.shell, kCompany, kNewYear).outcome,
-            warehouse::StockOutcome::kFailed);
+            warehouse::StockOutcome::Failed);
   ASSERT_EQ(f.shell.messages.size(), 1u);
   expect_failure_box(f.shell.messages[0],
                      "Error 94 (Invalid use of Null) in procedure RIPRISTINA_MAGAZZINO of Form "
@@ -92,7 +92,7 @@ TEST(CarryOverAdapter, OpeningStockTicksBothStepsThenRefusesASecondRunAndEnds) {
   fill_warehouse(f);
 
   EXPECT_EQ(run_opening_stock(f.form(), f.shell, kCompany).outcome,
-            warehouse::OpeningStockOutcome::kDone);
+            warehouse::OpeningStockOutcome::Done);
   const Form& form = f.form();
   EXPECT_TRUE(f.shell.messages.empty());
   EXPECT_EQ(form.chkCreazioneMagazzino.value, 1);
@@ -119,7 +119,7 @@ TEST(CarryOverAdapter, OpeningStockWithoutArticlesWarnsOrFails) {
   fill_warehouse(none);
   none.old_sql().exec("delete from ANAG_ART");
   EXPECT_EQ(run_opening_stock(none.form(), none.shell, kCompany).outcome,
-            warehouse::OpeningStockOutcome::kNoArticle);
+            warehouse::OpeningStockOutcome::NoArticle);
   ASSERT_EQ(none.shell.messages.size(), 1u);
   expect_warning_box(none.shell.messages[0], "Nessun Articolo trovato");
   EXPECT_EQ(none.form().chkCreazioneMagazzino.value, 0);
@@ -129,7 +129,7 @@ TEST(CarryOverAdapter, OpeningStockWithoutArticlesWarnsOrFails) {
   failing.new_sql().exec(
       "create trigger refuse before insert on MOV_MAG begin select raise(abort, 'refused'); end");
   EXPECT_EQ(run_opening_stock(failing.form(), failing.shell, kCompany).outcome,
-            warehouse::OpeningStockOutcome::kFailed);
+            warehouse::OpeningStockOutcome::Failed);
   ASSERT_EQ(failing.shell.messages.size(), 1u);
   const std::string& text = failing.shell.messages[0].text;
   EXPECT_EQ(text.rfind("Error ", 0), 0u) << text;
@@ -155,8 +155,8 @@ TEST(CarryOverAdapter, OpeningStockShowsItsRecomputationWhenItEnds) {
 
   const auto result = run_opening_stock(f.form(), f.shell, kCompany);
 
-  EXPECT_EQ(result.outcome, warehouse::OpeningStockOutcome::kDone);
-  EXPECT_EQ(result.stock.outcome, warehouse::StockOutcome::kNoArticle);
+  EXPECT_EQ(result.outcome, warehouse::OpeningStockOutcome::Done);
+  EXPECT_EQ(result.stock.outcome, warehouse::StockOutcome::NoArticle);
   ASSERT_EQ(f.shell.messages.size(), 1u);
   expect_warning_box(f.shell.messages[0], "Nessun Movimento trovato!");
   EXPECT_EQ(boxes_at_last_line, 1u);
@@ -184,7 +184,7 @@ TEST(CarryOverAdapter, OpenItemsShowEachRefusedItemThenTickTheStep) {
 
   const auto result = run_open_items(f.form(), f.shell, kCompany, false);
 
-  EXPECT_EQ(result.outcome, accounting::OpenItemsOutcome::kDone);
+  EXPECT_EQ(result.outcome, accounting::OpenItemsOutcome::Done);
   ASSERT_EQ(f.shell.messages.size(), 2u);
   EXPECT_EQ(f.shell.messages[0].text,
             "Attenzione!!!Non è stato possibile registrare questo movimento contabile per "
@@ -209,11 +209,11 @@ TEST(CarryOverAdapter, OpenItemsCarriedBeforeAreToldAndAFailureIsItsProceduresBo
   fill_open_items(f);
   f.old_sql().exec("update MOV_CONT set Tipo_Documento = 'FT', Numero_Documento = 1");
   ASSERT_EQ(run_open_items(f.form(), f.shell, kCompany, false).outcome,
-            accounting::OpenItemsOutcome::kDone);
+            accounting::OpenItemsOutcome::Done);
   f.form().chkCreazioneMovimContabili.value = 0;
 
   EXPECT_EQ(run_open_items(f.form(), f.shell, kCompany, false).outcome,
-            accounting::OpenItemsOutcome::kRefused);
+            accounting::OpenItemsOutcome::Refused);
   ASSERT_EQ(f.shell.messages.size(), 1u);
   expect_warning_box(f.shell.messages[0],
                      "Partite aperte dell'azienda n. 1 già riportate nell'esercizio 2024 il "
@@ -224,7 +224,7 @@ TEST(CarryOverAdapter, OpenItemsCarriedBeforeAreToldAndAFailureIsItsProceduresBo
   fill_open_items(closed);
   closed.old_sql().exec("update MOV_CONT set Stato_Partita = 'C'");
   EXPECT_EQ(run_open_items(closed.form(), closed.shell, kCompany, false).outcome,
-            accounting::OpenItemsOutcome::kFailed);
+            accounting::OpenItemsOutcome::Failed);
   ASSERT_EQ(closed.shell.messages.size(), 1u);
   expect_failure_box(closed.shell.messages[0],
                      "Error 94 (Invalid use of Null) in procedure CREAZIONI_MOVIMENTI_CONTABILI "
