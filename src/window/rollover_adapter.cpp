@@ -13,18 +13,11 @@ constexpr const char* kFinalTitle = "Zerbix 2005";
 // The state word of a slot of ElencoAziende whose company was found.
 constexpr const char* kActiveSlot = "*ATTIVA";
 
-// The rollover's reports on the form and through the shell.
-class RolloverAdapter final : public run::RolloverObserver {
+// The rollover's reports on the form and through the shell: progress,
+// failures, pointer and ticks as every operation's, and the rollover's own.
+class RolloverAdapter final : public FormObserver<run::RolloverObserver> {
  public:
-  RolloverAdapter(Form& form, Shell& shell) : form_(form), shell_(shell), shown_(form, shell) {}
-
-  void progress(const std::string& text) override { shown_.progress(text); }
-  void failed(const operation::Failure& failure) override { shown_.failed(failure); }
-  void busy(bool on) override { shown_.busy(on); }
-  void copy_progress(std::uint64_t done, std::uint64_t total) override {
-    shown_.copy_progress(done, total);
-  }
-  void tick() override { shown_.tick(); }
+  using FormObserver::FormObserver;
 
   bool confirm() override {
     return shell_.message_box(
@@ -134,11 +127,6 @@ class RolloverAdapter final : public run::RolloverObserver {
     form_.changed();
     show_general_error(shell_, cause);
   }
-
- private:
-  Form& form_;
-  Shell& shell_;
-  FormObserver<> shown_;
 };
 
 // Where the form's controls say the installation is.
