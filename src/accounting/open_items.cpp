@@ -109,9 +109,7 @@ OpenItemsResult carry_open_items(const operation::Context& context, int company,
     const layout::Years& years = context.years();
     db::Connection old_year(context.paths());
     db::Connection new_year(context.paths());
-    old_year.set_mode(db::Mode::Read);  // the closing year is never written
-    old_year.open(operation::company_archive(context, company, years.closing));
-    new_year.open(operation::company_archive(context, company, years.next()));
+    operation::open_year_archives(context, company, old_year, new_year);
 
     if (!again) {
       if (auto mark = carried_open_items(new_year, years.next())) {
