@@ -1,12 +1,14 @@
 #include "archive/verification.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "archive/initialisation.h"
 #include "layout/carry_mark.h"
@@ -120,8 +122,8 @@ using RowFilter = std::string (*)(const std::string& alias, const std::string& v
 // Compares the rows of `table` in both archives, matched by row number, on
 // the closing year's columns but `left_out` (upper case). `old_filter` and
 // `new_filter` (null for all rows), given `value`, restrict the rows compared
-// on each side. One pass over each side through the row-number index, no
-// sorting.
+// on each side. One pass over the closing year's rows, each new-year row
+// found by its row number, no sorting.
 RowDifference compare_rows(db::Connection& c, const std::string& table,
                            const std::set<std::string>& left_out, RowFilter old_filter,
                            RowFilter new_filter, const std::string& value) {
@@ -145,17 +147,30 @@ RowDifference compare_rows(db::Connection& c, const std::string& table,
   }
   const std::string old_on = old_filter ? " and (" + old_filter("a", value) + ")" : "";
   const std::string new_on = new_filter ? " and (" + new_filter("b", value) + ")" : "";
+  // One join over the closing year's rows finds the rows changed or
+  // missing. The new year's rows beyond those matched are the added: counted,
+  // and looked for one by one only when there are any.
   RowDifference d;
-  Rows changed(c, "select count(*) as v, min(a.rowid) as r from " + std::string(kOld) + "." +
-                      q(table) + " a left join main." + q(table) + " b on b.rowid = a.rowid" +
-                      new_on + " where (b.rowid is null" + differs + ")" + old_on);
+  const std::string old_table = std::string(kOld) + "." + q(table);
+  const std::string new_table = "main." + q(table);
+  Rows changed(c, "select count(*) as v, min(a.rowid) as r from " + old_table + " a left join " +
+                      new_table + " b on b.rowid = a.rowid" + new_on + " where (b.rowid is null" +
+                      differs + ")" + old_on);
   d.changed = static_cast<long long>(changed.number("v"));
   const double first_changed = changed.number("r");
-  Rows added(c, "select count(*) as v, min(b.rowid) as r from main." + q(table) +
-                    " b where not exists (select 1 from " + kOld + "." + q(table) +
-                    " a where a.rowid = b.rowid" + old_on + ")" + new_on);
-  d.added = static_cast<long long>(added.number("v"));
-  const double first_added = added.number("r");
+  long long matched = count(c, "select count(*) as v from " + old_table + " a where 1" + old_on);
+  if (d.changed > 0) {
+    matched -=
+        count(c, "select count(*) as v from " + old_table + " a where not exists (select 1 from " +
+                     new_table + " b where b.rowid = a.rowid" + new_on + ")" + old_on);
+  }
+  d.added = count(c, "select count(*) as v from " + new_table + " b where 1" + new_on) - matched;
+  double first_added = 0;
+  if (d.added > 0) {
+    first_added = scalar(c, "select min(b.rowid) as v from main." + q(table) +
+                                " b where not exists (select 1 from " + kOld + "." + q(table) +
+                                " a where a.rowid = b.rowid" + old_on + ")" + new_on);
+  }
   if (d.changed == 0 && d.added == 0) return d;
 
   // The first differing row, named by its first column.
@@ -229,32 +244,73 @@ Check integrity(db::Connection& c) {
   return check;
 }
 
-Check kept_tables(db::Connection& c, const Facts& f, const std::set<std::string>& not_kept) {
-  Check check{"kept tables", true, ""};
-  long long compared = 0, failing = 0;
+// What differs in one kept table, "" when nothing does.
+std::string kept_table_problem(db::Connection& c, const Facts& f, const std::string& table) {
+  if (!has_new(f, table)) return table + ": missing";
+  try {
+    RowDifference d;
+    if (table == "ANAG_ART") {
+      // The carry-over operations rewrite the stock fields.
+      d = compare_rows(c, table, kStockColumns, nullptr, nullptr, "");
+    } else if (table == "MOV_CONT") {
+      // The open items carry-over adds rows after the closing year's.
+      d = compare_rows(c, table, {}, nullptr, up_to_row, std::to_string(f.last_old_item));
+    } else {
+      d = compare_rows(c, table, {}, nullptr, nullptr, "");
+    }
+    return d.changed || d.added ? describe(table, d) : "";
+  } catch (const platform::Error& e) {
+    return table + ": cannot be compared (" + e.description() + ")";
+  }
+}
+
+// The kept tables' comparisons, taken one at a time by each connection that
+// works on them, largest first so that the connections end close together.
+struct KeptTables {
+  std::vector<std::string> tables;    // in name order
+  std::vector<std::size_t> by_size;   // indexes into `tables`, largest first
+  std::vector<std::string> problems;  // per table, "" when it is as before
+};
+
+KeptTables kept_tables_of(db::Connection& c, const Facts& f,
+                          const std::set<std::string>& not_kept) {
+  KeptTables work;
+  std::vector<double> size;
   for (const std::string& table : f.old_tables) {
     if (not_kept.count(table)) continue;
-    ++compared;
-    std::string problem;
-    if (!has_new(f, table)) {
-      problem = table + ": missing";
-    } else {
-      try {
-        RowDifference d;
-        if (table == "ANAG_ART") {
-          // The carry-over operations rewrite the stock fields.
-          d = compare_rows(c, table, kStockColumns, nullptr, nullptr, "");
-        } else if (table == "MOV_CONT") {
-          // The open items carry-over adds rows after the closing year's.
-          d = compare_rows(c, table, {}, nullptr, up_to_row, std::to_string(f.last_old_item));
-        } else {
-          d = compare_rows(c, table, {}, nullptr, nullptr, "");
-        }
-        if (d.changed || d.added) problem = describe(table, d);
-      } catch (const platform::Error& e) {
-        problem = table + ": cannot be compared (" + e.description() + ")";
-      }
+    work.tables.push_back(table);
+    // The last row number stands for the size: it costs no pass.
+    double rows = 0;
+    try {
+      rows = scalar(c, "select max(rowid) as v from " + std::string(kOld) + "." + q(table));
+    } catch (const platform::Error&) {
+      // Compared all the same; its own comparison says what fails.
     }
+    size.push_back(rows);
+  }
+  // A table stays reported so until a comparison of it ends.
+  for (const auto& table : work.tables) {
+    work.problems.push_back(table + ": cannot be compared (the comparison did not end)");
+  }
+  for (std::size_t i = 0; i < work.tables.size(); ++i) work.by_size.push_back(i);
+  std::stable_sort(work.by_size.begin(), work.by_size.end(),
+                   [&](std::size_t a, std::size_t b) { return size[a] > size[b]; });
+  return work;
+}
+
+// Compares the tables of `work` not yet taken; `next` counts those taken.
+void compare_kept_tables(db::Connection& c, const Facts& f, KeptTables& work,
+                         std::atomic<std::size_t>& next) {
+  for (std::size_t k; (k = next++) < work.by_size.size();) {
+    const std::size_t i = work.by_size[k];
+    work.problems[i] = kept_table_problem(c, f, work.tables[i]);
+  }
+}
+
+Check kept_tables(const KeptTables& work) {
+  Check check{"kept tables", true, ""};
+  long long failing = 0;
+  for (const std::string& problem : work.problems) {
     if (problem.empty()) continue;
     if (++failing == 1) check.detail = problem;
   }
@@ -263,7 +319,8 @@ Check kept_tables(db::Connection& c, const Facts& f, const std::set<std::string>
     if (failing > 1)
       check.detail += " (and " + plural(failing - 1, "more table", "more tables") + ")";
   } else {
-    check.detail = plural(compared, "table", "tables") + " as in the closing year";
+    check.detail = plural(static_cast<long long>(work.tables.size()), "table", "tables") +
+                   " as in the closing year";
   }
   return check;
 }
@@ -570,10 +627,13 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
     old_year.open(layout::company_connection_string(settings, context.installation.base, folder,
                                                     years.closing,
                                                     context.installation.workgroup_folder));
+    const std::string new_year =
+        layout::company_connection_string(settings, context.installation.base, folder, years.next(),
+                                          context.installation.workgroup_folder);
+    const std::string old_host = context.paths().to_host(result.closing_archive).string();
     db::Connection c(context.paths());
     c.set_mode(platform::db::Mode::Read);
-    c.open(layout::company_connection_string(settings, context.installation.base, folder,
-                                             years.next(), context.installation.workgroup_folder));
+    c.open(new_year);
     try {
       Rows company(c, "select Ragione_Sociale1 as v from AZIENDE where ID_Azienda = ?",
                    {Variant(folder)});
@@ -581,10 +641,8 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
     } catch (const platform::Error&) {
       // The name only labels the report.
     }
-    result.checks.push_back(guarded("integrity", [&] { return integrity(c); }));
 
-    c.execute("attach database ? as " + std::string(kOld),
-              {Variant(context.paths().to_host(result.closing_archive).string())});
+    c.execute("attach database ? as " + std::string(kOld), {Variant(old_host)});
     const Facts f = gather(c, years.next());
 
     std::set<std::string> not_kept = {"CONTATORI", upper(kScheduleTable),
@@ -598,18 +656,53 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
       documents_error = e.description();
     }
     for (const auto& t : document_tables) not_kept.insert(upper(t));
+    KeptTables kept = kept_tables_of(c, f, not_kept);
+    std::atomic<std::size_t> next_table{0};
 
-    result.checks.push_back(guarded("kept tables", [&] { return kept_tables(c, f, not_kept); }));
-    result.checks.push_back(guarded("emptied tables", [&] {
+    // A second read-only connection runs the integrity check, then shares the
+    // kept tables' comparisons, the two together taking about as long as the
+    // comparisons alone: both read the archives, neither waits for the other.
+    Check integrity_result{"integrity", false, "cannot be checked: the check did not run"};
+    std::thread second([&] {
+      try {
+        db::Connection c2(context.paths());
+        c2.set_mode(platform::db::Mode::Read);
+        c2.open(new_year);
+        integrity_result = guarded("integrity", [&] { return integrity(c2); });
+        c2.execute("attach database ? as " + std::string(kOld), {Variant(old_host)});
+        compare_kept_tables(c2, f, kept, next_table);
+      } catch (const std::exception& e) {
+        const auto* pe = dynamic_cast<const platform::Error*>(&e);
+        if (integrity_result.detail == "cannot be checked: the check did not run") {
+          integrity_result.detail =
+              "cannot be checked: " + (pe ? pe->description() : std::string(e.what()));
+        }
+      }
+    });
+    // Joined on every way out: the thread uses the locals above.
+    struct Join {
+      std::thread& t;
+      ~Join() {
+        if (t.joinable()) t.join();
+      }
+    } join{second};
+    try {
+      compare_kept_tables(c, f, kept, next_table);
+    } catch (const std::exception&) {
+      // A table whose comparison did not end stays reported as not compared.
+    }
+    Check emptied = guarded("emptied tables", [&] {
       if (!documents_error.empty()) {
         return Check{"emptied tables", false,
                      "the document types cannot be read: " + documents_error};
       }
       return emptied_tables_check(c, f, document_tables, years.closing);
-    }));
-    result.checks.push_back(guarded("counters", [&] { return counters(c, f); }));
-    result.checks.push_back(guarded("stock", [&] { return stock(c, f); }));
-    result.checks.push_back(guarded("open items", [&] { return open_items(c, f); }));
+    });
+    Check counted = guarded("counters", [&] { return counters(c, f); });
+    Check stocked = guarded("stock", [&] { return stock(c, f); });
+    Check carried = guarded("open items", [&] { return open_items(c, f); });
+    second.join();
+    result.checks = {integrity_result, kept_tables(kept), emptied, counted, stocked, carried};
   } catch (const std::exception& e) {
     const auto* pe = dynamic_cast<const platform::Error*>(&e);
     result.error = pe ? pe->description() : std::string(e.what());

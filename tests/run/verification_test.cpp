@@ -113,6 +113,19 @@ TEST_F(Verification, AnArchiveAlteredByHandFailsTheCheckThatCoversIt) {
        "SCADENZIARIO: row"},
       {"update AZIENDE set Partita_Iva = 'x'", {"kept tables"}, "AZIENDE: row 1 (ID_Azienda = "},
       {"delete from T_ORDINE_CLIENTE where rowid = 2", {"kept tables"}, "T_ORDINE_CLIENTE: row 2"},
+      {"insert into T_ORDINE_CLIENTE default values",
+       {"kept tables"},
+       "0 closing-year rows changed or missing, 1 row added"},
+      {"delete from T_ORDINE_CLIENTE where rowid = 2; insert into T_ORDINE_CLIENTE default values",
+       {"kept tables"},
+       "T_ORDINE_CLIENTE: row 2 (ID_Documento = 2) differs; 1 closing-year row changed or missing, "
+       "1 row added"},
+      {"update T_ORDINE_CLIENTE set ID_Documento = 7 where rowid = 2; update AZIENDE set "
+       "Partita_Iva = 'x'",
+       {"kept tables"},
+       "AZIENDE: row 1 (ID_Azienda = Azienda_1) differs; 1 closing-year row changed or missing, 0 "
+       "rows "
+       "added (and 1 more table)"},
       {"drop table C_DISTINTA_BASE", {"kept tables"}, "C_DISTINTA_BASE: missing"},
       {"update ANAG_ART set DescrArt = 'x' where rowid = 2", {"kept tables"}, "ANAG_ART: row 2"},
       {"update MOV_CONT set Totale_Mov_Cont = Totale_Mov_Cont + 1 where rowid = 1",
