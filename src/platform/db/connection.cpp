@@ -140,6 +140,12 @@ void Connection::open() {
       // file, and FULL sync makes a committed transaction survive a crash.
       exec_simple(db, "PRAGMA journal_mode=DELETE");
       exec_simple(db, "PRAGMA synchronous=FULL");
+      // Deleted rows are cleared only on pages written anyway, whatever the
+      // engine was built with: clearing every page a purge frees would send
+      // each through the journal first and multiply the purge's writes by
+      // several times, and the archive's own engine never clears deleted
+      // records either.
+      exec_simple(db, "PRAGMA secure_delete=FAST");
     }
     // Reads the schema now, so that a damaged file fails at open.
     exec_simple(db, "SELECT count(*) FROM sqlite_master");
