@@ -21,9 +21,11 @@ namespace stdfs = std::filesystem;
 constexpr std::size_t kChunk = 8u << 20;
 // Longest file name the host accepts.
 constexpr std::size_t kNameMax = 255;
-// A batch waits for one sync of this many files or bytes at most.
+// A batch waits for one sync of this many files or bytes at most. The bytes
+// are many: each sync stops the copy until the disk has caught up, so a
+// data folder of a few GB is best synced once, as `cp -a` + `sync` does.
 constexpr std::size_t kMaxPendingFiles = 256;
-constexpr std::uint64_t kMaxPendingBytes = 512u << 20;
+constexpr std::uint64_t kMaxPendingBytes = 4ull << 30;
 // Descriptors kept free for the rest: the folders being walked, the file
 // being copied, the archive a snapshot holds open.
 constexpr std::size_t kSpareDescriptors = 32;
