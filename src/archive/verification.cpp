@@ -167,8 +167,8 @@ RowDifference compare_rows(db::Connection& c, const std::string& table,
   d.added = count(c, "select count(*) as v from " + new_table + " b where 1" + new_on) - matched;
   double first_added = 0;
   if (d.added > 0) {
-    first_added = scalar(c, "select min(b.rowid) as v from main." + q(table) +
-                                " b where not exists (select 1 from " + kOld + "." + q(table) +
+    first_added = scalar(c, "select min(b.rowid) as v from " + new_table +
+                                " b where not exists (select 1 from " + old_table +
                                 " a where a.rowid = b.rowid" + old_on + ")" + new_on);
   }
   if (d.changed == 0 && d.added == 0) return d;
@@ -662,7 +662,8 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
     // A second read-only connection runs the integrity check, then shares the
     // kept tables' comparisons, the two together taking about as long as the
     // comparisons alone: both read the archives, neither waits for the other.
-    Check integrity_result{"integrity", false, "cannot be checked: the check did not run"};
+    std::optional<Check> integrity_result;
+    std::string second_failure;  // why the second connection stopped
     std::thread second([&] {
       try {
         db::Connection c2(context.paths());
@@ -673,10 +674,7 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
         compare_kept_tables(c2, f, kept, next_table);
       } catch (const std::exception& e) {
         const auto* pe = dynamic_cast<const platform::Error*>(&e);
-        if (integrity_result.detail == "cannot be checked: the check did not run") {
-          integrity_result.detail =
-              "cannot be checked: " + (pe ? pe->description() : std::string(e.what()));
-        }
+        second_failure = pe ? pe->description() : std::string(e.what());
       }
     });
     // Joined on every way out: the thread uses the locals above.
@@ -702,7 +700,10 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
     Check stocked = guarded("stock", [&] { return stock(c, f); });
     Check carried = guarded("open items", [&] { return open_items(c, f); });
     second.join();
-    result.checks = {integrity_result, kept_tables(kept), emptied, counted, stocked, carried};
+    const Check integrity_check =
+        integrity_result ? *integrity_result
+                         : Check{"integrity", false, "cannot be checked: " + second_failure};
+    result.checks = {integrity_check, kept_tables(kept), emptied, counted, stocked, carried};
   } catch (const std::exception& e) {
     const auto* pe = dynamic_cast<const platform::Error*>(&e);
     result.error = pe ? pe->description() : std::string(e.what());

@@ -127,6 +127,14 @@ TEST_F(Verification, AnArchiveAlteredByHandFailsTheCheckThatCoversIt) {
        "rows "
        "added (and 1 more table)"},
       {"drop table C_DISTINTA_BASE", {"kept tables"}, "C_DISTINTA_BASE: missing"},
+      // An index whose entries no longer match its rows: the archive opens,
+      // its integrity check fails.
+      {"create index riapri_t on AZIENDE(Partita_Iva collate binary); "
+       "pragma writable_schema = on; "
+       "update sqlite_master set sql = 'create index riapri_t on AZIENDE(Ragione_Sociale1 "
+       "collate binary)' where name = 'riapri_t'",
+       {"integrity"},
+       "the integrity check says: "},
       {"update ANAG_ART set DescrArt = 'x' where rowid = 2", {"kept tables"}, "ANAG_ART: row 2"},
       {"update MOV_CONT set Totale_Mov_Cont = Totale_Mov_Cont + 1 where rowid = 1",
        {"kept tables"},
