@@ -128,11 +128,14 @@ void MovementWriter::save_counter(const Variant& value) {
   }
 }
 
-void MovementWriter::write_row(const MovementValues& v, const std::string& identifier) {
+void MovementWriter::write_row(const MovementValues& v, const std::string& identifier,
+                               bool save_now) {
   // The row is built first, so that a value that cannot be stored fails
   // before anything is written. Then the counter and the row are saved, each
   // a statement that changes all or nothing; a row the archive refuses puts
-  // the counter back. No savepoint is needed around the pair.
+  // the counter back. No savepoint is needed around the pair. Inside the
+  // caller's transaction the counter is only advanced here and saved once by
+  // finish(): nobody else can read or write it before that transaction ends.
   const Variant next = db::add(counter_value_, 1);
 
   db::Recordset& rs = *movements_;
@@ -160,6 +163,12 @@ void MovementWriter::write_row(const MovementValues& v, const std::string& ident
   rs.set_field("Cod_Cantiere", db::leading_number(v.cod_cantiere.to_text()));
   rs.set_field("Cod_SubCantiere", db::leading_number(v.cod_subcantiere.to_text()));
   rs.set_field("User", "Operatore");
+  if (!save_now) {
+    rs.update();
+    counter_value_ = next;
+    counter_unsaved_ = true;
+    return;
+  }
   save_counter(next);
   try {
     rs.update();
@@ -172,6 +181,12 @@ void MovementWriter::write_row(const MovementValues& v, const std::string& ident
     throw;
   }
   counter_value_ = next;
+}
+
+void MovementWriter::finish() {
+  if (!counter_unsaved_) return;
+  save_counter(counter_value_);
+  counter_unsaved_ = false;
 }
 
 MovementOutcome MovementWriter::write(const MovementValues& v) {
@@ -188,7 +203,7 @@ MovementOutcome MovementWriter::write(const MovementValues& v) {
   try {
     if (!archive_.in_transaction()) own.emplace(archive_);
     open_cursors();
-    write_row(v, identifier);
+    write_row(v, identifier, own.has_value());
     if (own) own->commit();
     return MovementOutcome::Written;
   } catch (const std::exception& e) {

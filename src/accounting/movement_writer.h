@@ -52,11 +52,18 @@ class MovementWriter {
   // the connection has none open): a refused or failed movement leaves no
   // row and uses no counter value. A refusal is reported as
   // movement_refused, a failure as failed naming GENERO_MOVIMENTO_CONTABILE.
+  // Inside the caller's transaction the counter is saved by finish() only.
   MovementOutcome write(const MovementValues& v);
+
+  // Saves the counter the writes made inside the caller's transaction have
+  // advanced; the caller calls it before committing. Throws platform::Error
+  // when the counter cannot be saved (the caller's transaction must then be
+  // rolled back).
+  void finish();
 
  private:
   void open_cursors();
-  void write_row(const MovementValues& v, const std::string& identifier);
+  void write_row(const MovementValues& v, const std::string& identifier, bool save_now);
   void save_counter(const platform::db::Variant& value);
 
   platform::db::Connection& archive_;
@@ -69,6 +76,7 @@ class MovementWriter {
   bool counter_ready_ = false;
   platform::db::Variant counter_rowid_;
   platform::db::Variant counter_value_;
+  bool counter_unsaved_ = false;  // advanced inside the caller's transaction
   std::string counter_update_;
 };
 

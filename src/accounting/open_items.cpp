@@ -143,6 +143,7 @@ OpenItemsResult carry_open_items(const operation::Context& context, int company,
         }
         items.move_next();
       } while (!items.eof());
+      writer.finish();
     }
 
     open_total(new_year);

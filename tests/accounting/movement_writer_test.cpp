@@ -52,7 +52,9 @@ MovementOutcome write(CarryFixture& f, platform::db::Connection& db, const Movem
                       test::MovementRecorder& seen, const std::string& table = "MOV_CONT",
                       const std::string& counter = "Progr_mov_cont") {
   MovementWriter writer(db, *f.form().env().clock, table, counter, seen);
-  return writer.write(v);
+  const MovementOutcome outcome = writer.write(v);
+  writer.finish();
+  return outcome;
 }
 
 class WriterTest : public ::testing::Test {
@@ -256,6 +258,29 @@ TEST_F(WriterTest, InsideTheCallersTransactionAFailedMovementUndoesOnlyItself) {
   db->commit_trans();
   EXPECT_EQ(f.new_sql().text("select group_concat(progr_mov_cont, ',') from MOV_CONT"), "42,43");
   EXPECT_EQ(counter(), 43);
+}
+
+TEST_F(WriterTest, InsideTheCallersTransactionTheCounterIsSavedByFinish) {
+  db->begin_trans();
+  {
+    MovementWriter writer(*db, *f.form().env().clock, "MOV_CONT", "Progr_mov_cont", seen);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(writer.write(valid_values()), kWritten);
+    writer.finish();
+  }
+  db->commit_trans();
+  EXPECT_EQ(f.new_sql().text("select group_concat(progr_mov_cont, ',') from MOV_CONT"), "42,43,44");
+  EXPECT_EQ(counter(), 44);
+
+  // A counter the archive will not save fails finish, not the movements.
+  f.new_sql().exec(
+      "create trigger keep before update on CONTATORI begin select raise(abort, 'kept'); end");
+  db->begin_trans();
+  MovementWriter writer(*db, *f.form().env().clock, "MOV_CONT", "Progr_mov_cont", seen);
+  EXPECT_EQ(writer.write(valid_values()), kWritten);
+  EXPECT_THROW(writer.finish(), platform::Error);
+  db->rollback_trans();
+  EXPECT_EQ(counter(), 44);
+  EXPECT_TRUE(seen.failures.empty());
 }
 
 TEST_F(WriterTest, InsideTheCallersTransactionARowTheArchiveRefusesLeavesTheCounter) {
