@@ -6,6 +6,7 @@
 
 #include "platform/db/jet_sql.h"
 #include "platform/db/text.h"
+#include "platform/db/write_rules.h"
 #include "platform/os/error.h"
 
 namespace riapri::accounting {
@@ -118,6 +119,7 @@ void MovementWriter::open_cursors() {
     counter_rowid_ = rs.field("riapri_rowid");
     counter_value_ = rs.field(counter_column_);
     counter_update_ = "update CONTATORI set " + column + " = ? where rowid = ?";
+    counter_held_ = !db::update_can_be_refused(archive_, "CONTATORI", counter_column_);
     counter_ready_ = true;
   }
 }
@@ -133,9 +135,10 @@ void MovementWriter::write_row(const MovementValues& v, const std::string& ident
   // The row is built first, so that a value that cannot be stored fails
   // before anything is written. Then the counter and the row are saved, each
   // a statement that changes all or nothing; a row the archive refuses puts
-  // the counter back. No savepoint is needed around the pair. Inside the
-  // caller's transaction the counter is only advanced here and saved once by
-  // finish(): nobody else can read or write it before that transaction ends.
+  // the counter back. No savepoint is needed around the pair. Unless
+  // `save_now`, the counter is only advanced here and saved once by
+  // finish(): inside the caller's transaction nobody else can read or write
+  // it before that transaction ends.
   const Variant next = db::add(counter_value_, 1);
 
   db::Recordset& rs = *movements_;
@@ -203,7 +206,9 @@ MovementOutcome MovementWriter::write(const MovementValues& v) {
   try {
     if (!archive_.in_transaction()) own.emplace(archive_);
     open_cursors();
-    write_row(v, identifier, own.has_value());
+    // A counter the archive may refuse is saved with each movement, so that
+    // a refusal fails that movement only.
+    write_row(v, identifier, own.has_value() || !counter_held_);
     if (own) own->commit();
     return MovementOutcome::Written;
   } catch (const std::exception& e) {

@@ -52,7 +52,8 @@ class MovementWriter {
   // the connection has none open): a refused or failed movement leaves no
   // row and uses no counter value. A refusal is reported as
   // movement_refused, a failure as failed naming GENERO_MOVIMENTO_CONTABILE.
-  // Inside the caller's transaction the counter is saved by finish() only.
+  // Inside the caller's transaction a counter that the archive cannot refuse
+  // (no trigger, CHECK or unique index on it) is saved by finish() only.
   MovementOutcome write(const MovementValues& v);
 
   // Saves the counter the writes made inside the caller's transaction have
@@ -76,6 +77,7 @@ class MovementWriter {
   bool counter_ready_ = false;
   platform::db::Variant counter_rowid_;
   platform::db::Variant counter_value_;
+  bool counter_held_ = false;     // the archive cannot refuse the counter's value
   bool counter_unsaved_ = false;  // advanced inside the caller's transaction
   std::string counter_update_;
 };

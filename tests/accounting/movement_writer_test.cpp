@@ -270,17 +270,45 @@ TEST_F(WriterTest, InsideTheCallersTransactionTheCounterIsSavedByFinish) {
   db->commit_trans();
   EXPECT_EQ(f.new_sql().text("select group_concat(progr_mov_cont, ',') from MOV_CONT"), "42,43,44");
   EXPECT_EQ(counter(), 44);
+}
 
-  // A counter the archive will not save fails finish, not the movements.
-  f.new_sql().exec(
-      "create trigger keep before update on CONTATORI begin select raise(abort, 'kept'); end");
-  db->begin_trans();
-  MovementWriter writer(*db, *f.form().env().clock, "MOV_CONT", "Progr_mov_cont", seen);
-  EXPECT_EQ(writer.write(valid_values()), kWritten);
-  EXPECT_THROW(writer.finish(), platform::Error);
-  db->rollback_trans();
-  EXPECT_EQ(counter(), 44);
-  EXPECT_TRUE(seen.failures.empty());
+// Whatever way the archive refuses a counter value, the movement that needed
+// it fails alone and the ones before it stay, as outside a transaction.
+TEST_F(WriterTest, ACounterTheArchiveRefusesFailsItsOwnMovementOnly) {
+  const struct {
+    const char* what;
+    const char* sql;
+  } cases[] = {
+      {"trigger",
+       "create trigger upto43 before update on CONTATORI when new.Progr_mov_cont > 43 "
+       "begin select raise(abort, 'no'); end"},
+      {"check",
+       "drop table CONTATORI; create table CONTATORI(Progr_mov_cont REAL "
+       "CHECK (Progr_mov_cont <= 43)); insert into CONTATORI values (41)"},
+      {"unique index",
+       "insert into CONTATORI(Progr_mov_cont) values (44); "
+       "create unique index contatori_mov on CONTATORI(Progr_mov_cont)"},
+  };
+  for (const auto& c : cases) {
+    CarryFixture g;
+    g.new_sql().exec("delete from MOV_CONT; update CONTATORI set Progr_mov_cont = 41");
+    g.new_sql().exec(c.sql);
+    auto conn = g.connect(kNewYear);
+    test::MovementRecorder recorded;
+    conn->begin_trans();
+    {
+      MovementWriter writer(*conn, *g.form().env().clock, "MOV_CONT", "Progr_mov_cont", recorded);
+      EXPECT_EQ(writer.write(valid_values()), kWritten) << c.what;
+      EXPECT_EQ(writer.write(valid_values()), kWritten) << c.what;
+      EXPECT_EQ(writer.write(valid_values()), MovementOutcome::Failed) << c.what;
+      writer.finish();
+    }
+    conn->commit_trans();
+    EXPECT_EQ(recorded.failures.size(), 1u) << c.what;
+    EXPECT_EQ(g.new_sql().text("select group_concat(progr_mov_cont, ',') from MOV_CONT"), "42,43")
+        << c.what;
+    EXPECT_EQ(g.new_sql().integer("select min(Progr_mov_cont) from CONTATORI"), 43) << c.what;
+  }
 }
 
 TEST_F(WriterTest, InsideTheCallersTransactionARowTheArchiveRefusesLeavesTheCounter) {

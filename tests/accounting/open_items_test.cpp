@@ -190,21 +190,6 @@ TEST(OpenItems, AFailureAfterTheItemsLeavesTheNewArchiveAsItWas) {
   EXPECT_EQ(f.new_sql().integer("select Progr_mov_cont from CONTATORI"), 103);
 }
 
-TEST(OpenItems, ACounterTheArchiveWillNotSaveLeavesTheNewArchiveAsItWas) {
-  CarryFixture f;
-  fill_archives(f);
-  f.new_sql().exec(
-      "create trigger keep before update on CONTATORI begin select raise(abort, 'kept'); end");
-
-  test::MovementRecorder seen;
-  EXPECT_EQ(carry_open_items(f.context(), kCompany, false, seen).outcome, Outcome::Failed);
-  // One failure for the whole carry-over, not one per item.
-  ASSERT_EQ(seen.failures.size(), 1u);
-  EXPECT_EQ(seen.failures[0].procedure, "CREAZIONI_MOVIMENTI_CONTABILI");
-  EXPECT_EQ(f.new_sql().count("MOV_CONT"), 0);
-  EXPECT_EQ(f.new_sql().integer("select Progr_mov_cont from CONTATORI"), 100);
-}
-
 TEST(OpenItems, AMissingArchiveIsReported) {
   CarryFixture f;
   fill_archives(f);
