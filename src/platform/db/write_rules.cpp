@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <initializer_list>
 #include <regex>
 #include <string>
 
@@ -11,18 +12,18 @@
 namespace riapri::platform::db {
 namespace {
 
-// The first column of the first row of `sql` with `table` and `column` bound
-// as ?1 and ?2, as text; "" when there is no row or the value is Null.
-std::string first_text(sqlite3* db, const char* sql, std::string_view table,
-                       std::string_view column) {
+// The first column of the first row of `sql` with `params` bound to ?1, ?2
+// and on, as text; "" when there is no row or the value is Null.
+std::string first_text(sqlite3* db, const char* sql,
+                       std::initializer_list<std::string_view> params) {
   sqlite3_stmt* stmt = prepare(db, sql, false);
   struct Finalize {
     sqlite3_stmt* s;
     ~Finalize() { sqlite3_finalize(s); }
   } finalize{stmt};
-  sqlite3_bind_text(stmt, 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
-  if (sqlite3_bind_parameter_count(stmt) >= 2) {
-    sqlite3_bind_text(stmt, 2, column.data(), static_cast<int>(column.size()), SQLITE_STATIC);
+  int index = 0;
+  for (std::string_view p : params) {
+    sqlite3_bind_text(stmt, ++index, p.data(), static_cast<int>(p.size()), SQLITE_STATIC);
   }
   const int rc = sqlite3_step(stmt);
   if (rc == SQLITE_DONE) return {};
@@ -44,12 +45,12 @@ bool update_can_be_refused(Connection& connection, std::string_view table,
                  "select count(*) from (select type, tbl_name from sqlite_schema union all "
                  "select type, tbl_name from sqlite_temp_schema) "
                  "where type = 'trigger' and lower(tbl_name) = lower(?1)",
-                 table, column);
+                 {table});
   if (triggers != "0") return true;
 
   const std::string definition = first_text(
-      db, "select sql from sqlite_schema where type = 'table' and lower(name) = lower(?1)", table,
-      column);
+      db, "select sql from sqlite_schema where type = 'table' and lower(name) = lower(?1)",
+      {table});
   if (definition.empty()) return true;
   static const std::regex rules(R"(\b(check|references|generated|strict)\b|\bas\s*\()",
                                 std::regex::icase | std::regex::ECMAScript);
@@ -60,7 +61,7 @@ bool update_can_be_refused(Connection& connection, std::string_view table,
       first_text(db,
                  "select count(*) from pragma_index_list(?1) as l, pragma_index_info(l.name) as i "
                  "where l.\"unique\" and (i.name is null or lower(i.name) = lower(?2))",
-                 table, column);
+                 {table, column});
   return unique != "0";
 }
 
