@@ -9,6 +9,10 @@
 //                       exist)
 //   counters            prints the counters the initialisation resets, one a
 //                       line, for a reference that does the same work
+//   purge --closing-year N
+//                       prints every fact of the initialisation's purge, one
+//                       a line: "emptied TABLE", "schedule TABLE FIRST-KEPT-DAY",
+//                       "kept-document-type STEM", "counter NAME"
 //
 // The installation is settled as the run settles it with the source LOCAL;
 // the system database is not opened, so only the phase's own work is done.
@@ -43,6 +47,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: riapri-phase safety-copy|new-year|init [options]\n"
     "       riapri-phase counters\n"
+    "       riapri-phase purge --closing-year N\n"
     "options:\n"
     "  --company N         company of init, 1 to 10\n"
     "  --drive X=DIR       host folder of a drive (repeatable)\n"
@@ -75,6 +80,25 @@ int main(int argc, char** argv) {
   const std::string phase = args[0];
   if (phase == "counters" && args.size() == 1) {
     for (const std::string& name : archive::reset_counter_names()) std::cout << name << "\n";
+    return 0;
+  }
+  if (phase == "purge") {
+    // What the initialisation empties and resets, one fact a line, for the
+    // references that do the same work.
+    const std::optional<int> closing =
+        args.size() == 3 && args[1] == "--closing-year" ? number(args[2], 1, 9998) : std::nullopt;
+    if (!closing) return usage("purge takes --closing-year N alone");
+    for (const std::string& table : archive::emptied_tables()) {
+      std::cout << "emptied " << table << "\n";
+    }
+    std::cout << "schedule " << archive::kScheduleTable << " "
+              << archive::schedule_kept_from(*closing) << "\n";
+    for (const std::string& stem : archive::kept_document_types()) {
+      std::cout << "kept-document-type " << stem << "\n";
+    }
+    for (const std::string& name : archive::reset_counter_names()) {
+      std::cout << "counter " << name << "\n";
+    }
     return 0;
   }
   if (phase != "safety-copy" && phase != "new-year" && phase != "init")

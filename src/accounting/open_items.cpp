@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "accounting/carry_mark.h"
 #include "accounting/movement_writer.h"
-#include "layout/carry_mark.h"
 #include "operation/company_archive.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
@@ -41,7 +41,7 @@ double open_total(db::Connection& conn) {
 // Records the carry-over in the new-year archive, inside its transaction.
 void write_mark(db::Connection& conn, int year, const platform::os::LocalDateTime& now,
                 long long items, double total) {
-  const std::string table = layout::kCarryMarkTable;
+  const std::string table = kCarryMarkTable;
   conn.execute("create table if not exists " + table +
                "(operazione TEXT COLLATE NOCASE, anno INTEGER, quando DATETIME, quanti INTEGER, "
                "totale REAL)");
@@ -49,8 +49,8 @@ void write_mark(db::Connection& conn, int year, const platform::os::LocalDateTim
   std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day,
                 now.hour, now.minute, now.second);
   conn.execute("insert into " + table + " values (?, ?, ?, ?, ?)",
-               {Variant(layout::kCarryOpenItems), Variant(year), Variant(std::string(when)),
-                Variant(items), Variant(total)});
+               {Variant(kCarryOpenItems), Variant(year), Variant(std::string(when)), Variant(items),
+                Variant(total)});
 }
 
 MovementValues item_values(db::Recordset& rs) {
@@ -83,10 +83,10 @@ MovementValues item_values(db::Recordset& rs) {
 std::optional<OpenItemsMark> carried_open_items(db::Connection& connection, int new_year) {
   db::Recordset marks;
   try {
-    marks.open(std::string("select quando, quanti, totale from ") + layout::kCarryMarkTable +
+    marks.open(std::string("select quando, quanti, totale from ") + kCarryMarkTable +
                    " where operazione = ? and anno = ? order by quando desc",
                connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
-               db::CommandKind::Text, {Variant(layout::kCarryOpenItems), Variant(new_year)});
+               db::CommandKind::Text, {Variant(kCarryOpenItems), Variant(new_year)});
   } catch (const platform::Error& e) {
     // No mark table: nothing was ever carried into this archive.
     if (e.number() == platform::err::kTableNotFound) return std::nullopt;

@@ -12,6 +12,16 @@ namespace riapri::accounting {
 // The name under which the open items carry-over reports its failures.
 inline constexpr const char* kOpenItemsProcedure = "CREAZIONI_MOVIMENTI_CONTABILI";
 
+// What makes a row of MOV_CONT an open item, as SQL: its Stato_Partita is
+// Null. The carry-over copies every open item of the closing year.
+inline constexpr const char* kOpenItemCondition = "Stato_Partita is null";
+
+// The columns a carried item keeps of its closing-year item: its account,
+// document, date and amount, which tell one carried item from another.
+inline constexpr const char* kCarriedItemColumns[] = {"TipoCliFor",     "CodCliFor",
+                                                      "Tipo_Documento", "Numero_Documento",
+                                                      "Data_Mov_Cont",  "Totale_Mov_Cont"};
+
 // What an earlier open items carry-over into a new-year archive recorded.
 struct OpenItemsMark {
   std::string when;  // dd/mm/yyyy hh:mm:ss

@@ -1,6 +1,7 @@
 #include "archive/initialisation.h"
 
 #include <exception>
+#include <iterator>
 
 #include "archive/table_probe.h"
 #include "layout/installation_layout.h"
@@ -69,6 +70,12 @@ const std::vector<std::string>& emptied_tables() {
 
 std::string schedule_kept_from(int closing_year) { return std::to_string(closing_year) + "-12-31"; }
 
+std::string schedule_cut_off_literal(int closing_year) {
+  // The same day as schedule_kept_from, month first between hashes.
+  const std::string day = schedule_kept_from(closing_year);
+  return "#" + day.substr(5, 2) + "/" + day.substr(8, 2) + "/" + day.substr(0, 4) + "#";
+}
+
 std::vector<std::string> emptied_document_tables(db::Connection& connection) {
   db::Recordset causali;
   passing_over_missing_table([&] {
@@ -110,6 +117,12 @@ const std::vector<std::string>& reset_counter_names() {
     return v;
   }();
   return names;
+}
+
+const std::vector<std::string>& kept_document_types() {
+  static const std::vector<std::string> stems(std::begin(kKeptDocumentTables),
+                                              std::end(kKeptDocumentTables));
+  return stems;
 }
 
 bool keeps_document_tables(std::string_view stem) {
@@ -154,8 +167,8 @@ bool initialise_new_year(const operation::Context& context, int company,
 
     if (table_exists(connection, kScheduleTable)) {
       passing_over_missing_table([&] {
-        execute(command,
-                "DELETE * From scadenziario WHERE scadenza<#12/31/" + years.closing_text() + "#;");
+        execute(command, "DELETE * From scadenziario WHERE scadenza<" +
+                             schedule_cut_off_literal(years.closing) + ";");
       });
     }
 

@@ -41,6 +41,8 @@ const std::vector<std::string>& emptied_tables();
 // keeps: entries due before 31 December of `closing_year` go.
 inline constexpr const char* kScheduleTable = "SCADENZIARIO";
 std::string schedule_kept_from(int closing_year);
+// The same day as a Jet date literal, as the purge's statement names it.
+std::string schedule_cut_off_literal(int closing_year);
 
 // The document tables ("T_" and "C_" + stem) of every active document type of
 // the archive's CAUSALI, except the kept stems, in the order it empties
@@ -53,6 +55,9 @@ std::vector<std::string> emptied_document_tables(platform::db::Connection& conne
 inline constexpr const char* kActiveDocumentTypesQuery =
     "select Tipo_Causale,Nome_Tabella_Archiviazione_dati_documento as tabella from "
     "CAUSALI where Attivazione_causale=true";
+
+// The stems of the document types whose T_ and C_ tables keep their rows.
+const std::vector<std::string>& kept_document_types();
 
 // True when the document type whose table stem is `stem` keeps the rows of
 // its T_ and C_ tables (exact, case-sensitive match).

@@ -63,7 +63,9 @@ const std::vector<CommandInfo>& table() {
        {"--dry-run", "--yes", RIAPRI_PLACE},
        {},
        {{kExitDone, "all done (with --dry-run: the run could go ahead)"},
-        {kExitErrors, "done, but some step reported an error"},
+        {kExitErrors,
+         "done, but some step reported an error or a company was passed over (with --dry-run: "
+         "the run would end so, the companies it would pass over on the last line)"},
         {kExitStopped,
          "refused or stopped: answered No, outside the new year, no installation, a general "
          "error (with --dry-run: the run would stop, the reason on the last line)"},
@@ -73,16 +75,17 @@ const std::vector<CommandInfo>& table() {
        "verify",
        "verify [--company N] [options]",
        "check the new-year archives against the closing year",
-       "Reads, without writing, each company that has both archives and checks that the kept "
-       "tables equal the closing year's, that the emptied tables are empty but for the opening "
-       "stock, that the counters were reset, that the carried stock and open items match the "
-       "closing year, and that each archive is sound. Prints one table per company, one line "
-       "per check.",
+       "Reads, without writing, each company that has an archive of either year and checks "
+       "that the new-year archive is sound, has the closing year's tables, columns, indexes and "
+       "triggers, that the kept tables equal the closing year's, that the emptied tables are "
+       "empty but for the opening stock, that every counter was reset, and that the carried "
+       "stock and open items match the closing year's one to one. Prints one table per "
+       "company, one line per check; a company with one archive missing is named.",
        "After a run or a carry-over, before the users start working in the new year.",
        {"--company", RIAPRI_PLACE},
        {},
        {{kExitDone, "every check holds"},
-        {kExitErrors, "a check fails"},
+        {kExitErrors, "a check fails, or a company has one archive only"},
         {kExitStopped, "the checks cannot run"},
         {kExitUsage, "wrong usage"}},
        "riapri verify --company 3 --drive C=/srv/wine/drive_c"},

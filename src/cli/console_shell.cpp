@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "operation/shown_text.h"
 #include "window/load_step.h"
 
 namespace riapri::cli {
@@ -38,7 +39,11 @@ void ConsoleShell::attach(window::Form& form, std::ostream& err) {
   form_ = &form;
   err_ = &err;
   std::ostream* out = &out_;
-  form.events().on_appended = [out](const std::string& line) { *out << line << std::endl; };
+  // An event line is one line on the terminal: its control characters are
+  // shown escaped (the log file keeps the line as it is).
+  form.events().on_appended = [out](const std::string& line) {
+    *out << operation::shown(line) << std::endl;
+  };
   std::ostream* e = &err;
   form.events().on_log_failure = [e](const std::string& message) {
     *e << window::kAppTitle << ": " << message << std::endl;
@@ -47,7 +52,17 @@ void ConsoleShell::attach(window::Form& form, std::ostream& err) {
 
 Answer ConsoleShell::message_box(const std::string& text, Buttons buttons, window::Icon,
                                  const std::string& title) {
-  out_ << '[' << (title.empty() ? std::string(window::kAppTitle) : title) << "] " << text
+  // A box's own line breaks (CR LF) stay; any other control character is
+  // shown escaped.
+  std::string shown_text;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find("\r\n", from);
+    shown_text += operation::shown(std::string_view(text).substr(from, at - from));
+    if (at == std::string::npos) break;
+    shown_text += "\r\n";
+    from = at + 2;
+  }
+  out_ << '[' << (title.empty() ? std::string(window::kAppTitle) : title) << "] " << shown_text
        << std::endl;
   if (buttons == Buttons::OK) return Answer::OK;
   return ask(buttons);

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "cli/exit_status.h"
 #include "cli/installation_check.h"
 #include "cli/program.h"
+#include "operation/shown_text.h"
 #include "run/plan.h"
 #include "window/form_observer.h"
 #include "window/rollover_adapter.h"
@@ -11,6 +13,8 @@
 namespace riapri::cli {
 
 namespace {
+
+using operation::shown;
 
 std::string bytes_text(std::uint64_t bytes) {
   char b[48];
@@ -20,29 +24,33 @@ std::string bytes_text(std::uint64_t bytes) {
 }
 
 void print_company(const window::Form& form, const run::CompanyPlan& c, std::ostream& out) {
-  out << "company " << c.number << ": " << (c.name.empty() ? "(no name)" : c.name) << "\n";
-  out << "  closing-year archive: " << host_text(form, c.closing_archive) << "\n";
-  out << "  new-year folder: " << host_text(form, c.new_year_folder) << ": "
-      << run::new_year_state_text(c.state) << "\n";
+  out << "company " << c.number << ": " << (c.name.empty() ? "(no name)" : shown(c.name)) << "\n";
+  out << "  closing-year archive: " << shown(host_text(form, c.closing_archive));
+  if (!c.closing_holder.empty()) out << " (in use: " << c.closing_holder << ")";
+  out << "\n";
+  out << "  new-year folder: " << shown(host_text(form, c.new_year_folder)) << ": "
+      << run::new_year_state_text(c.state);
+  if (!c.state_detail.empty()) out << " (" << shown(c.state_detail) << ")";
+  if (!c.new_year_holder.empty()) out << " (" << c.new_year_holder << ")";
+  out << "\n";
   if (!c.not_counted.empty()) {
-    out << "  rows not counted: " << c.not_counted << "\n";
+    out << "  rows not counted: " << shown(c.not_counted) << "\n";
   } else {
-    const bool skipped = c.state == run::NewYearState::HoldsWork;
-    out << (skipped ? "  rows the purge would delete were it not skipped:\n"
-                    : "  rows the purge would delete:\n");
+    out << (c.reopened() ? "  rows the purge would delete:\n"
+                         : "  rows the purge would delete were it not passed over:\n");
     for (const auto& p : c.purges) {
-      out << "    " << p.table << " " << p.rows;
-      if (!p.note.empty()) out << " (" << p.note << ")";
+      out << "    " << shown(p.table) << " " << p.rows;
+      if (!p.note.empty()) out << " (" << shown(p.note) << ")";
       out << "\n";
     }
     out << "  counters it would reset to 0:";
     for (std::size_t i = 0; i < c.counters.size(); ++i) {
       out << (i ? ", " : " ") << c.counters[i].name << "="
-          << c.counters[i].value.value_or("(none)");
+          << shown(c.counters[i].value.value_or("(none)"));
     }
     out << "\n";
   }
-  if (!c.problem.empty()) out << "  the initialisation would fail: " << c.problem << "\n";
+  if (!c.reopened()) out << "  passed over: " << shown(c.reason) << "\n";
 }
 
 }  // namespace
@@ -56,27 +64,43 @@ int dry_run(window::Form& form, window::Shell& shell, const std::string& date_ga
       << "; nothing is changed\n";
   out << "companies found: " << plan.companies.size() << "\n";
   for (const auto& c : plan.companies) print_company(form, c, out);
-  out << "safety copy: " << host_text(form, plan.safety_copy_folder) << ", "
+  out << "safety copy: " << shown(host_text(form, plan.safety_copy_folder)) << ", "
       << bytes_text(plan.safety_copy_bytes) << "\n";
   out << "new-year folders to copy: " << bytes_text(plan.new_year_bytes) << "\n";
   out << "free space there: "
       << (plan.free_bytes ? bytes_text(*plan.free_bytes) : std::string("unknown")) << "\n";
   if (plan.in_use.empty()) out << "archives in use: none\n";
-  for (const auto& u : plan.in_use)
-    out << "archive in use: " << u.archive << ": " << u.holder << "\n";
+  for (const auto& u : plan.in_use) {
+    out << "archive in use: " << shown(u.archive) << ": " << u.holder << "\n";
+  }
   if (!plan.lock_holder.empty()) out << plan.lock_holder << "\n";
 
   std::vector<std::string> stops;
   if (!date_gate.empty()) stops.push_back(date_gate);
-  stops.insert(stops.end(), plan.stops.begin(), plan.stops.end());
-  if (stops.empty()) {
-    out << "the run could go ahead" << std::endl;
-    return kExitDone;
+  for (const auto& stop : plan.stops) stops.push_back(stop.text);
+  if (!stops.empty()) {
+    out << "the run would stop: ";
+    for (std::size_t i = 0; i < stops.size(); ++i) out << (i ? "; " : "") << shown(stops[i]);
+    out << std::endl;
+    return kExitStopped;
   }
-  out << "the run would stop: ";
-  for (std::size_t i = 0; i < stops.size(); ++i) out << (i ? "; " : "") << stops[i];
-  out << std::endl;
-  return kExitStopped;
+  if (plan.ends_with_errors()) {
+    out << "the run could go ahead, but would end with errors:";
+    const char* separator = " ";
+    if (plan.found.failed) {
+      out << separator << "the search for companies failed";
+      separator = "; ";
+    }
+    for (const auto& c : plan.companies) {
+      if (c.reopened()) continue;
+      out << separator << "company " << c.number << " would not be reopened: " << shown(c.reason);
+      separator = "; ";
+    }
+    out << std::endl;
+    return kExitErrors;
+  }
+  out << "the run could go ahead" << std::endl;
+  return kExitDone;
 }
 
 }  // namespace riapri::cli

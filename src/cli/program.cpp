@@ -18,6 +18,7 @@
 #include "cli/window_launcher.h"
 #include "layout/settings.h"
 #include "operation/host_environment.h"
+#include "operation/shown_text.h"
 #include "platform/db/text.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/installation_lock.h"
@@ -173,6 +174,13 @@ int run_command(const CommandLine& line, ProgramIo& io) {
         });
     // The general message names no cause; the command line tells it.
     if (!rollover.cause.empty()) io.err << "riapri run: " << rollover.cause << std::endl;
+    if (!rollover.stops.empty()) {
+      io.err << "riapri run: the run stopped: ";
+      for (std::size_t i = 0; i < rollover.stops.size(); ++i) {
+        io.err << (i ? "; " : "") << operation::shown(rollover.stops[i]);
+      }
+      io.err << std::endl;
+    }
     print_run_files(form, rollover.files, io.out);
     return exit_status(rollover.outcome, platform::os::stop_signal());
   } catch (const window::ProgramEnd& end) {

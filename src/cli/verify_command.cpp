@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/verification.h"
 #include "layout/installation_layout.h"
+#include "verify/verification.h"
 #include "window/rollover_adapter.h"
 
 namespace riapri::cli {
@@ -13,7 +13,7 @@ namespace riapri::cli {
 int verify(const window::Form& form, std::optional<int> company, std::ostream& out,
            std::ostream& err) {
   const operation::Context context = form.context();
-  std::vector<int> companies = archive::companies_with_both_archives(context);
+  std::vector<int> companies = verify::companies_with_an_archive(context);
   if (company) {
     const bool found = std::find(companies.begin(), companies.end(), *company) != companies.end();
     companies.clear();
@@ -22,14 +22,14 @@ int verify(const window::Form& form, std::optional<int> company, std::ostream& o
   if (companies.empty()) {
     const auto& years = form.env().years;
     err << "riapri verify: "
-        << (company ? "company " + std::to_string(*company) + " has"
-                    : std::string("no company has"))
-        << " both a " << years.closing << " and a " << years.next() << " archive under "
-        << layout::data_folder(form.PercorsoBase) << std::endl;
+        << (company ? "company " + std::to_string(*company) + " has neither a " +
+                          std::to_string(years.closing) + " nor a "
+                    : "no company has a " + std::to_string(years.closing) + " or a ")
+        << years.next() << " archive under " << layout::data_folder(form.PercorsoBase) << std::endl;
     return 2;
   }
-  const archive::Verification v = archive::verify_companies(context, companies);
-  out << archive::verification_report(v, form.env().years, form.env().clock->now());
+  const verify::Verification v = verify::verify_companies(context, companies);
+  out << verify::verification_report(v, form.env().years, form.env().clock->now());
   return v.status();
 }
 

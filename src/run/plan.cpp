@@ -1,21 +1,25 @@
 #include "run/plan.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <set>
 
-#include "archive/company_discovery.h"
 #include "archive/initialisation.h"
-#include "archive/new_year_creation.h"
 #include "layout/installation_layout.h"
+#include "platform/db/connection.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/read_only_database.h"
+#include "platform/db/recordset.h"
 #include "platform/fs/archive_in_use.h"
 #include "platform/fs/case_fold.h"
 #include "platform/fs/installation_lock.h"
 #include "platform/os/error.h"
 #include "run/installation.h"
+#include "verify/verification.h"
 
 namespace riapri::run {
 
@@ -70,110 +74,269 @@ void count_purges(db::ReadOnlyDatabase& archive, int closing_year, CompanyPlan& 
                             " WHERE scadenza < '" + cut + "'"),
          "due before " + cut});
   }
-
   std::vector<std::optional<std::string>> stems;
   try {
     stems = archive.column("SELECT tabella FROM (" +
                            db::translate_jet_sql(archive::kActiveDocumentTypesQuery) + ")");
   } catch (const platform::Error&) {
-    company.problem = "no CAUSALI table to read the document types from";
-  }
-  if (company.problem.empty() && stems.empty()) {
-    company.problem = "no active document type in CAUSALI";
+    // The closing-year check names what is missing.
   }
   std::set<std::string> seen;
   for (const auto& stem : stems) {
     if (!stem || archive::keeps_document_tables(*stem)) continue;
     for (const std::string& table : archive::document_tables(*stem)) {
       if (!seen.insert(platform::fs::fold_case(table)).second) continue;
-      if (!db::is_jet_identifier(table)) {
-        company.problem = "CAUSALI names a document table that is not a plain name";
-        continue;
-      }
-      if (!archive.has_table("main", table)) continue;
+      if (!db::is_jet_identifier(table) || !archive.has_table("main", table)) continue;
       company.purges.push_back(
           {table, count(archive, "SELECT count(*) FROM " + db::quote_identifier(table)),
            "document type " + *stem});
     }
   }
-
-  if (!archive.has_table("main", "CONTATORI")) {
-    company.problem = "no CONTATORI table";
-    return;
-  }
+  if (!archive.has_table("main", "CONTATORI")) return;
   for (const std::string& name : archive::reset_counter_names()) {
     CounterValue value{name, std::nullopt};
     try {
       const auto row =
           archive.first_row("SELECT " + db::quote_identifier(name) + " FROM CONTATORI LIMIT 1");
-      if (row.empty()) {
-        company.problem = "CONTATORI has no row";
-        return;
-      }
+      if (row.empty()) return;
       value.value = row[0];
     } catch (const platform::Error&) {
-      company.problem = "CONTATORI has no column " + name;
+      // No such column: shown as none.
     }
     company.counters.push_back(std::move(value));
   }
 }
 
+// What makes company n's closing-year archive unusable for the run, checked
+// as the run will use it: opened as the run opens it (workgroup, format, the
+// index rule for accented text), the engine's quick check, its AZIENDE row
+// and name, the CONTATORI row and the document types the initialisation
+// reads. "" when nothing; fills the company's name on the way.
+std::string closing_archive_problem(const operation::Context& context, CompanyPlan& company,
+                                    db::Mode mode) {
+  try {
+    db::Connection c(context.paths());
+    c.set_mode(mode);
+    c.open(layout::archive_connection_string(context.settings(), company.closing_archive,
+                                             context.installation.workgroup_folder));
+    db::Recordset rs;
+    rs.open("select quick_check from pragma_quick_check", c, db::CursorType::ForwardOnly,
+            db::LockType::ReadOnly, db::CommandKind::Text);
+    const std::string verdict = rs.eof() ? "" : rs.field("quick_check").to_text();
+    rs.close();
+    if (verdict != "ok") return "the engine's quick check says: " + verdict;
+    try {
+      rs.open("select Ragione_Sociale1 from AZIENDE where ID_Azienda=?", c,
+              db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text,
+              {db::Variant(layout::company_folder_name(company.number))});
+    } catch (const platform::Error& e) {
+      return "its AZIENDE table cannot be read (" + e.description() + ")";
+    }
+    if (rs.eof()) return "AZIENDE has no row for " + layout::company_folder_name(company.number);
+    if (rs.field("Ragione_Sociale1").is_null()) {
+      return "its name (Ragione_Sociale1 in AZIENDE) is Null";
+    }
+    company.name = rs.field("Ragione_Sociale1").to_text();
+    rs.close();
+    try {
+      rs.open("select * from CONTATORI", c, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
+              db::CommandKind::Text);
+    } catch (const platform::Error& e) {
+      return "its CONTATORI table cannot be read (" + e.description() + ")";
+    }
+    if (rs.eof()) return "CONTATORI has no row";
+    rs.close();
+    try {
+      archive::emptied_document_tables(c);
+    } catch (const platform::Error& e) {
+      return "the document types of CAUSALI cannot be read (" + e.description() + ")";
+    }
+    return "";
+  } catch (const std::exception& e) {
+    const auto* pe = dynamic_cast<const platform::Error*>(&e);
+    return pe ? pe->description() : std::string(e.what());
+  }
+}
+
 // Reads company n's closing-year archive: its name and what the purges
 // would delete.
-void read_closing_archive(const stdfs::path& host, int closing_year, CompanyPlan& company) {
-  const std::string journal = journal_beside(host);
-  if (!journal.empty()) {
+void count_closing_archive(const stdfs::path& host, int closing_year, bool snapshot,
+                           CompanyPlan& company) {
+  if (const std::string journal = journal_beside(host); !journal.empty() && snapshot) {
     company.not_counted = journal + " left beside the archive: the run settles it first";
     return;
   }
   try {
-    db::ReadOnlyDatabase archive(host, true);
-    if (archive.has_table("main", "AZIENDE")) {
-      const auto row =
-          archive.first_row("SELECT Ragione_Sociale1 FROM AZIENDE WHERE ID_Azienda = '" +
-                            layout::company_folder_name(company.number) + "'");
-      if (!row.empty() && row[0]) company.name = *row[0];
-    }
+    db::ReadOnlyDatabase archive(host, snapshot);
     count_purges(archive, closing_year, company);
   } catch (const std::exception& e) {
     company.not_counted = std::string("the archive cannot be read: ") + e.what();
   }
 }
 
-NewYearState read_new_year_folder(const platform::fs::PathMap& paths, const std::string& folder,
-                                  const std::string& closing_archive, const Plan& plan) {
-  const stdfs::path host = paths.to_host(folder);
-  std::error_code ec;
-  if (!stdfs::is_directory(host, ec)) return NewYearState::Absent;
-  const stdfs::path archive = paths.to_host(folder + kArchiveName);
+std::string holder_of(const Plan& plan, const stdfs::path& archive) {
   for (const ArchiveInUse& used : plan.in_use) {
-    if (stdfs::equivalent(used.archive, archive, ec)) return NewYearState::Unknown;
+    std::error_code ec;
+    if (stdfs::equivalent(used.archive, archive, ec)) return used.holder;
   }
-  if (!journal_beside(archive).empty()) return NewYearState::Unknown;
-  if (!stdfs::is_regular_file(archive, ec)) return NewYearState::Empty;
-  return archive::holds_new_year_work(paths, folder + kArchiveName, closing_archive, true)
-             ? NewYearState::HoldsWork
-             : NewYearState::Empty;
+  return "";
 }
 
-std::string lock_holder_text(const platform::fs::LockHolder& holder) {
-  std::string text = "another riapri is working on this installation";
-  if (holder.pid > 0) text += " (process " + std::to_string(holder.pid) + ")";
+void read_new_year_folder(const operation::Context& context, const Plan& plan, bool snapshot,
+                          CompanyPlan& company) {
+  const auto& paths = context.paths();
+  std::error_code ec;
+  const auto folder = stdfs::symlink_status(paths.to_host(company.new_year_folder), ec);
+  if (!stdfs::exists(folder)) {
+    company.state = NewYearState::Absent;
+    return;
+  }
+  if (!stdfs::is_directory(folder)) {
+    company.state = NewYearState::InTheWay;
+    return;
+  }
+  const stdfs::path archive = paths.to_host(company.new_year_folder + kArchiveName);
+  company.new_year_holder = holder_of(plan, archive);
+  if (!company.new_year_holder.empty()) {
+    company.state = NewYearState::InUse;
+    return;
+  }
+  if (!stdfs::is_regular_file(archive, ec)) {
+    company.state = NewYearState::Absent;
+    return;
+  }
+  // A journal beside it is settled by the run before it looks: read as the
+  // run reads it, the dry run could only guess.
+  if (const std::string journal = journal_beside(archive); !journal.empty() && snapshot) {
+    company.state = NewYearState::Unreadable;
+    company.state_detail = journal + " left beside it: the run settles it first";
+    return;
+  }
+  try {
+    company.state_detail = verify::new_year_work(context, company.number, snapshot);
+    company.state =
+        company.state_detail.empty() ? NewYearState::PlainCopy : NewYearState::HoldsWork;
+  } catch (const std::exception& e) {
+    const auto* pe = dynamic_cast<const platform::Error*>(&e);
+    company.state = NewYearState::Unreadable;
+    company.state_detail = pe ? pe->description() : std::string(e.what());
+  }
+}
+
+std::string clock_time(std::time_t t) {
+  if (t <= 0) return "?";
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M", &tm);
   return text;
 }
 
+// What keeps the run from taking the installation lock, "" when nothing.
+std::string lock_problem(const stdfs::path& file, std::string& holder_text) {
+  struct stat st {};
+  if (lstat(file.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      return "the installation lock file " + file.string() +
+             " is not a regular file (a link or a folder): riapri cannot take it";
+    }
+  } else if (errno != ENOENT) {
+    return "the installation lock file " + file.string() + " cannot be looked at";
+  }
+  if (const auto holder = platform::fs::installation_lock_holder(file)) {
+    if (holder->pid == getpid()) return "";  // the run's own lock
+    holder_text = "another riapri is working on this installation (since " +
+                  clock_time(holder->since) + ", process " +
+                  (holder->pid > 0 ? std::to_string(holder->pid) : std::string("?")) + ")";
+    return holder_text;
+  }
+  return "";
+}
+
+// What keeps the run from writing where it writes before any company: its
+// work folder and log beside the data, the safety copy beside the data
+// folder. "" when nothing.
+std::string workplace_problem(const operation::Context& context) {
+  const std::string& base = context.installation.base;
+  const auto& paths = context.paths();
+  const stdfs::path data = paths.to_host(layout::data_folder(base));
+  const stdfs::path root = data.parent_path();
+  struct statvfs vfs {};
+  if (statvfs(root.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0) {
+    return "the installation's file system is mounted read-only";
+  }
+  std::error_code ec;
+  const stdfs::path work = paths.to_host(layout::work_folder(base));
+  const auto work_status = stdfs::symlink_status(work, ec);
+  if (stdfs::exists(work_status) && !stdfs::is_directory(work_status)) {
+    return layout::work_folder(base) + " is not a folder: the run cannot write its log there";
+  }
+  const stdfs::path log = paths.to_host(layout::log_file(base, context.years()));
+  const auto log_status = stdfs::symlink_status(log, ec);
+  if (stdfs::exists(log_status) && !stdfs::is_regular_file(log_status)) {
+    return layout::log_file(base, context.years()) +
+           " is not a regular file: the run cannot "
+           "append to it";
+  }
+  if (access(root.c_str(), W_OK) != 0) {
+    return root.string() + " cannot be written: the safety copy goes there";
+  }
+  return "";
+}
+
 }  // namespace
+
+archive::Companies Plan::reopened() const {
+  archive::Companies result;
+  result.failed = found.failed;
+  for (const CompanyPlan& company : companies) {
+    if (company.reopened()) {
+      result.archives[static_cast<std::size_t>(company.number)] = company.closing_archive;
+    }
+  }
+  return result;
+}
+
+bool Plan::ends_with_errors() const {
+  if (found.failed) return true;
+  for (const CompanyPlan& company : companies) {
+    if (!company.reopened()) return true;
+  }
+  return false;
+}
 
 const char* new_year_state_text(NewYearState state) {
   switch (state) {
     case NewYearState::Absent:
       return "absent";
-    case NewYearState::Empty:
+    case NewYearState::PlainCopy:
       return "present, no new-year work: replaced by the copy";
     case NewYearState::HoldsWork:
-      return "holds new-year work: the company will be skipped";
-    case NewYearState::Unknown:
-      return "not read (in use, or a journal beside its archive)";
+      return "holds new-year work: the company will be passed over";
+    case NewYearState::Unreadable:
+      return "not a readable archive: replaced by the copy";
+    case NewYearState::InUse:
+      return "in use: the company will be passed over";
+    case NewYearState::InTheWay:
+      return "not a folder: the company will be passed over";
+  }
+  return "";
+}
+
+std::string pass_over_line(const CompanyPlan& company, const layout::Years& years) {
+  const std::string head = "AZIENDA N. " + std::to_string(company.number) + " NON RIAPERTA: ";
+  switch (company.pass_over) {
+    case PassOver::None:
+      break;
+    case PassOver::ClosingUnusable:
+      return head + "L'ARCHIVIO DELL'ESERCIZIO " + years.closing_text() + " NON È UTILIZZABILE (" +
+             company.problem + ")";
+    case PassOver::NewYearInUse:
+      return head + "L'ARCHIVIO DEL NUOVO ESERCIZIO È IN USO (" + company.new_year_holder + ")";
+    case PassOver::NewYearHoldsWork:
+      return head + "L'ARCHIVIO DEL NUOVO ESERCIZIO CONTIENE GIÀ MOVIMENTI";
+    case PassOver::NewYearInTheWay:
+      return head + "LA CARTELLA DEL NUOVO ESERCIZIO NON È UNA CARTELLA";
   }
   return "";
 }
@@ -185,16 +348,20 @@ std::optional<std::uint64_t> host_free_space(const stdfs::path& folder) {
 }
 
 Plan plan_rollover(const operation::Context& context, operation::Observer& observer,
-                   const FreeSpace& free_space) {
+                   const PlanOptions& options) {
   Plan plan;
   const std::string& base = context.installation.base;
   const auto& paths = context.paths();
   const auto& years = context.years();
+  const db::Mode mode = options.snapshot ? db::Mode::Snapshot : db::Mode::Read;
 
-  if (const auto holder =
-          platform::fs::installation_lock_holder(paths.to_host(installation_lock_file(base)))) {
-    plan.lock_holder = lock_holder_text(*holder);
-    plan.stops.push_back(plan.lock_holder);
+  if (const std::string problem =
+          lock_problem(paths.to_host(installation_lock_file(base)), plan.lock_holder);
+      !problem.empty()) {
+    plan.stops.push_back({StopKind::Lock, problem});
+  }
+  if (const std::string problem = workplace_problem(context); !problem.empty()) {
+    plan.stops.push_back({StopKind::Workplace, problem});
   }
 
   const std::string data = layout::data_folder(base);
@@ -203,50 +370,61 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
     plan.in_use.push_back({held.archive.string(), platform::fs::describe_archive_use(held.use)});
   }
 
-  const archive::Companies companies = archive::discover_companies(context, observer);
-  if (companies.count() == 0) {
-    plan.stops.push_back("no company archive for the closing year " + years.closing_text() +
-                         " under " + data);
-  }
-  if (!plan.in_use.empty()) {
-    plan.stops.push_back("the archive " + plan.in_use.front().archive + " is in use (" +
-                         plan.in_use.front().holder + ")");
+  plan.found = archive::discover_companies(context, observer);
+  if (plan.found.count() == 0) {
+    plan.stops.push_back({StopKind::NoCompany, "no company archive for the closing year " +
+                                                   years.closing_text() + " under " + data});
   }
 
-  for (int n = 1; n < static_cast<int>(companies.archives.size()); ++n) {
-    if (!companies.found(n)) continue;
+  for (int n = 1; n < static_cast<int>(plan.found.archives.size()); ++n) {
+    if (!plan.found.found(n)) continue;
     CompanyPlan company;
     company.number = n;
-    company.closing_archive = companies.archives[static_cast<std::size_t>(n)];
+    company.closing_archive = plan.found.archives[static_cast<std::size_t>(n)];
     company.new_year_folder = layout::year_folder_destination(base, n, years.next());
     const stdfs::path host = paths.to_host(company.closing_archive);
-    bool held = false;
-    for (const ArchiveInUse& used : plan.in_use) {
-      std::error_code ec;
-      if (stdfs::equivalent(used.archive, host, ec)) held = true;
-    }
-    if (held) {
-      company.not_counted = "the archive is in use";
+    company.closing_holder = holder_of(plan, host);
+
+    // An archive in use is read as the run reads it, in one committed state;
+    // a dry run leaves it alone.
+    const bool look = company.closing_holder.empty() || !options.snapshot;
+    if (look) {
+      company.problem = closing_archive_problem(
+          context, company, company.closing_holder.empty() ? mode : db::Mode::Read);
+      count_closing_archive(host, years.closing, options.snapshot && company.closing_holder.empty(),
+                            company);
     } else {
-      read_closing_archive(host, years.closing, company);
+      company.not_counted = "the archive is in use (" + company.closing_holder + ")";
     }
-    company.state =
-        read_new_year_folder(paths, company.new_year_folder, company.closing_archive, plan);
+    read_new_year_folder(context, plan, options.snapshot, company);
+    if (!company.problem.empty()) {
+      company.pass_over = PassOver::ClosingUnusable;
+      company.reason = "its closing-year archive cannot be used: " + company.problem;
+    } else if (company.state == NewYearState::InUse) {
+      company.pass_over = PassOver::NewYearInUse;
+      company.reason = "its new-year archive is in use (" + company.new_year_holder + ")";
+    } else if (company.state == NewYearState::InTheWay) {
+      company.pass_over = PassOver::NewYearInTheWay;
+      company.reason = "its new-year folder " + company.new_year_folder + " is not a folder";
+    } else if (company.state == NewYearState::HoldsWork) {
+      company.pass_over = PassOver::NewYearHoldsWork;
+      company.reason =
+          "its new-year archive already holds new-year work (" + company.state_detail + ")";
+    }
     company.closing_folder_bytes =
         tree_bytes(paths.to_host(layout::year_folder_source(base, n, years.closing)));
-    if (company.state != NewYearState::HoldsWork) {
-      plan.new_year_bytes += company.closing_folder_bytes;
-    }
+    if (company.reopened()) plan.new_year_bytes += company.closing_folder_bytes;
     plan.companies.push_back(std::move(company));
   }
 
   plan.safety_copy_folder = layout::safety_copy_folder(base, context.clock().now());
   plan.safety_copy_bytes = tree_bytes(data_host);
-  plan.free_bytes = free_space(paths.to_host(base));
+  plan.free_bytes = options.free_space(paths.to_host(base));
   const std::uint64_t needed = plan.safety_copy_bytes + plan.new_year_bytes;
-  if (plan.free_bytes && companies.count() > 0 && *plan.free_bytes < needed) {
-    plan.stops.push_back("not enough free space for the copies: " + std::to_string(needed) +
-                         " bytes needed, " + std::to_string(*plan.free_bytes) + " free");
+  if (plan.free_bytes && plan.found.count() > 0 && *plan.free_bytes < needed) {
+    plan.stops.push_back(
+        {StopKind::Space, "not enough free space for the copies: " + std::to_string(needed) +
+                              " bytes needed, " + std::to_string(*plan.free_bytes) + " free"});
   }
   return plan;
 }

@@ -7,21 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "archive/company_discovery.h"
 #include "operation/context.h"
 #include "operation/observer.h"
 
 namespace riapri::run {
 
-// What a rollover would do on the installation as it lies now, found
-// without changing anything: archives are read immutable (no lock taken,
-// no file made beside them) and only when no process holds them.
+// What a rollover will do on the installation as it lies now, found without
+// changing anything. The dry run prints it; the run makes the same plan once
+// it holds the installation's lock, stops for exactly the reasons it lists
+// and passes over exactly the companies it names.
 
 // The state of a company's new-year folder.
 enum class NewYearState {
-  Absent,     // the run copies the closing year into a new folder
-  Empty,      // present, no new-year work: the copy replaces it
-  HoldsWork,  // present with new-year work: the company is skipped
-  Unknown,    // in use, or a journal beside it: not read
+  Absent,      // no new-year archive: the run copies the closing year
+  PlainCopy,   // a copy of the closing year or its initialisation: replaced
+  HoldsWork,   // new-year work (any difference): the company is passed over
+  Unreadable,  // not a readable archive: replaced by the copy
+  InUse,       // another program holds it: the company is passed over
+  InTheWay,    // not a folder: the company is passed over
 };
 
 struct TableCount {
@@ -35,17 +39,33 @@ struct CounterValue {
   std::optional<std::string> value;  // nullopt: NULL or no such column
 };
 
+// Why the run passes a company over before any copy.
+enum class PassOver {
+  None,              // the run reopens it
+  ClosingUnusable,   // its closing-year archive fails the checks
+  NewYearInUse,      // another program holds its new-year archive
+  NewYearHoldsWork,  // its new-year archive holds new-year work
+  NewYearInTheWay,   // a file where its new-year folder must go
+};
+
 struct CompanyPlan {
   int number = 0;
-  std::string name;
+  std::string name;             // as read from the archive, "" when unknown
   std::string closing_archive;  // Windows paths
   std::string new_year_folder;
+  std::string closing_holder;  // what holds each archive, "" when nothing
+  std::string new_year_holder;
   NewYearState state = NewYearState::Absent;
+  std::string state_detail;        // the work found, or why it cannot be read
   std::vector<TableCount> purges;  // rows each purge deletes, as the copy will hold them
   std::vector<CounterValue> counters;
   std::string not_counted;  // why the rows were not counted, "" when they were
-  std::string problem;      // what would make the initialisation fail, "" when nothing
+  PassOver pass_over = PassOver::None;
+  std::string reason;   // why it is passed over (English), "" when reopened
+  std::string problem;  // what fails in its closing-year archive, "" when nothing
   std::uint64_t closing_folder_bytes = 0;
+
+  bool reopened() const { return pass_over == PassOver::None; }
 };
 
 struct ArchiveInUse {
@@ -53,7 +73,16 @@ struct ArchiveInUse {
   std::string holder;   // describe_archive_use
 };
 
+// Why a run stops before it changes anything.
+enum class StopKind { Lock, Workplace, NoCompany, Space };
+
+struct Stop {
+  StopKind kind;
+  std::string text;
+};
+
 struct Plan {
+  archive::Companies found;  // as the discovery found them
   std::vector<CompanyPlan> companies;
   std::string safety_copy_folder;  // Windows path
   std::uint64_t safety_copy_bytes = 0;
@@ -63,7 +92,13 @@ struct Plan {
   std::string lock_holder;  // "" or who holds the installation lock
   // Why the run would stop, in the order it would meet them; empty when it
   // could go ahead.
-  std::vector<std::string> stops;
+  std::vector<Stop> stops;
+
+  // The companies the run reopens.
+  archive::Companies reopened() const;
+  // True when the run would go ahead but end with errors (a company passed
+  // over or the discovery failed).
+  bool ends_with_errors() const;
 };
 
 // The space free to an unprivileged writer on the file system of a host
@@ -71,12 +106,24 @@ struct Plan {
 using FreeSpace = std::function<std::optional<std::uint64_t>(const std::filesystem::path&)>;
 std::optional<std::uint64_t> host_free_space(const std::filesystem::path& folder);
 
+struct PlanOptions {
+  // Reads every archive without a lock or a file made beside it (a dry
+  // run); otherwise archives are opened read-only, as the run reads them.
+  bool snapshot = true;
+  FreeSpace free_space = host_free_space;
+};
+
 // Plans the rollover of the installation of `context` (settled by
 // settle_installation). The company discovery's failure is reported through
-// `observer`. Throws only for a failure that leaves no plan to tell.
+// `observer`. A lock held by this very process (the run's own) is no stop.
+// Throws only for a failure that leaves no plan to tell.
 Plan plan_rollover(const operation::Context& context, operation::Observer& observer,
-                   const FreeSpace& free_space = host_free_space);
+                   const PlanOptions& options = {});
 
 const char* new_year_state_text(NewYearState state);
+
+// The progress line of a company passed over (upper case, as every
+// progress line), naming it and the reason.
+std::string pass_over_line(const CompanyPlan& company, const layout::Years& years);
 
 }  // namespace riapri::run

@@ -1,5 +1,6 @@
 #include "run/rollover.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
@@ -7,13 +8,14 @@
 #include "archive/initialisation.h"
 #include "archive/new_year_creation.h"
 #include "archive/safety_copy.h"
-#include "archive/verification.h"
 #include "layout/installation_layout.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
+#include "platform/db/text.h"
 #include "platform/fs/whole_file.h"
 #include "platform/os/error.h"
 #include "platform/os/stop_request.h"
+#include "verify/verification.h"
 
 namespace riapri::run {
 
@@ -41,19 +43,40 @@ std::string company_name(const operation::Context& context, const std::string& a
 }
 
 // Checks the archives opened in this run against their closing year and
-// writes the report beside the log. Returns false when a check fails or the
+// writes the report of every company found beside the log: each company
+// passed over or failed says why. Returns false when a check fails or the
 // report cannot be written (reported as a failure).
-bool write_report(const operation::Context& context, const std::vector<int>& opened, RunFiles& made,
-                  operation::Observer& observer) {
-  if (opened.empty()) return true;
+bool write_report(const operation::Context& context, const Plan& plan,
+                  const std::vector<int>& opened, const std::vector<std::string>& failures,
+                  RunFiles& made, operation::Observer& observer) {
   try {
-    const archive::Verification verification = archive::verify_companies(context, opened);
-    made.report_text =
-        archive::verification_report(verification, context.years(), context.clock().now());
+    const verify::Verification checked = verify::verify_companies(context, opened);
+    verify::Verification report;
+    for (const CompanyPlan& company : plan.companies) {
+      const auto found =
+          std::find_if(checked.companies.begin(), checked.companies.end(),
+                       [&](const verify::CompanyCheck& c) { return c.company == company.number; });
+      if (found != checked.companies.end()) {
+        report.companies.push_back(*found);
+        continue;
+      }
+      verify::CompanyCheck skipped;
+      skipped.company = company.number;
+      skipped.name = company.name;
+      skipped.closing_archive = company.closing_archive;
+      skipped.new_archive = company.new_year_folder + "\\dati.mdb";
+      skipped.not_reopened = !company.reason.empty()
+                                 ? company.reason
+                                 : failures[static_cast<std::size_t>(company.number)];
+      report.companies.push_back(std::move(skipped));
+    }
+    made.report_text = verify::verification_report(report, context.years(), context.clock().now());
     const std::string path = layout::report_file(context.installation.base, context.years());
     platform::fs::write_whole_text_file(context.paths(), path, made.report_text);
     made.report = path;
-    if (verification.status() == 0) return true;
+    bool checks_hold = true;
+    for (const auto& c : checked.companies) checks_hold = checks_hold && c.holds();
+    if (checks_hold) return true;
     observer.progress("VERIFICA DEGLI ARCHIVI NON SUPERATA: VEDERE RAPPORTO_RIAPERTURA_" +
                       context.years().next_text() + ".TXT");
     return false;
@@ -63,25 +86,61 @@ bool write_report(const operation::Context& context, const std::vector<int>& ope
   }
 }
 
+// "dd/mm/yyyy hh:mm:ss" of `at`.
+std::string date_and_time(const platform::os::LocalDateTime& at) {
+  const db::DateTime when = db::date_time_of(at);
+  return db::format_dd_mm_yyyy(when) + " " + db::format_time(when);
+}
+
 // The run from the settled installation on; `result` collects what it did.
 void open_new_year(const operation::Context& context, const RolloverOptions& options,
                    RolloverObserver& observer, Rollover& result) {
   const std::string& base = context.installation.base;
+  result.plan = plan_rollover(context, observer, PlanOptions{false, options.free_space});
+  const Plan& plan = *result.plan;
+  const auto stop = [&](StopReason reason) {
+    result.outcome = Outcome::Stopped;
+    result.stop = reason;
+    for (const Stop& s : plan.stops) result.stops.push_back(s.text);
+  };
+  // Where the log goes must be usable before the log is opened.
+  for (const Stop& s : plan.stops) {
+    if (s.kind == StopKind::Lock || s.kind == StopKind::Workplace) return stop(StopReason::Plan);
+  }
+
   const std::string work = layout::work_folder(base);
   if (!context.fs().folder_exists(work)) context.fs().make_folder(work);
   if (options.log) {
     result.files.log = layout::log_file(base, context.years());
     observer.log_file(result.files.log);
   }
+  observer.run_began("riapertura archivi avviata il " + date_and_time(context.clock().now()) +
+                     " (riapri " + options.version + ")");
 
-  const archive::Companies companies = archive::discover_companies(context, observer);
-  observer.companies_found(companies);
-  bool errors = companies.failed;
-  if (companies.count() == 0) {
-    // Nothing to open: stop before the safety copy rather than report a
-    // success that did nothing.
-    result.outcome = Outcome::Stopped;
-    result.stop = StopReason::NoCompany;
+  observer.companies_found(plan.found);
+  if (!plan.stops.empty()) {
+    // Nothing to open, or no room for it: stop before the safety copy
+    // rather than report a success that did nothing.
+    return stop(plan.stops.front().kind == StopKind::NoCompany ? StopReason::NoCompany
+                                                               : StopReason::Plan);
+  }
+  bool errors = plan.found.failed;
+
+  // The companies that cannot be reopened are passed over before any copy.
+  std::vector<std::string> failures(plan.found.archives.size());
+  for (const CompanyPlan& company : plan.companies) {
+    if (company.reopened()) continue;
+    observer.company_started(company.number);
+    observer.company_named(company.number, company.name);
+    observer.progress(pass_over_line(company, context.years()));
+    observer.company_finished(company.number, false);
+    errors = true;
+  }
+  const archive::Companies reopened = plan.reopened();
+  if (reopened.count() == 0) {
+    // Every company was passed over: nothing to copy, nothing changed.
+    errors = !write_report(context, plan, {}, failures, result.files, observer) || errors;
+    result.outcome = Outcome::DoneWithErrors;
     return;
   }
 
@@ -98,29 +157,32 @@ void open_new_year(const operation::Context& context, const RolloverOptions& opt
   result.files.safety_copy = *safety_copy;
 
   platform::os::stop_point();
-  const archive::NewYearCopies copies = archive::create_new_year(context, companies, observer);
+  const archive::NewYearCopies copies = archive::create_new_year(context, reopened, observer);
   errors = copies.failed || errors;
 
-  for (int n = 1; n < static_cast<int>(companies.archives.size()); ++n) {
-    if (!companies.found(n)) continue;
+  for (int n = 1; n < static_cast<int>(reopened.archives.size()); ++n) {
+    if (!reopened.found(n)) continue;
     platform::os::stop_point();
     observer.company_started(n);
     observer.company_named(
-        n, company_name(context, companies.archives[static_cast<std::size_t>(n)], n));
+        n, company_name(context, reopened.archives[static_cast<std::size_t>(n)], n));
     observer.progress("RIPRISTINO MAGAZZINO AZIENDA N. " + std::to_string(n) + " IN CORSO...");
     // Only an archive copied in this run is purged: any other new-year
     // folder is left as it is.
-    const bool opened = copies.created[static_cast<std::size_t>(n)] &&
-                        archive::initialise_new_year(context, n, observer);
+    const bool copied = copies.created[static_cast<std::size_t>(n)];
+    const bool opened = copied && archive::initialise_new_year(context, n, observer);
     if (opened) {
       result.opened.push_back(n);
     } else {
       errors = true;
+      failures[static_cast<std::size_t>(n)] =
+          copied ? "its initialisation failed (see the log)"
+                 : "its closing-year folder was not copied into the new year (see the log)";
     }
     observer.company_finished(n, opened);
   }
 
-  errors = !write_report(context, result.opened, result.files, observer) || errors;
+  errors = !write_report(context, plan, result.opened, failures, result.files, observer) || errors;
   result.outcome = errors ? Outcome::DoneWithErrors : Outcome::Done;
 }
 

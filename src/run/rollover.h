@@ -7,6 +7,7 @@
 
 #include "operation/context.h"
 #include "run/installation.h"
+#include "run/plan.h"
 #include "run/rollover_observer.h"
 
 namespace riapri::run {
@@ -15,7 +16,7 @@ namespace riapri::run {
 enum class Outcome {
   NotConfirmed,    // No at the first question: nothing touched
   GeneralError,    // a step of the run failed: "ERRORE GENERALE..."
-  Stopped,         // no company found, or the safety copy failed: no archive was changed
+  Stopped,         // the plan stops it, or the safety copy failed: no archive was changed
   Done,            // every phase and company without error
   DoneWithErrors,  // done, but a phase or a company reported an error
   Refused,         // the gate refused the installation: nothing touched
@@ -23,12 +24,14 @@ enum class Outcome {
 };
 
 // Why a Stopped run stopped.
-enum class StopReason { None, NoCompany, SafetyCopyFailed };
+enum class StopReason { None, NoCompany, Plan, SafetyCopyFailed };
 
 // What the run is asked to do besides the installation's place.
 struct RolloverOptions {
   InstallationChoice installation;
-  bool log = true;  // write the event log file
+  bool log = true;      // write the event log file
+  std::string version;  // riapri's version, for the run's first event line
+  FreeSpace free_space = host_free_space;
 };
 
 // Called once the run knows its installation and before it changes
@@ -55,20 +58,30 @@ struct Rollover {
   // connection string or a password.
   std::string cause;
   std::vector<int> opened;  // companies whose new-year archive was initialised
+  // The plan the run acted on (once the installation was settled), and with
+  // a Stopped outcome because of it, why (the plan's stops, in order).
+  std::optional<Plan> plan;
+  std::vector<std::string> stops;
 };
 
 // The rollover: asks for confirmation, reads the system row, settles the
-// installation, passes it through `gate`, finds the companies, makes the
-// safety copy of the data folder, copies each company's closing-year folder
-// to its new-year folder and initialises each one copied, then checks each
-// archive it opened against its closing year and writes the report beside
-// the log (a failing check ends the run with errors). Each phase's failure
-// is reported through `observer` and the run goes on as far as it safely
-// can: no company or no safety copy stops it before any archive changes.
-// Nothing throws but what the observer throws that is not an
-// std::exception. A stop requested by SIGINT or SIGTERM (platform/os
-// stop_request) ends the run at its next safe point: the transaction in
-// flight rolled back, our temporaries removed; the outcome is Interrupted.
+// installation, passes it through `gate`, then makes its plan (plan_rollover,
+// reading the archives as the run reads them) and stops for any reason the
+// plan lists before it changes anything. Otherwise it opens the log (its
+// first event line says when the run began and riapri's version), passes
+// over each company the plan names (its progress line and "NON eseguita"),
+// makes the safety copy of the data folder, copies each other company's
+// closing-year folder to its new-year folder and initialises each one
+// copied, then checks each archive it opened against its closing year and
+// writes the report of every company found beside the log. A company
+// passed over or failed, or a failing check, ends the run with errors; one
+// company's failure never keeps another from being reopened. Each phase's
+// failure is reported through `observer`; no safety copy stops the run
+// before any archive changes. Nothing throws but what the observer throws
+// that is not an std::exception. A stop requested by SIGINT or SIGTERM
+// (platform/os stop_request) ends the run at its next safe point: the
+// transaction in flight rolled back, our temporaries removed; the outcome
+// is Interrupted.
 Rollover rollover(const operation::Environment& env, const RolloverOptions& options,
                   const Gate& gate, RolloverObserver& observer);
 

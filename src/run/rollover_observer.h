@@ -9,9 +9,11 @@
 namespace riapri::run {
 
 // What the rollover reports and asks while it works, in this order:
-// confirm, started, installation_settled, (the gate), log_file,
-// companies_found, safety_copy_starts, then for each company found
-// company_started, company_named and company_finished. Any of them may throw
+// confirm, started, installation_settled, (the gate), log_file, run_began,
+// companies_found, for each company passed over company_started,
+// company_named and company_finished, then safety_copy_starts, then for
+// each company reopened company_started, company_named and
+// company_finished. Any of them may throw
 // platform::Error: the run then ends as a general error.
 class RolloverObserver : public operation::Observer {
  public:
@@ -24,6 +26,9 @@ class RolloverObserver : public operation::Observer {
   // The run's work folder exists and the event log is wanted: open it at
   // `path` (a Windows path).
   virtual void log_file(const std::string& /*path*/) {}
+  // The run's first event line (when it began, riapri's version), once the
+  // log is open: recorded as an event, the progress caption untouched.
+  virtual void run_began(const std::string& /*line*/) {}
   virtual void companies_found(const archive::Companies& /*companies*/) {}
   // The safety copy is about to start.
   virtual void safety_copy_starts() {}

@@ -47,7 +47,7 @@ void write_movement(db::Recordset& movements, const db::Variant& number, db::Rec
   movements.set_field("Carico_Scarico", "C");
   movements.set_field("DescrMov", "RIPORTO DA ESERCIZIO PRECEDENTE");
   movements.set_field("oRAMov", time_of_day(clock));
-  movements.set_field("TipoMov", "RIAPERTURA");
+  movements.set_field("TipoMov", kOpeningMovementType);
   movements.set_field("CodCliFor", "ZERBIX");
   movements.set_field("TipoCliFor", "F");
   movements.set_field("TipoDoc", "RIAPERTURA");

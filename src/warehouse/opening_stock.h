@@ -9,6 +9,22 @@ namespace riapri::warehouse {
 // The name under which the opening stock reports its failures.
 inline constexpr const char* kOpeningStockProcedure = "CREAZIONE_MOVIMENTI_MAGAZZINO";
 
+// The movement type (TipoMov) of an opening stock movement in MOV_MAG.
+inline constexpr const char* kOpeningMovementType = "RIAPERTURA";
+
+// The deposits whose stock the opening movements carry, in DEP's form, and
+// each one's stock column of ANAG_ART.
+struct OpeningDeposit {
+  const char* code;
+  const char* stock_column;
+};
+inline constexpr OpeningDeposit kOpeningDeposits[] = {{"01", "Giacenza1"}, {"02", "Giacenza2"}};
+
+// The stock columns of ANAG_ART, deposits 01 to 05, which the stock
+// recomputation and the opening stock rewrite.
+inline constexpr const char* kStockColumns[] = {"Giacenza1", "Giacenza2", "Giacenza3", "Giacenza4",
+                                                "Giacenza5"};
+
 enum class OpeningStockOutcome {
   Done,           // movements written and the new archive's stock rebuilt
   NoArticle,      // the closing year has no article: nothing written

@@ -56,6 +56,11 @@ Form::Form(Environment env) : env_(std::move(env)) {
 
 Form::~Form() = default;
 
+void Form::record_event(const std::string& text) {
+  events_.record(platform::db::to_lower(text), chklog.value == 1);
+  changed();
+}
+
 void Form::set_progress(const std::string& text) {
   lblArt_ = text;
   events_.record(platform::db::to_lower(text), chklog.value == 1);

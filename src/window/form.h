@@ -52,6 +52,9 @@ class Form {
   // log line when chklog is ticked and the log is open).
   void set_progress(const std::string& text);
   const std::string& progress() const { return lblArt_; }
+  // Records `text` as one event (lower case, as every event) without
+  // changing lblArt: what an error box says, and the run's first line.
+  void record_event(const std::string& text);
 
   EventLog& events() { return events_; }
   const EventLog& events() const { return events_; }

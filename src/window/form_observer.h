@@ -22,7 +22,12 @@ class FormObserver : public Base {
   FormObserver(Form& form, Shell& shell) : form_(form), shell_(shell) {}
 
   void progress(const std::string& text) override { form_.set_progress(text); }
-  void failed(const operation::Failure& failure) override { report_failure(shell_, failure); }
+  // The box's text is an event too, so that the log holds what went wrong.
+  void failed(const operation::Failure& failure) override {
+    form_.record_event(
+        procedure_error_text(failure.number, failure.description, failure.procedure));
+    report_failure(shell_, failure);
+  }
   void busy(bool on) override { shell_.set_pointer(on ? Pointer::Hourglass : Pointer::Default); }
   void copy_progress(std::uint64_t done, std::uint64_t total) override {
     shell_.copy_progress(done, total);

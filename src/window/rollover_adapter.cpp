@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "operation/program_version.h"
+#include "operation/shown_text.h"
 #include "window/form_observer.h"
 
 namespace riapri::window {
@@ -12,6 +14,7 @@ constexpr const char* kTitle = kProductTitle;
 constexpr const char* kFinalTitle = "Zerbix 2005";
 // The state word of a slot of ElencoAziende whose company was found.
 constexpr const char* kActiveSlot = "*ATTIVA";
+constexpr const char* kGeneralError = "ERRORE GENERALE, contattare l'assistenza!";
 
 // The rollover's reports on the form and through the shell: progress,
 // failures, pointer and ticks as every operation's, and the rollover's own.
@@ -42,6 +45,8 @@ class RolloverAdapter final : public FormObserver<run::RolloverObserver> {
     }
     form_.events().open_log(form_.fs().open_append(path));
   }
+
+  void run_began(const std::string& line) override { form_.record_event(line); }
 
   void companies_found(const archive::Companies& companies) override {
     for (int n = 1; n < static_cast<int>(companies.archives.size()); ++n) {
@@ -74,18 +79,25 @@ class RolloverAdapter final : public FormObserver<run::RolloverObserver> {
     form_.changed();
   }
 
+  // The company's box names it as lblAzienda shows it, its control
+  // characters escaped (a name read from the archive); the box of a company
+  // not reopened is an event as well.
   void company_finished(int /*n*/, bool opened) override {
+    const std::string name = operation::shown(form_.lblAzienda.caption);
     if (opened) {
       form_.chkInizializzazione.value = 1;
       form_.changed();
-      shell_.message_box(
-          "Riapertura nuovo esercizio per L'azienda: " + form_.lblAzienda.caption + " eseguita",
-          Buttons::OK, Icon::Information, kTitle);
+      shell_.message_box("Riapertura nuovo esercizio per L'azienda: " + name + " eseguita",
+                         Buttons::OK, Icon::Information, kTitle);
     } else {
-      shell_.message_box(
-          "Riapertura nuovo esercizio per L'azienda: " + form_.lblAzienda.caption + " NON eseguita",
-          Buttons::OK, Icon::Critical, kTitle);
+      error_box("Riapertura nuovo esercizio per L'azienda: " + name + " NON eseguita");
     }
+  }
+
+  // An error box, its text recorded as an event first.
+  void error_box(const std::string& text) {
+    form_.record_event(text);
+    shell_.message_box(text, Buttons::OK, Icon::Critical, kTitle);
   }
 
   // The inputs are locked while the run works, and given back when the
@@ -105,7 +117,12 @@ class RolloverAdapter final : public FormObserver<run::RolloverObserver> {
     form_.cmdChiudi.enabled = true;
     form_.changed();
     shell_.set_pointer(Pointer::Default);
-    if (!text.empty()) shell_.message_box(text, Buttons::OK, icon, kTitle);
+    if (text.empty()) return;
+    if (icon == Icon::Critical) {
+      error_box(text);
+    } else {
+      shell_.message_box(text, Buttons::OK, icon, kTitle);
+    }
   }
 
   // The run went through: the final line and box.
@@ -124,7 +141,7 @@ class RolloverAdapter final : public FormObserver<run::RolloverObserver> {
   }
 
   void general_error(const std::string& cause) {
-    form_.changed();
+    form_.record_event(std::string(kGeneralError) + (cause.empty() ? "" : " (" + cause + ")"));
     show_general_error(shell_, cause);
   }
 };
@@ -139,8 +156,7 @@ run::InstallationChoice installation_choice(const Form& form) {
 
 void show_general_error(Shell& shell, const std::string& cause) {
   shell.explain_next_box(cause);
-  shell.message_box("ERRORE GENERALE, contattare l'assistenza!", Buttons::OK, Icon::Critical,
-                    kTitle);
+  shell.message_box(kGeneralError, Buttons::OK, Icon::Critical, kTitle);
 }
 
 void settle_installation(Form& form) {
@@ -152,7 +168,10 @@ void settle_installation(Form& form) {
 
 run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate) {
   RolloverAdapter adapter(form, shell);
-  const run::RolloverOptions options{installation_choice(form), form.chklog.value == 1};
+  run::RolloverOptions options;
+  options.installation = installation_choice(form);
+  options.log = form.chklog.value == 1;
+  options.version = operation::program_version();
   run::Rollover result = run::rollover(form.env(), options, gate, adapter);
   switch (result.outcome) {
     case run::Outcome::NotConfirmed:
@@ -161,7 +180,16 @@ run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate) {
       adapter.lock_inputs(false);
       break;
     case run::Outcome::Stopped:
-      if (result.stop == run::StopReason::NoCompany) {
+      if (result.stop == run::StopReason::Plan) {
+        std::string reasons;
+        for (const std::string& reason : result.stops) {
+          reasons += (reasons.empty() ? "" : "; ") + reason;
+        }
+        adapter.stopped("RIAPERTURA ARCHIVI ANNULLATA",
+                        "Riapertura annullata: " + operation::shown(reasons) +
+                            ". Nessun archivio è stato modificato.",
+                        Icon::Critical);
+      } else if (result.stop == run::StopReason::NoCompany) {
         adapter.stopped("RIAPERTURA ARCHIVI ANNULLATA: NESSUNA AZIENDA TROVATA",
                         "Nessuna azienda da riaprire per l'esercizio " +
                             form.env().years.closing_text() +

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # `riapri run --dry-run` through the command line: it leaves the whole tree
 # as it was (contents, names, times), predicts exactly the rows and counters
-# the real run then purges, and stops with exit 2 and the reason as its last
-# line for no company, an archive in use, another riapri, the date gate.
+# the real run then purges, ends with exit 1 naming each company it would
+# pass over, and stops with exit 2 and the reason as its last line for no
+# company, another riapri, the date gate; an archive in use is listed with
+# what holds it.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/holders.sh"
@@ -41,8 +43,10 @@ cp -a "$base/dati/esercizi/Azienda_4/$closing" "$base/dati/esercizi/Azienda_4/$n
 q "$(arch 4 "$new")" "INSERT INTO MOV_MAG (Progr_Mov_Mag, CodArt) VALUES (990001, 'NEW')"
 before=$(tree_state "$c")
 dry "$c"
-[ "$status" -eq 0 ] || fail "plan: exit $status: $out $(cat "$work/err")"
-[ "$(tail -n 1 <<<"$out")" = "the run could go ahead" ] || fail "plan: last line $(tail -n 1 <<<"$out")"
+# Company 4 would be passed over: the run would end with errors.
+[ "$status" -eq 1 ] || fail "plan: exit $status: $out $(cat "$work/err")"
+tail -n 1 <<<"$out" | grep -q "^the run could go ahead, but would end with errors: company 4 would not be reopened: its new-year archive already holds new-year work (MOV_MAG: " ||
+  fail "plan: last line $(tail -n 1 <<<"$out")"
 [ "$(tree_state "$c")" = "$before" ] || {
   fail "plan: the tree changed"
   diff <(echo "$before") <(tree_state "$c") >&2 || true
@@ -50,10 +54,11 @@ dry "$c"
 [ -z "$(cat "$work/err")" ] || fail "plan: wrote to the error stream: $(cat "$work/err")"
 for line in "companies found: 3" \
   "  new-year folder: $base/dati/esercizi/Azienda_1/$new: absent" \
-  "  new-year folder: $base/dati/esercizi/Azienda_4/$new: holds new-year work: the company will be skipped" \
   "archives in use: none"; do
   grep -qxF -- "$line" <<<"$out" || fail "plan: line missing: $line"
 done
+grep -q "^  new-year folder: $base/dati/esercizi/Azienda_4/$new: holds new-year work: the company will be passed over (MOV_MAG: " <<<"$out" ||
+  fail "plan: company 4's new-year work not named"
 grep -qx "safety copy: $base/Copia_dati_$(date +%d%m%Y), [0-9]* bytes .*" <<<"$out" ||
   fail "plan: no safety copy line"
 grep -qx "free space there: [0-9]* bytes .*" <<<"$out" || fail "plan: no free space line"
@@ -111,16 +116,18 @@ stops_with "no company" "no company archive for the closing year $closing"
 grep -qx "companies found: 0" <<<"$out" || fail "no company: count not printed"
 [ "$(tree_state "$c")" = "$before" ] || fail "no company: the tree changed"
 
-# --- an archive in use: a writer in a transaction on company 1's archive
+# --- a closing-year archive in use: a writer in a transaction on company
+# 1's archive. The run reads it in one committed state, as it copies it; the
+# dry run lists it with its holder and leaves it unread.
 c=$(fresh held)
 held_archive="$c/$rel/dati/esercizi/Azienda_1/$closing/dati.mdb"
 hold_immediate writer "$held_archive"
 before=$(tree_state "$c")
 dry "$c"
-stops_with "archive in use" "is in use (locked by process ${holder_pid[writer]})"
+[ "$status" -eq 0 ] || fail "archive in use: exit $status: $(tail -n 1 <<<"$out")"
 grep -qxF "archive in use: $held_archive: locked by process ${holder_pid[writer]}" <<<"$out" ||
   fail "archive in use: not listed"
-grep -qxF "  rows not counted: the archive is in use" <<<"$out" ||
+grep -qxF "  rows not counted: the archive is in use (locked by process ${holder_pid[writer]})" <<<"$out" ||
   fail "archive in use: its rows were read under the writer"
 [ "$(tree_state "$c")" = "$before" ] || fail "archive in use: the tree changed"
 holder_end writer
@@ -159,5 +166,19 @@ dry "$c" "$old"
 stops_with "date gate" "lies outside the new year $((old + 1))"
 grep -qx "companies found: 3" <<<"$out" || fail "date gate: the plan is not printed"
 [ "$(tree_state "$c")" = "$before" ] || fail "date gate: the tree changed"
+
+# --- a new-year archive in use: its company is passed over, as the run does
+c=$(fresh heldnew)
+cp -a "$c/$rel/dati/esercizi/Azienda_3/$closing" "$c/$rel/dati/esercizi/Azienda_3/$new"
+printf 'x' >"$c/$rel/dati/esercizi/Azienda_3/$new/dati.ldb"
+dry "$c"
+[ "$status" -eq 1 ] || fail "new-year archive in use: exit $status: $(tail -n 1 <<<"$out")"
+tail -n 1 <<<"$out" | grep -q "company 3 would not be reopened: its new-year archive is in use" ||
+  fail "new-year archive in use: $(tail -n 1 <<<"$out")"
+status=0
+"$RIAPRI" run --yes --drive "C=$c" --closing-year "$closing" </dev/null >"$work/run" 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "new-year archive in use: run exit $status"
+grep -q "^azienda n. 3 non riaperta: l'archivio del nuovo esercizio è in uso" "$work/run" ||
+  fail "new-year archive in use: the run did not pass company 3 over: $(grep -i azienda "$work/run")"
 
 finish dry_run_cli_test "the dry run changes nothing, predicts the run and stops for each reason"

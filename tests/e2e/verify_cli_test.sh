@@ -23,11 +23,11 @@ holds() {  # holds WHAT: verify of every company exits 0
   grep -qx "Result: every check holds." <<<"$out" || fail "$1: no result line"
 }
 
-# Nothing to check before the run.
+# Before the run every company lacks its new-year archive, and says so.
 riapri verify
-[ "$status" -eq 2 ] || fail "verify before the run: exit $status, expected 2"
-grep -q "no company has both a $closing and a $new archive" "$work/err" ||
-  fail "verify before the run: $(cat "$work/err")"
+[ "$status" -eq 1 ] || fail "verify before the run: exit $status, expected 1"
+[ "$(grep -c "^  not reopened: it has no new-year archive " <<<"$out")" -eq 2 ] ||
+  fail "verify before the run: $out $(cat "$work/err")"
 
 # --- the run prints the report with the paths of its files
 riapri run --yes

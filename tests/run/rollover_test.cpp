@@ -75,7 +75,9 @@ class Recorder final : public RolloverObserver {
 };
 
 RolloverOptions local_options(const window::Form& form) {
-  return {{layout::Source::Local, false, form.CartellaProgrammi}, true};
+  RolloverOptions options;
+  options.installation = {layout::Source::Local, false, form.CartellaProgrammi};
+  return options;
 }
 
 // The rollover's own value and reports, without the window.
@@ -403,7 +405,9 @@ TEST(Rollover, SystemDatabaseWithoutRowStopsBeforeTheButtonsChange) {
   EXPECT_TRUE(form.cmdChiudi.enabled);
 }
 
-TEST(Rollover, CompanyWithoutItsAziendeRowIsAGeneralError) {
+// A closing-year archive the run could not use is found before any copy:
+// its company is passed over with its box, and the others are reopened.
+TEST(Rollover, CompanyWithoutItsAziendeRowIsPassedOverBeforeAnyCopy) {
   RolloverFixture f;
   {
     ArchiveSql archive(f.archive(3, 2023));
@@ -411,13 +415,20 @@ TEST(Rollover, CompanyWithoutItsAziendeRowIsAGeneralError) {
   }
   auto& form = f.load();
 
-  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::GeneralError);
-  // Company 1 was done before company 3 stopped the run.
-  ASSERT_EQ(f.shell.messages.size(), 3u);
-  EXPECT_EQ(f.shell.messages[1].text,
-            "Riapertura nuovo esercizio per L'azienda: " + company_name(1) + " eseguita");
-  EXPECT_EQ(f.shell.messages[2].text, kGeneral);
-  EXPECT_FALSE(form.cmdChiudi.enabled);
+  const Rollover r = window::run_rollover(form, f.shell);
+  EXPECT_EQ(r.outcome, Outcome::DoneWithErrors);
+  EXPECT_EQ(r.opened, std::vector<int>{1});
+  const std::vector<std::string> expected = {
+      kQuestion, "Riapertura nuovo esercizio per L'azienda:  NON eseguita",
+      "Riapertura nuovo esercizio per L'azienda: " + company_name(1) + " eseguita",
+      "APERTURA NUOVO ESERCIZIO CONCLUSA CON ERRORI: controllare il log eventi"};
+  EXPECT_EQ(texts(f.shell), expected);
+  EXPECT_TRUE(has_line(form,
+                       "azienda n. 3 non riaperta: l'archivio dell'esercizio 2023 non è "
+                       "utilizzabile (aziende has no row for azienda_3)"));
+  // Passed over before the box of the safety copy's step: nothing copied.
+  EXPECT_FALSE(fs::exists(f.year_folder(3, 2024)));
+  EXPECT_TRUE(form.cmdChiudi.enabled);
 }
 
 TEST(Rollover, FailedSafetyCopyStopsBeforeAnyArchiveChanges) {
@@ -475,27 +486,52 @@ TEST(Rollover, SkippedCreationLeavesTheExistingNewYearArchiveAlone) {
   EXPECT_TRUE(form.cmdChiudi.enabled);
 }
 
-TEST(Rollover, CreationErrorIsReportedAndTheRunGoesOnWithErrors) {
+TEST(Rollover, ACompanyWhoseNewYearFolderIsInTheWayIsPassedOverAndTheOthersGoOn) {
   RolloverFixture f;
-  // Company 1's new-year folder is a file: its copy fails, and the loop stops
-  // before company 3.
+  // Company 1's new-year folder is a file: the run cannot copy there.
   fs::create_directories(f.year_folder(1, 2024).parent_path());
   std::ofstream(f.year_folder(1, 2024)) << "in the way";
   auto& form = f.load();
 
-  EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::DoneWithErrors);
+  const Rollover r = window::run_rollover(form, f.shell);
+  EXPECT_EQ(r.outcome, Outcome::DoneWithErrors);
+  EXPECT_EQ(r.opened, std::vector<int>{3});
+  const std::vector<std::string> expected = {
+      kQuestion, "Riapertura nuovo esercizio per L'azienda: " + company_name(1) + " NON eseguita",
+      "Riapertura nuovo esercizio per L'azienda: " + company_name(3) + " eseguita",
+      "APERTURA NUOVO ESERCIZIO CONCLUSA CON ERRORI: controllare il log eventi"};
+  EXPECT_EQ(texts(f.shell), expected);
+  EXPECT_TRUE(fs::is_regular_file(f.year_folder(1, 2024)));
+  EXPECT_EQ(ArchiveSql(f.archive(3, 2024)).count("MOV_MAG"), 0);
+}
 
+// A copy that fails for one company leaves the next one copied and opened.
+TEST(Rollover, ACopyErrorIsReportedAndTheNextCompanyIsStillReopened) {
+  RolloverFixture f;
+  f.fs->before_copy = [](std::string_view source, std::string_view) {
+    if (source.find("Azienda_1") != std::string_view::npos) {
+      throw platform::Error(platform::err::kDiskFull, "Disk full");
+    }
+  };
+  auto& form = f.load();
+
+  const Rollover r = window::run_rollover(form, f.shell);
+  EXPECT_EQ(r.outcome, Outcome::DoneWithErrors);
+  EXPECT_EQ(r.opened, std::vector<int>{3});
   ASSERT_EQ(f.shell.messages.size(), 5u);
   EXPECT_NE(f.shell.messages[1].text.find(") in procedure CREO_NUOVO_ANNO of Form frmRiapri"),
             std::string::npos);
   EXPECT_EQ(f.shell.messages[2].text,
             "Riapertura nuovo esercizio per L'azienda: " + company_name(1) + " NON eseguita");
   EXPECT_EQ(f.shell.messages[3].text,
-            "Riapertura nuovo esercizio per L'azienda: " + company_name(3) + " NON eseguita");
-  EXPECT_EQ(f.shell.messages[4].text,
-            "APERTURA NUOVO ESERCIZIO CONCLUSA CON ERRORI: controllare il log eventi");
-  EXPECT_FALSE(fs::exists(f.year_folder(3, 2024)));
-  EXPECT_TRUE(fs::is_regular_file(f.year_folder(1, 2024)));
+            "Riapertura nuovo esercizio per L'azienda: " + company_name(3) + " eseguita");
+  // The report names the company not reopened and why.
+  EXPECT_NE(r.files.report_text.find("  not reopened: its closing-year folder was not copied"),
+            std::string::npos)
+      << r.files.report_text;
+  // The error box is an event as well.
+  EXPECT_TRUE(
+      has_line(form, "error 61 (disk full) in procedure creo_nuovo_anno of form frmriapri"));
 }
 
 TEST(Rollover, InitialisationErrorGivesNonEseguitaAndTheNextCompanyFollows) {

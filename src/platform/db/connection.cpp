@@ -12,6 +12,7 @@
 #include "platform/db/engine.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/jet_text.h"
+#include "platform/db/read_only_database.h"
 #include "platform/db/recordset.h"
 #include "platform/db/workgroup.h"
 #include "platform/os/error.h"
@@ -117,10 +118,15 @@ void Connection::open() {
   check_archive_file(file);
 
   sqlite3* db = nullptr;
-  const bool read_only = mode_ == Mode::Read;
-  int rc = sqlite3_open_v2(
-      file.c_str(), &db,
-      (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX, nullptr);
+  const bool read_only = mode_ != Mode::ReadWrite;
+  int rc =
+      mode_ == Mode::Snapshot
+          ? sqlite3_open_v2(immutable_uri(file).c_str(), &db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr)
+          : sqlite3_open_v2(file.c_str(), &db,
+                            (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                                SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                            nullptr);
   if (rc != SQLITE_OK) {
     // The message of a failed open names only the engine's reason.
     const std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -158,6 +164,16 @@ void Connection::open() {
   db_ = db;
   in_transaction_ = false;
   impl_->depth = 0;
+}
+
+void Connection::attach_read_only(const std::string& file, std::string_view schema) {
+  if (!db_) not_open();
+  // A URI names the file, so that the attached archive is read-only (and
+  // without a lock in Mode::Snapshot) whatever the connection's own mode.
+  std::string uri = immutable_uri(file);
+  if (mode_ != Mode::Snapshot) uri = uri.substr(0, uri.rfind('?')) + "?mode=ro";
+  execute("ATTACH DATABASE ? AS " + quote_identifier(schema), {Variant(uri)});
+  exec_simple(db_, ("SELECT count(*) FROM " + quote_identifier(schema) + ".sqlite_master").c_str());
 }
 
 void Connection::close() {

@@ -15,8 +15,11 @@ namespace riapri::platform::db {
 class Recordset;
 
 // How a connection opens its archive (ADO's Mode property): Read never
-// writes a byte of the file, for archives that must stay as they are.
-enum class Mode { ReadWrite, Read };
+// writes a byte of the file, for archives that must stay as they are;
+// Snapshot reads it as Read does but takes no lock and makes no file beside
+// it (no -wal, no -shm), for a file no process holds and no journal stands
+// beside: a dry run that must leave no trace.
+enum class Mode { ReadWrite, Read, Snapshot };
 
 // A connection to one archive (a SQLite file standing in for a Jet file),
 // opened from a Jet connection string. Opening checks the workgroup file
@@ -48,6 +51,11 @@ class Connection {
     set_connection_string(std::move(text));
     open();
   }
+
+  // Attaches the archive at host path `file` read-only (in Mode::Snapshot
+  // without a lock, as the connection's own) under the schema name `schema`,
+  // and reads its schema, so that a file that is not a database fails here.
+  void attach_read_only(const std::string& file, std::string_view schema);
 
   // 1 when open, 0 when closed.
   int state() const { return db_ ? 1 : 0; }

@@ -43,8 +43,8 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-// The URI that opens `file` immutable: every byte outside the unreserved
-// set percent-encoded, so that no name can add a parameter.
+}  // namespace
+
 std::string immutable_uri(const std::filesystem::path& file) {
   static const char* const kHex = "0123456789ABCDEF";
   std::string uri = "file:";
@@ -61,8 +61,6 @@ std::string immutable_uri(const std::filesystem::path& file) {
   }
   return uri + "?immutable=1";
 }
-
-}  // namespace
 
 ReadOnlyDatabase::ReadOnlyDatabase(const std::filesystem::path& file, bool immutable)
     : immutable_(immutable) {

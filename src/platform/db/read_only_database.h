@@ -11,6 +11,11 @@ struct sqlite3;
 
 namespace riapri::platform::db {
 
+// The URI that opens `file` immutable (no lock taken, no file made beside
+// it): every byte outside the unreserved set percent-encoded, so that no
+// name can add a parameter.
+std::string immutable_uri(const std::filesystem::path& file);
+
 // A database file opened read-only through SQLite itself, for the probes
 // that look into an archive before the run decides what to do with it: no
 // workgroup check, no pragma, not a byte written. Statements are SQLite SQL

@@ -20,6 +20,9 @@ class FileSnapshot {
   // Names of files in the same folder that the copy leaves out (a shared
   // index, the journal of a transaction the state does not hold).
   std::vector<std::string> leave_out;
+  // The file itself is left out of the copy (a lock file of another
+  // program, which means nothing in the copy).
+  bool leave_file_out = false;
 };
 
 // What the tree copy asks before it copies a file. The file-system layer

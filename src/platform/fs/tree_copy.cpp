@@ -195,6 +195,10 @@ class TreeWriter {
     if (!file) return;
     const std::unique_ptr<FileSnapshot> snapshot =
         snapshots_ ? snapshots_->take(from, file->fd.get()) : nullptr;
+    if (snapshot && snapshot->leave_file_out) {
+      copier_.skip(static_cast<std::uint64_t>(e.st.st_size));
+      return;
+    }
     copier_.copy_open(*file, from, dest.open, name);
     add_name(dest, name);
     if (!snapshot) return;

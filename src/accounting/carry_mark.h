@@ -1,6 +1,6 @@
 #pragma once
 
-namespace riapri::layout {
+namespace riapri::accounting {
 
 // riapri's own table in a new-year archive, one row per carry-over done into
 // it: operazione (which carry-over), anno (the year of the archive it was
@@ -12,4 +12,4 @@ inline constexpr const char* kCarryMarkTable = "RIAPRI_RIPORTI";
 // The operazione of the open items carry-over.
 inline constexpr const char* kCarryOpenItems = "MOVIMENTI_CONTABILI";
 
-}  // namespace riapri::layout
+}  // namespace riapri::accounting

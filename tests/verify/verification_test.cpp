@@ -1,4 +1,4 @@
-#include "archive/verification.h"
+#include "verify/verification.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "support/rollover_fixture.h"
 #include "window/rollover_adapter.h"
 
-namespace riapri::archive {
+namespace riapri::verify {
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,7 +43,7 @@ const Check* find_check(const CompanyCheck& c, const std::string& name) {
 }
 
 // A fixture after a whole run over companies 1 and 3.
-class Verification : public ::testing::Test {
+class AfterARun : public ::testing::Test {
  protected:
   void SetUp() override {
     form_ = &f_.load();
@@ -58,18 +58,18 @@ class Verification : public ::testing::Test {
   std::optional<operation::Context> context_;  // the run's installation
 };
 
-TEST_F(Verification, EveryCheckHoldsAfterTheRunWhichWritesTheReport) {
+TEST_F(AfterARun, EveryCheckHoldsAfterTheRunWhichWritesTheReport) {
   const fs::path old1 = f_.archive(1, 2023), new1 = f_.archive(1, 2024);
   const std::string old_bytes = bytes(old1), new_bytes = bytes(new1);
 
-  EXPECT_EQ(companies_with_both_archives(*context_), (std::vector<int>{1, 3}));
-  const archive::Verification v = verify_companies(*context_, {1, 3});
+  EXPECT_EQ(companies_with_an_archive(*context_), (std::vector<int>{1, 3}));
+  const Verification v = verify_companies(*context_, {1, 3});
   EXPECT_EQ(v.status(), 0);
   ASSERT_EQ(v.companies.size(), 2u);
   for (const auto& c : v.companies) {
     EXPECT_EQ(c.error, "");
     EXPECT_EQ(failing(c), std::vector<std::string>{});
-    EXPECT_EQ(c.checks.size(), 6u);
+    EXPECT_EQ(c.checks.size(), 7u);
   }
   // Read-only: not a byte of either archive changed, no journal left.
   EXPECT_EQ(bytes(old1), old_bytes);
@@ -93,7 +93,7 @@ TEST_F(Verification, EveryCheckHoldsAfterTheRunWhichWritesTheReport) {
   EXPECT_NE(files_.report_text.find("Company 3: "), std::string::npos);
 }
 
-TEST_F(Verification, AnArchiveAlteredByHandFailsTheCheckThatCoversIt) {
+TEST_F(AfterARun, AnArchiveAlteredByHandFailsTheCheckThatCoversIt) {
   struct Case {
     const char* alteration;
     std::vector<std::string> failing;
@@ -126,14 +126,16 @@ TEST_F(Verification, AnArchiveAlteredByHandFailsTheCheckThatCoversIt) {
        "AZIENDE: row 1 (ID_Azienda = Azienda_1) differs; 1 closing-year row changed or missing, 0 "
        "rows "
        "added (and 1 more table)"},
-      {"drop table C_DISTINTA_BASE", {"kept tables"}, "C_DISTINTA_BASE: missing"},
+      {"drop table C_DISTINTA_BASE",
+       {"schema", "kept tables"},
+       "table C_DISTINTA_BASE is missing or changed"},
       // An index whose entries no longer match its rows: the archive opens,
       // its integrity check fails.
       {"create index riapri_t on AZIENDE(Partita_Iva collate binary); "
        "pragma writable_schema = on; "
        "update sqlite_master set sql = 'create index riapri_t on AZIENDE(Ragione_Sociale1 "
        "collate binary)' where name = 'riapri_t'",
-       {"integrity"},
+       {"integrity", "schema"},
        "the integrity check says: "},
       {"update ANAG_ART set DescrArt = 'x' where rowid = 2", {"kept tables"}, "ANAG_ART: row 2"},
       {"update MOV_CONT set Totale_Mov_Cont = Totale_Mov_Cont + 1 where rowid = 1",
@@ -164,20 +166,23 @@ TEST_F(Verification, AnArchiveAlteredByHandFailsTheCheckThatCoversIt) {
   }
   // The last alteration's report says what differs and fails.
   ArchiveSql(archive).exec("update ANAG_ART set giacenza4 = giacenza4 + 1 where rowid = 2");
-  archive::Verification v = verify_companies(*context_, {1, 3});
+  Verification v = verify_companies(*context_, {1, 3});
   EXPECT_EQ(v.status(), 1);
   const std::string report = verification_report(v, form_->env().years, {2024, 3, 5, 11, 0, 0});
   EXPECT_NE(report.find("\n  stock           DIFFERS: article "), std::string::npos) << report;
-  EXPECT_NE(report.find("\nResult: some checks fail.\n"), std::string::npos);
+  EXPECT_NE(report.find("\nResult: 1 of 2 companies reopened and verified; company 1 reopened, "
+                        "but its stock check fails.\n"),
+            std::string::npos)
+      << report;
 }
 
-TEST_F(Verification, AnArchiveThatCannotBeOpenedCannotBeChecked) {
+TEST_F(AfterARun, AnArchiveThatCannotBeOpenedCannotBeChecked) {
   std::ofstream(f_.archive(3, 2024), std::ios::binary | std::ios::trunc) << "not an archive";
-  const archive::Verification v = verify_companies(*context_, {1, 3});
+  const Verification v = verify_companies(*context_, {1, 3});
   EXPECT_EQ(v.status(), 2);
   EXPECT_TRUE(v.companies[0].error.empty());
   EXPECT_FALSE(v.companies[1].error.empty());
-  EXPECT_EQ(archive::Verification{}.status(), 2);
+  EXPECT_EQ(Verification{}.status(), 2);
 }
 
 TEST(VerificationInTheRun, AReportThatCannotBeWrittenEndsTheRunWithErrors) {
@@ -198,4 +203,4 @@ TEST(VerificationInTheRun, AReportThatCannotBeWrittenEndsTheRunWithErrors) {
 }
 
 }  // namespace
-}  // namespace riapri::archive
+}  // namespace riapri::verify

@@ -1,4 +1,4 @@
-#include "archive/verification.h"
+#include "verify/verification.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,19 +10,26 @@
 #include <set>
 #include <thread>
 
+#include "accounting/carry_mark.h"
+#include "accounting/open_items.h"
 #include "archive/initialisation.h"
-#include "layout/carry_mark.h"
 #include "layout/installation_layout.h"
+#include "operation/shown_text.h"
 #include "platform/db/connection.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/recordset.h"
 #include "platform/db/text.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/error.h"
+#include "warehouse/opening_stock.h"
 
-namespace riapri::archive {
+namespace riapri::verify {
 
 namespace db = platform::db;
+using archive::emptied_tables;
+using archive::kScheduleTable;
+using archive::reset_counter_names;
+using archive::schedule_kept_from;
 using db::Variant;
 
 namespace {
@@ -102,12 +109,41 @@ std::string upper(std::string s) {
 bool same_name(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
 
 // The difference of a table's rows between the two archives, rows matched by
-// their row number (the new archive began as a byte copy of the old one).
+// their row number (the new archive began as a byte copy of the old one),
+// or by their content where the numbers may have moved.
 struct RowDifference {
   long long changed = 0;  // closing-year rows missing or changed
   long long added = 0;    // rows of the new year not in the closing year
-  std::string first;      // "row N (Column = value)" of the first difference
+  std::string first;      // "row N (Column = value)" of the first difference, or ""
+  bool any() const { return changed > 0 || added > 0; }
 };
+
+// True when the rows of `table` keep their numbers through a VACUUM: its
+// row number is an INTEGER PRIMARY KEY.
+bool rows_keep_numbers(db::Connection& c, const std::string& table) {
+  Rows key(c,
+           "select count(*) as v, max(upper(type) = 'INTEGER') as i from pragma_table_info(?, "
+           "'main') where pk > 0",
+           {Variant(table)});
+  return key.number("v") == 1 && key.number("i") == 1;
+}
+
+// The rows of `table` of one side as a grouped multiset of their values,
+// each value with its type and compared byte for byte.
+std::string row_multiset(const std::string& schema, const std::string& table,
+                         const std::vector<std::string>& columns, const std::string& where) {
+  std::string values;
+  for (const std::string& name : columns) {
+    values += (values.empty() ? "" : ", ") + std::string("typeof(x.") + q(name) + "), cast(x." +
+              q(name) + " as blob)";
+  }
+  std::string group;
+  for (std::size_t i = 1; i <= 2 * columns.size(); ++i) {
+    group += (i > 1 ? ", " : "") + std::to_string(i);
+  }
+  return "select " + values + ", count(*) from " + schema + "." + q(table) + " x where " + where +
+         " group by " + group;
+}
 
 // The columns of `table` in `schema`.
 std::vector<std::string> columns_of(db::Connection& c, const std::string& schema,
@@ -173,6 +209,24 @@ RowDifference compare_rows(db::Connection& c, const std::string& table,
   }
   if (d.changed == 0 && d.added == 0) return d;
 
+  if (!rows_keep_numbers(c, table)) {
+    // A VACUUM may have renumbered the rows: what counts is whether the
+    // same rows are there, as many times each. When they are not, the
+    // differences by row number name the first.
+    std::vector<std::string> compared;
+    for (const std::string& name : old_columns) {
+      if (!left_out.count(upper(name))) compared.push_back(name);
+    }
+    const std::string old_rows =
+        row_multiset(kOld, table, compared, old_filter ? old_filter("x", value) : "1");
+    const std::string new_rows =
+        row_multiset("main", table, compared, new_filter ? new_filter("x", value) : "1");
+    const bool same_rows =
+        count(c, "select count(*) as v from (" + old_rows + " except " + new_rows + ")") == 0 &&
+        count(c, "select count(*) as v from (" + new_rows + " except " + old_rows + ")") == 0;
+    if (same_rows) return RowDifference{};
+  }
+
   // The first differing row, named by its first column.
   const bool in_old = d.changed > 0 && (d.added == 0 || first_changed <= first_added);
   const auto rowid = static_cast<long long>(in_old ? first_changed : first_added);
@@ -189,7 +243,7 @@ RowDifference compare_rows(db::Connection& c, const std::string& table,
 }
 
 std::string describe(const std::string& table, const RowDifference& d) {
-  return table + ": " + d.first + " differs; " +
+  return table + ": " + (d.first.empty() ? "" : operation::shown(d.first) + " differs; ") +
          plural(d.changed, "closing-year row", "closing-year rows") + " changed or missing, " +
          plural(d.added, "row", "rows") + " added";
 }
@@ -202,8 +256,12 @@ std::string kept_entry(const std::string& alias, const std::string& cut) {
   return alias + ".scadenza is null or " + alias + ".scadenza >= " + cut;
 }
 
-const std::set<std::string> kStockColumns = {"GIACENZA1", "GIACENZA2", "GIACENZA3", "GIACENZA4",
-                                             "GIACENZA5"};
+// The stock columns, upper case: the carry-overs rewrite them.
+std::set<std::string> stock_columns() {
+  std::set<std::string> names;
+  for (const char* name : warehouse::kStockColumns) names.insert(upper(name));
+  return names;
+}
 
 // Deposits 1..5 as rows, and the stock field of deposit d.k of article `a`.
 constexpr const char* kDeposits =
@@ -228,6 +286,8 @@ struct Facts {
   long long last_old_item = 0;      // the closing year's last MOV_CONT row number
   long long carried_items = 0;      // MOV_CONT rows added after it
   bool open_items_marked = false;   // the carry-over recorded itself
+  long long marked_items = 0;       // the items its marks record, all told
+  double marked_total = 0;          // and their total
 };
 
 bool has_old(const Facts& f, const std::string& table) { return f.old_tables.count(upper(table)); }
@@ -251,7 +311,7 @@ std::string kept_table_problem(db::Connection& c, const Facts& f, const std::str
     RowDifference d;
     if (table == "ANAG_ART") {
       // The carry-over operations rewrite the stock fields.
-      d = compare_rows(c, table, kStockColumns, nullptr, nullptr, "");
+      d = compare_rows(c, table, stock_columns(), nullptr, nullptr, "");
     } else if (table == "MOV_CONT") {
       // The open items carry-over adds rows after the closing year's.
       d = compare_rows(c, table, {}, nullptr, up_to_row, std::to_string(f.last_old_item));
@@ -330,22 +390,35 @@ Check emptied_tables_check(db::Connection& c, const Facts& f,
   Check check{"emptied tables", true, ""};
   std::vector<std::string> problems;
   for (const std::string& table : emptied_tables()) {
-    if (!has_old(f, table) || !has_new(f, table)) continue;
+    if (!has_old(f, table)) continue;
+    if (!has_new(f, table)) {
+      problems.push_back(table + " is missing");
+      continue;
+    }
     const bool warehouse = same_name(table, "MOV_MAG");
-    const long long left =
-        count(c, "select count(*) as v from main." + q(table) +
-                     (warehouse ? " where TipoMov is null or TipoMov <> 'RIAPERTURA'" : ""));
+    const long long left = count(
+        c,
+        "select count(*) as v from main." + q(table) +
+            (warehouse ? " where TipoMov is null or TipoMov <> ?" : ""),
+        warehouse ? std::vector<Variant>{Variant(std::string(warehouse::kOpeningMovementType))}
+                  : std::vector<Variant>{});
     if (left > 0) {
       problems.push_back(table + " holds " + plural(left, "row", "rows") +
                          (warehouse ? " other than opening movements" : ""));
     }
   }
   for (const std::string& table : document_tables) {
-    if (!has_old(f, table) || !has_new(f, table)) continue;
+    if (!has_old(f, table)) continue;
+    if (!has_new(f, table)) {
+      problems.push_back(table + " is missing");
+      continue;
+    }
     const long long left = count(c, "select count(*) as v from main." + q(table));
     if (left > 0) problems.push_back(table + " holds " + plural(left, "row", "rows"));
   }
-  if (has_old(f, kScheduleTable) && has_new(f, kScheduleTable)) {
+  if (has_old(f, kScheduleTable) && !has_new(f, kScheduleTable)) {
+    problems.push_back(std::string(kScheduleTable) + " is missing");
+  } else if (has_old(f, kScheduleTable)) {
     const std::string cut = "'" + schedule_kept_from(closing_year) + "'";
     const long long early = count(c, std::string("select count(*) as v from main.") +
                                          kScheduleTable + " where scadenza < " + cut);
@@ -366,48 +439,71 @@ Check emptied_tables_check(db::Connection& c, const Facts& f,
   return check;
 }
 
-Check counters(db::Connection& c, const Facts& f) {
-  Check check{"counters", true, ""};
-  if (!has_old(f, "CONTATORI") || !has_new(f, "CONTATORI")) {
-    check.ok = false;
-    check.detail = "CONTATORI is missing";
-    return check;
-  }
-  Rows now(c, "select * from main.CONTATORI order by rowid limit 1");
-  Rows before(c, std::string("select * from ") + kOld + ".CONTATORI order by rowid limit 1");
-  if (now.done() || before.done()) {
-    check.ok = false;
-    check.detail = "CONTATORI has no row";
-    return check;
+// What differs in CONTATORI, row by row in their order. The first row's
+// reset counters must be 0 (the warehouse one may count the opening
+// movements) and its accounting counter the closing year's advanced by the
+// items carried; with `copy_or_reset`, instead, each of its reset counters
+// either the closing year's or 0 and every other value the closing year's.
+// Every other row and value as in the closing year; a Null counter where a
+// number belongs differs.
+std::vector<std::string> counter_problems(db::Connection& c, const Facts& f, bool copy_or_reset) {
+  if (!has_old(f, "CONTATORI") || !has_new(f, "CONTATORI")) return {"CONTATORI is missing"};
+  std::vector<std::string> problems;
+  const long long rows_now = count(c, "select count(*) as v from main.CONTATORI");
+  const long long rows_before =
+      count(c, std::string("select count(*) as v from ") + kOld + ".CONTATORI");
+  if (rows_now == 0 || rows_before == 0) return {"CONTATORI has no row"};
+  if (rows_now != rows_before) {
+    problems.push_back("CONTATORI has " + plural(rows_now, "row", "rows") + ", " +
+                       std::to_string(rows_before) + " in the closing year");
   }
   std::set<std::string> reset;
   for (const auto& name : reset_counter_names()) reset.insert(upper(name));
-  std::vector<std::string> problems;
-  for (const std::string& name : before.columns()) {
-    const std::string u = upper(name);
-    const double value = now.number(name);
-    if (reset.count(u)) {
-      if (u == "PROGR_MOV_MAG") {
-        if (value != 0 && value != static_cast<double>(f.opening_movements)) {
-          problems.push_back(name + " is " + number_text(value) + ", expected 0 or the " +
-                             std::to_string(f.opening_movements) + " opening movements");
+  Rows now(c, "select * from main.CONTATORI order by rowid");
+  Rows before(c, std::string("select * from ") + kOld + ".CONTATORI order by rowid");
+  for (long long row = 1; !now.done() && !before.done(); ++row, now.next(), before.next()) {
+    const std::string where = row == 1 ? "" : " (row " + std::to_string(row) + ")";
+    for (const std::string& name : before.columns()) {
+      const std::string u = upper(name);
+      const Variant value = now[name];
+      const std::string was = before.text(name);
+      if (row == 1 && reset.count(u)) {
+        if (copy_or_reset) {
+          if (value.is_null() ? was != "Null" : value.to_number() != 0 && now.text(name) != was) {
+            problems.push_back(name + " is " + now.text(name) +
+                               ", neither 0 nor the closing year's " + was);
+          }
+        } else if (value.is_null()) {
+          problems.push_back(name + " is Null, expected 0");
+        } else if (u == "PROGR_MOV_MAG") {
+          if (value.to_number() != 0 &&
+              value.to_number() != static_cast<double>(f.opening_movements)) {
+            problems.push_back(name + " is " + number_text(value.to_number()) +
+                               ", expected 0 or the " + std::to_string(f.opening_movements) +
+                               " opening movements");
+          }
+        } else if (value.to_number() != 0) {
+          problems.push_back(name + " is " + number_text(value.to_number()) + ", expected 0");
         }
-      } else if (value != 0) {
-        problems.push_back(name + " is " + number_text(value) + ", expected 0");
+      } else if (row == 1 && u == "PROGR_MOV_CONT" && !copy_or_reset) {
+        const double expected = before.number(name) + static_cast<double>(f.carried_items);
+        if (value.is_null() || value.to_number() != expected) {
+          problems.push_back(name + " is " + now.text(name) + ", expected " +
+                             number_text(expected) + " (the closing year's " + was + " + " +
+                             std::to_string(f.carried_items) + " items carried)");
+        }
+      } else if (now.text(name) != was) {
+        problems.push_back(name + where + " is " + now.text(name) + ", " + was +
+                           " in the closing year");
       }
-    } else if (u == "PROGR_MOV_CONT") {
-      const double expected = before.number(name) + static_cast<double>(f.carried_items);
-      if (value != expected) {
-        problems.push_back(name + " is " + number_text(value) + ", expected " +
-                           number_text(expected) + " (the closing year's " +
-                           number_text(before.number(name)) + " + " +
-                           std::to_string(f.carried_items) + " items carried)");
-      }
-    } else if (now.text(name) != before.text(name)) {
-      problems.push_back(name + " is " + now.text(name) + ", " + before.text(name) +
-                         " in the closing year");
     }
   }
+  return problems;
+}
+
+Check counters(db::Connection& c, const Facts& f) {
+  Check check{"counters", true, ""};
+  const std::vector<std::string> problems = counter_problems(c, f, false);
   if (!problems.empty()) {
     check.ok = false;
     check.detail = problems.front();
@@ -416,6 +512,48 @@ Check counters(db::Connection& c, const Facts& f) {
           " (and " +
           plural(static_cast<long long>(problems.size() - 1), "more counter", "more counters") +
           ")";
+    }
+  }
+  return check;
+}
+
+// What differs in the schema: every table, column, index and trigger of the
+// new-year archive must be the closing year's (the same statement), but
+// for the carry-over marks' table, which the new year may add.
+std::vector<std::string> schema_problems(db::Connection& c) {
+  const std::string mark = upper(accounting::kCarryMarkTable);
+  const auto entries = [&](const std::string& schema) {
+    return "select type, name, tbl_name, sql from " + schema +
+           ".sqlite_master where name not like 'sqlite\\_%' escape '\\' and upper(tbl_name) <> '" +
+           mark + "'";
+  };
+  std::vector<std::string> problems;
+  Rows missing(c, "select type, name from (" + entries(kOld) + " except " + entries("main") +
+                      ") order by name");
+  for (; !missing.done(); missing.next()) {
+    problems.push_back(missing.text("type") + " " + operation::shown(missing.text("name")) +
+                       " is missing or changed");
+  }
+  Rows added(c, "select type, name from (" + entries("main") + " except " + entries(kOld) +
+                    ") order by name");
+  for (; !added.done(); added.next()) {
+    problems.push_back(added.text("type") + " " + operation::shown(added.text("name")) +
+                       " is not in the closing year");
+  }
+  return problems;
+}
+
+Check schema(db::Connection& c) {
+  Check check{"schema", true, ""};
+  const std::vector<std::string> problems = schema_problems(c);
+  if (!problems.empty()) {
+    check.ok = false;
+    check.detail = problems.front();
+    if (problems.size() > 1) {
+      check.detail += " (and " +
+                      plural(static_cast<long long>(problems.size() - 1), "more difference",
+                             "more differences") +
+                      ")";
     }
   }
   return check;
@@ -505,14 +643,32 @@ Check stock(db::Connection& c, const Facts& f) {
   return check;
 }
 
+// The open items of the closing year, or the items carried into the new
+// year, as a grouped multiset of the columns a carried item keeps; numbers
+// compared as numbers, text byte for byte.
+std::string item_multiset(const std::string& from) {
+  std::string values;
+  std::string group;
+  int i = 0;
+  for (const char* name : accounting::kCarriedItemColumns) {
+    const std::string x = "x." + q(name);
+    values += (i ? ", " : "") + std::string("case when typeof(") + x +
+              ") in ('integer', 'real') then round(" + x + ", 6) else cast(" + x + " as blob) end";
+    group += (i ? ", " : "") + std::to_string(i + 1);
+    ++i;
+  }
+  return "select " + values + ", count(*) from " + from + " group by " + group;
+}
+
 Check open_items(db::Connection& c, const Facts& f) {
   Check check{"open items", true, ""};
   if (!has_old(f, "MOV_CONT") || !has_new(f, "MOV_CONT")) {
     check.detail = "no accounting movements";
     return check;
   }
+  const std::string open_condition = accounting::kOpenItemCondition;
   Rows open(c, std::string("select count(*) as n, total(Totale_Mov_Cont) as t from ") + kOld +
-                   ".MOV_CONT where Stato_Partita is null");
+                   ".MOV_CONT where " + open_condition);
   const auto open_count = static_cast<long long>(open.number("n"));
   const double open_total = open.number("t");
   if (f.carried_items == 0 && !f.open_items_marked) {
@@ -522,20 +678,47 @@ Check open_items(db::Connection& c, const Facts& f) {
   }
   Rows carried(c,
                "select count(*) as n, total(Totale_Mov_Cont) as t, "
-               "total(Stato_Partita is null) as still_open from main.MOV_CONT where rowid > ?",
+               "total(" +
+                   open_condition + ") as still_open from main.MOV_CONT where rowid > ?",
                {Variant(f.last_old_item)});
   const double carried_total = carried.number("t");
   const auto still_open = static_cast<long long>(carried.number("still_open"));
-  if (f.carried_items != open_count || std::fabs(carried_total - open_total) > kTolerance) {
-    check.ok = false;
-    check.detail = plural(f.carried_items, "item", "items") + " carried (total " +
-                   amount_text(carried_total) + "), the closing year has " +
-                   plural(open_count, "open item", "open items") + " (total " +
-                   amount_text(open_total) + ")";
+  const std::string closing_items =
+      item_multiset(std::string(kOld) + ".MOV_CONT x where x." + open_condition);
+  const std::string carried_items =
+      item_multiset("main.MOV_CONT x where x.rowid > " + std::to_string(f.last_old_item));
+  const long long not_carried =
+      count(c, "select count(*) as v from (" + closing_items + " except " + carried_items + ")");
+  const long long not_open =
+      count(c, "select count(*) as v from (" + carried_items + " except " + closing_items + ")");
+  std::vector<std::string> problems;
+  if (not_carried > 0 || not_open > 0) {
+    problems.push_back(
+        plural(f.carried_items, "item", "items") + " carried (total " + amount_text(carried_total) +
+        "), the closing year has " + plural(open_count, "open item", "open items") + " (total " +
+        amount_text(open_total) + "); " +
+        plural(not_carried, "closing-year open item is", "closing-year open items are") +
+        " not among them as it was (account, document, date, amount), " +
+        plural(not_open, "carried item is", "carried items are") + " not a closing-year open item");
   } else if (still_open != f.carried_items) {
+    problems.push_back(
+        plural(f.carried_items - still_open, "carried item is", "carried items are") + " not open");
+  }
+  if (!f.open_items_marked) {
+    problems.push_back(std::string(accounting::kCarryMarkTable) +
+                       " records no carry-over of the open items, yet MOV_CONT holds " +
+                       plural(f.carried_items, "item", "items") + " added");
+  } else if (f.marked_items != f.carried_items ||
+             std::fabs(f.marked_total - carried_total) > kTolerance) {
+    problems.push_back(std::string(accounting::kCarryMarkTable) + " records " +
+                       plural(f.marked_items, "item", "items") + " (total " +
+                       amount_text(f.marked_total) + "), MOV_CONT holds " +
+                       plural(f.carried_items, "item", "items") + " carried (total " +
+                       amount_text(carried_total) + ")");
+  }
+  if (!problems.empty()) {
     check.ok = false;
-    check.detail =
-        plural(f.carried_items - still_open, "carried item is", "carried items are") + " not open";
+    for (const auto& p : problems) check.detail += (check.detail.empty() ? "" : "; ") + p;
   } else {
     check.detail =
         plural(f.carried_items, "item", "items") + " carried, total " + amount_text(carried_total);
@@ -556,11 +739,15 @@ Facts gather(db::Connection& c, int new_year) {
     f.carried_items = count(c, "select count(*) as v from main.MOV_CONT where rowid > ?",
                             {Variant(f.last_old_item)});
   }
-  if (has_new(f, layout::kCarryMarkTable)) {
-    f.open_items_marked = count(c,
-                                std::string("select count(*) as v from main.") +
-                                    layout::kCarryMarkTable + " where operazione = ? and anno = ?",
-                                {Variant(layout::kCarryOpenItems), Variant(new_year)}) > 0;
+  if (has_new(f, accounting::kCarryMarkTable)) {
+    Rows marks(c,
+               std::string("select count(*) as n, total(quanti) as items, total(totale) as t "
+                           "from main.") +
+                   accounting::kCarryMarkTable + " where operazione = ? and anno = ?",
+               {Variant(accounting::kCarryOpenItems), Variant(new_year)});
+    f.open_items_marked = marks.number("n") > 0;
+    f.marked_items = static_cast<long long>(marks.number("items"));
+    f.marked_total = marks.number("t");
   }
   return f;
 }
@@ -578,7 +765,7 @@ Check guarded(const char* name, Run&& run) {
 }  // namespace
 
 bool CompanyCheck::holds() const {
-  if (!error.empty()) return false;
+  if (!error.empty() || !not_reopened.empty()) return false;
   for (const auto& c : checks) {
     if (!c.ok) return false;
   }
@@ -595,13 +782,13 @@ int Verification::status() const {
   return status;
 }
 
-std::vector<int> companies_with_both_archives(const operation::Context& context) {
+std::vector<int> companies_with_an_archive(const operation::Context& context) {
   std::vector<int> found;
   const auto& years = context.years();
   for (int n = 1; n <= 10; ++n) {
     const std::string closing = layout::archive_path(context.installation.base, n, years.closing);
     const std::string next = layout::archive_path(context.installation.base, n, years.next());
-    if (!context.fs().dir(closing, platform::fs::kAttrNormal).empty() &&
+    if (!context.fs().dir(closing, platform::fs::kAttrNormal).empty() ||
         !context.fs().dir(next, platform::fs::kAttrNormal).empty()) {
       found.push_back(n);
     }
@@ -611,29 +798,62 @@ std::vector<int> companies_with_both_archives(const operation::Context& context)
 
 namespace {
 
+// Company n's two archives on one read-only connection: the new year's as
+// the main schema, the closing year's attached as kOld.
+class CompanyArchives {
+ public:
+  CompanyArchives(const operation::Context& context, int n, db::Mode mode)
+      : connection(context.paths()) {
+    const auto& years = context.years();
+    const auto& settings = context.settings();
+    const std::string folder = layout::company_folder_name(n);
+    const std::string& base = context.installation.base;
+    // The closing-year archive is opened on its own first, so that its
+    // workgroup and format are checked as for any other open.
+    db::Connection old_year(context.paths());
+    old_year.set_mode(mode);
+    old_year.open(layout::company_connection_string(settings, base, folder, years.closing,
+                                                    context.installation.workgroup_folder));
+    old_year.close();
+    new_year_string = layout::company_connection_string(settings, base, folder, years.next(),
+                                                        context.installation.workgroup_folder);
+    closing_host = context.paths().to_host(layout::archive_path(base, n, years.closing)).string();
+    connection.set_mode(mode);
+    connection.open(new_year_string);
+    connection.attach_read_only(closing_host, kOld);
+  }
+
+  db::Connection connection;
+  std::string new_year_string;
+  std::string closing_host;
+};
+
+std::vector<std::string> not_kept_tables(const std::vector<std::string>& document_tables) {
+  std::vector<std::string> names = {"CONTATORI", upper(kScheduleTable),
+                                    upper(accounting::kCarryMarkTable)};
+  for (const auto& t : emptied_tables()) names.push_back(upper(t));
+  for (const auto& t : document_tables) names.push_back(upper(t));
+  return names;
+}
+
 CompanyCheck verify_company(const operation::Context& context, int n) {
   const auto& years = context.years();
-  const auto& settings = context.settings();
   const std::string folder = layout::company_folder_name(n);
   CompanyCheck result;
   result.company = n;
   result.closing_archive = layout::archive_path(context.installation.base, n, years.closing);
   result.new_archive = layout::archive_path(context.installation.base, n, years.next());
+  const bool has_closing =
+      !context.fs().dir(result.closing_archive, platform::fs::kAttrNormal).empty();
+  const bool has_new = !context.fs().dir(result.new_archive, platform::fs::kAttrNormal).empty();
+  if (!has_closing || !has_new) {
+    result.not_reopened = !has_new ? "it has no new-year archive " + result.new_archive
+                                   : "it has no closing-year archive " + result.closing_archive;
+    return result;
+  }
   try {
-    // The closing-year archive is opened on its own first, so that its
-    // workgroup and format are checked as for any other open.
-    db::Connection old_year(context.paths());
-    old_year.set_mode(platform::db::Mode::Read);
-    old_year.open(layout::company_connection_string(settings, context.installation.base, folder,
-                                                    years.closing,
-                                                    context.installation.workgroup_folder));
-    const std::string new_year =
-        layout::company_connection_string(settings, context.installation.base, folder, years.next(),
-                                          context.installation.workgroup_folder);
-    const std::string old_host = context.paths().to_host(result.closing_archive).string();
-    db::Connection c(context.paths());
-    c.set_mode(platform::db::Mode::Read);
-    c.open(new_year);
+    CompanyArchives archives(context, n, platform::db::Mode::Read);
+    db::Connection& c = archives.connection;
     try {
       Rows company(c, "select Ragione_Sociale1 as v from AZIENDE where ID_Azienda = ?",
                    {Variant(folder)});
@@ -642,21 +862,16 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
       // The name only labels the report.
     }
 
-    c.execute("attach database ? as " + std::string(kOld), {Variant(old_host)});
     const Facts f = gather(c, years.next());
-
-    std::set<std::string> not_kept = {"CONTATORI", upper(kScheduleTable),
-                                      upper(layout::kCarryMarkTable)};
-    for (const auto& t : emptied_tables()) not_kept.insert(upper(t));
     std::vector<std::string> document_tables;
     std::string documents_error;
     try {
-      document_tables = emptied_document_tables(c);
+      document_tables = archive::emptied_document_tables(c);
     } catch (const platform::Error& e) {
       documents_error = e.description();
     }
-    for (const auto& t : document_tables) not_kept.insert(upper(t));
-    KeptTables kept = kept_tables_of(c, f, not_kept);
+    const auto names = not_kept_tables(document_tables);
+    KeptTables kept = kept_tables_of(c, f, std::set<std::string>(names.begin(), names.end()));
     std::atomic<std::size_t> next_table{0};
 
     // A second read-only connection runs the integrity check, then shares the
@@ -668,9 +883,9 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
       try {
         db::Connection c2(context.paths());
         c2.set_mode(platform::db::Mode::Read);
-        c2.open(new_year);
+        c2.open(archives.new_year_string);
         integrity_result = guarded("integrity", [&] { return integrity(c2); });
-        c2.execute("attach database ? as " + std::string(kOld), {Variant(old_host)});
+        c2.attach_read_only(archives.closing_host, kOld);
         compare_kept_tables(c2, f, kept, next_table);
       } catch (const std::exception& e) {
         const auto* pe = dynamic_cast<const platform::Error*>(&e);
@@ -689,6 +904,7 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
     } catch (const std::exception&) {
       // A table whose comparison did not end stays reported as not compared.
     }
+    Check schema_check = guarded("schema", [&] { return schema(c); });
     Check emptied = guarded("emptied tables", [&] {
       if (!documents_error.empty()) {
         return Check{"emptied tables", false,
@@ -703,12 +919,40 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
     const Check integrity_check =
         integrity_result ? *integrity_result
                          : Check{"integrity", false, "cannot be checked: " + second_failure};
-    result.checks = {integrity_check, kept_tables(kept), emptied, counted, stocked, carried};
+    result.checks = {integrity_check, schema_check, kept_tables(kept), emptied, counted,
+                     stocked,         carried};
   } catch (const std::exception& e) {
     const auto* pe = dynamic_cast<const platform::Error*>(&e);
     result.error = pe ? pe->description() : std::string(e.what());
   }
   return result;
+}
+
+// The first row difference of a table the initialisation empties from both
+// what a plain copy holds and what the initialisation leaves: "" when the
+// table is one or the other.
+std::string emptied_table_work(db::Connection& c, const Facts& f, const std::string& table,
+                               int closing_year) {
+  if (!has_new(f, table)) return "";  // a table dropped shows in the schema
+  if (same_name(table, kScheduleTable)) {
+    const std::string cut = "'" + schedule_kept_from(closing_year) + "'";
+    if (!has_old(f, table)) {
+      return count(c, "select count(*) as v from main." + q(table)) > 0
+                 ? table + " holds entries the closing year does not"
+                 : "";
+    }
+    const RowDifference copy = compare_rows(c, table, {}, nullptr, nullptr, "");
+    if (!copy.any()) return "";
+    const RowDifference purged = compare_rows(c, table, {}, kept_entry, nullptr, cut);
+    return purged.any() ? describe(table, purged) : "";
+  }
+  const long long rows = count(c, "select count(*) as v from main." + q(table));
+  if (rows == 0) return "";
+  if (!has_old(f, table)) {
+    return table + " holds " + plural(rows, "row", "rows") + " the closing year does not";
+  }
+  const RowDifference copy = compare_rows(c, table, {}, nullptr, nullptr, "");
+  return copy.any() ? describe(table, copy) : "";
 }
 
 }  // namespace
@@ -720,6 +964,47 @@ Verification verify_companies(const operation::Context& context,
   return v;
 }
 
+std::string new_year_work(const operation::Context& context, int company, bool snapshot) {
+  const auto& years = context.years();
+  CompanyArchives archives(context, company,
+                           snapshot ? platform::db::Mode::Snapshot : platform::db::Mode::Read);
+  db::Connection& c = archives.connection;
+  const Facts f = gather(c, years.next());
+  if (f.open_items_marked) {
+    return std::string(accounting::kCarryMarkTable) + " records a carry-over into " +
+           years.next_text();
+  }
+  if (const auto problems = schema_problems(c); !problems.empty()) return problems.front();
+
+  std::vector<std::string> document_tables;
+  try {
+    document_tables = archive::emptied_document_tables(c);
+  } catch (const platform::Error&) {
+    // Without document types no document table is emptied: each is kept.
+  }
+  const auto names = not_kept_tables(document_tables);
+  const std::set<std::string> not_kept(names.begin(), names.end());
+  for (const std::string& table : f.old_tables) {
+    if (not_kept.count(table)) continue;
+    if (!has_new(f, table)) continue;  // shown by the schema
+    const RowDifference d = compare_rows(c, table, {}, nullptr, nullptr, "");
+    if (d.any()) return describe(table, d);
+  }
+  for (const std::string& table : f.new_tables) {
+    if (!not_kept.count(table) || same_name(table, "CONTATORI") ||
+        same_name(table, accounting::kCarryMarkTable)) {
+      continue;
+    }
+    if (std::string work = emptied_table_work(c, f, table, years.closing); !work.empty()) {
+      return work;
+    }
+  }
+  if (const auto problems = counter_problems(c, f, true); !problems.empty()) {
+    return "CONTATORI: " + problems.front();
+  }
+  return "";
+}
+
 std::string verification_report(const Verification& verification, const layout::Years& years,
                                 const platform::os::LocalDateTime& at) {
   const db::DateTime when = db::date_time_of(at);
@@ -727,17 +1012,29 @@ std::string verification_report(const Verification& verification, const layout::
                     " against the closing year " + years.closing_text() + ", " +
                     db::format_dd_mm_yyyy(when) + " " + db::format_time(when) + "\n";
   if (verification.companies.empty()) {
-    out += "\nNo company has both a closing-year and a new-year archive.\n";
+    out += "\nNo company has an archive for " + years.closing_text() + " or " + years.next_text() +
+           ".\n";
   }
+  long long verified = 0;
+  std::vector<std::string> others;
   for (const auto& company : verification.companies) {
-    out += "\nCompany " + std::to_string(company.company) +
-           (company.name.empty() ? "" : ": " + company.name) + "\n";
-    out += "  closing year    " + company.closing_archive + "\n";
-    out += "  new year        " + company.new_archive + "\n";
-    if (!company.error.empty()) {
-      out += "  cannot be checked: " + company.error + "\n";
+    const std::string number = std::to_string(company.company);
+    out += "\nCompany " + number +
+           (company.name.empty() ? "" : ": " + operation::shown(company.name)) + "\n";
+    out += "  closing year    " + operation::shown(company.closing_archive) + "\n";
+    out += "  new year        " + operation::shown(company.new_archive) + "\n";
+    if (!company.not_reopened.empty()) {
+      out += "  not reopened: " + operation::shown(company.not_reopened) + "\n";
+      others.push_back("company " + number +
+                       " not reopened: " + operation::shown(company.not_reopened));
       continue;
     }
+    if (!company.error.empty()) {
+      out += "  not checked: " + operation::shown(company.error) + "\n";
+      others.push_back("company " + number + " not checked: " + operation::shown(company.error));
+      continue;
+    }
+    std::vector<std::string> failing;
     for (const auto& check : company.checks) {
       std::string label = check.name;
       label.resize(std::max<std::size_t>(label.size(), 16), ' ');
@@ -745,21 +1042,32 @@ std::string verification_report(const Verification& verification, const layout::
         out += "  " + label + "ok" + (check.detail.empty() ? "" : ": " + check.detail) + "\n";
       } else {
         out += "  " + label + "DIFFERS: " + check.detail + "\n";
+        failing.push_back(check.name);
       }
     }
+    if (failing.empty()) {
+      ++verified;
+    } else {
+      std::string names;
+      for (std::size_t i = 0; i < failing.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == failing.size() ? " and " : ", ") + failing[i];
+      }
+      others.push_back("company " + number + " reopened, but its " + names +
+                       (failing.size() == 1 ? " check fails" : " checks fail"));
+    }
   }
-  switch (verification.status()) {
-    case 0:
-      out += "\nResult: every check holds.\n";
-      break;
-    case 1:
-      out += "\nResult: some checks fail.\n";
-      break;
-    default:
-      out += "\nResult: the verification could not run.\n";
-      break;
+  const auto total = static_cast<long long>(verification.companies.size());
+  if (total > 0 && others.empty()) {
+    out += "\nResult: every check holds.\n";
+  } else if (total > 0) {
+    out += "\nResult: " + std::to_string(verified) + " of " +
+           plural(total, "company", "companies") + " reopened and verified";
+    for (const auto& other : others) out += "; " + other;
+    out += ".\n";
+  } else {
+    out += "\nResult: nothing to verify.\n";
   }
   return out;
 }
 
-}  // namespace riapri::archive
+}  // namespace riapri::verify

@@ -1,0 +1,33 @@
+#include "operation/shown_text.h"
+
+namespace riapri::operation {
+
+std::string shown(std::string_view text) {
+  static const char* const kHex = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      // Doubled when the next byte would make it read as an escape.
+      const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+      out += (next == 'r' || next == 'n' || next == 't' || next == 'x' || next == '\\') ? "\\\\"
+                                                                                        : "\\";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace riapri::operation
