@@ -193,6 +193,7 @@ void read_new_year_folder(const operation::Context& context, const Plan& plan, b
   }
   if (!stdfs::is_directory(folder)) {
     company.state = NewYearState::InTheWay;
+    company.state_detail = stdfs::is_symlink(folder) ? "a symbolic link" : "a file";
     return;
   }
   const stdfs::path archive = paths.to_host(company.new_year_folder + kArchiveName);
@@ -275,8 +276,8 @@ std::string workplace_problem(const operation::Context& context) {
   const auto log_status = stdfs::symlink_status(log, ec);
   if (stdfs::exists(log_status) && !stdfs::is_regular_file(log_status)) {
     return layout::log_file(base, context.years()) +
-           " is not a regular file: the run cannot "
-           "append to it";
+           (stdfs::is_symlink(log_status) ? " is a symbolic link" : " is not a regular file") +
+           ": the run never writes through it";
   }
   if (access(root.c_str(), W_OK) != 0) {
     return root.string() + " cannot be written: the safety copy goes there";
@@ -336,7 +337,8 @@ std::string pass_over_line(const CompanyPlan& company, const layout::Years& year
     case PassOver::NewYearHoldsWork:
       return head + "L'ARCHIVIO DEL NUOVO ESERCIZIO CONTIENE GIÀ MOVIMENTI";
     case PassOver::NewYearInTheWay:
-      return head + "LA CARTELLA DEL NUOVO ESERCIZIO NON È UNA CARTELLA";
+      return head + "LA CARTELLA DEL NUOVO ESERCIZIO NON È UNA CARTELLA (" + company.state_detail +
+             ")";
   }
   return "";
 }
@@ -385,14 +387,12 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
     const stdfs::path host = paths.to_host(company.closing_archive);
     company.closing_holder = holder_of(plan, host);
 
-    // An archive in use is read as the run reads it, in one committed state;
-    // a dry run leaves it alone.
-    const bool look = company.closing_holder.empty() || !options.snapshot;
-    if (look) {
-      company.problem = closing_archive_problem(
-          context, company, company.closing_holder.empty() ? mode : db::Mode::Read);
-      count_closing_archive(host, years.closing, options.snapshot && company.closing_holder.empty(),
-                            company);
+    // An archive another program holds is left unread by the plan, the
+    // dry run's as the run's, so that both say the same: the run reads it
+    // only as it copies it, in one committed state.
+    if (company.closing_holder.empty()) {
+      company.problem = closing_archive_problem(context, company, mode);
+      count_closing_archive(host, years.closing, options.snapshot, company);
     } else {
       company.not_counted = "the archive is in use (" + company.closing_holder + ")";
     }
@@ -405,7 +405,8 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
       company.reason = "its new-year archive is in use (" + company.new_year_holder + ")";
     } else if (company.state == NewYearState::InTheWay) {
       company.pass_over = PassOver::NewYearInTheWay;
-      company.reason = "its new-year folder " + company.new_year_folder + " is not a folder";
+      company.reason = "its new-year folder " + company.new_year_folder + " is " +
+                       company.state_detail + ", not a folder: riapri never copies into it";
     } else if (company.state == NewYearState::HoldsWork) {
       company.pass_over = PassOver::NewYearHoldsWork;
       company.reason =
@@ -415,6 +416,18 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
         tree_bytes(paths.to_host(layout::year_folder_source(base, n, years.closing)));
     if (company.reopened()) plan.new_year_bytes += company.closing_folder_bytes;
     plan.companies.push_back(std::move(company));
+  }
+
+  if (plan.found.count() > 0 && plan.reopened().count() == 0) {
+    // Every company passed over: nothing would be reopened, so nothing is
+    // copied either.
+    std::string text = "no company can be reopened";
+    const char* separator = ": ";
+    for (const CompanyPlan& company : plan.companies) {
+      text += separator + ("company " + std::to_string(company.number) + " " + company.reason);
+      separator = "; ";
+    }
+    plan.stops.push_back({StopKind::NothingToReopen, text});
   }
 
   plan.safety_copy_folder = layout::safety_copy_folder(base, context.clock().now());

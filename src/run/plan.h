@@ -74,7 +74,7 @@ struct ArchiveInUse {
 };
 
 // Why a run stops before it changes anything.
-enum class StopKind { Lock, Workplace, NoCompany, Space };
+enum class StopKind { Lock, Workplace, NoCompany, NothingToReopen, Space };
 
 struct Stop {
   StopKind kind;

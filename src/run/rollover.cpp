@@ -137,12 +137,6 @@ void open_new_year(const operation::Context& context, const RolloverOptions& opt
     errors = true;
   }
   const archive::Companies reopened = plan.reopened();
-  if (reopened.count() == 0) {
-    // Every company was passed over: nothing to copy, nothing changed.
-    errors = !write_report(context, plan, {}, failures, result.files, observer) || errors;
-    result.outcome = Outcome::DoneWithErrors;
-    return;
-  }
 
   platform::os::stop_point();
   observer.safety_copy_starts();

@@ -127,7 +127,8 @@ TEST_F(Creation, PathNotFoundSkipsTheCompanySilently) {
   EXPECT_EQ(f.form->progress(), "");
 }
 
-TEST_F(Creation, OtherErrorStopsTheLoopWithAMessage) {
+// One company's failure is reported and the next one is copied all the same.
+TEST_F(Creation, AnotherErrorIsReportedAndTheNextCompanyIsStillCopied) {
   std::ofstream(f.year_folder_new(1)) << "a file where the folder goes";
 
   const NewYearCopies copies = run();
@@ -138,10 +139,25 @@ TEST_F(Creation, OtherErrorStopsTheLoopWithAMessage) {
             std::string::npos);
   EXPECT_EQ(f.shell.messages[0].text.find("Error 76 "), std::string::npos);
   EXPECT_FALSE(copies.created[1]);
-  EXPECT_FALSE(copies.created[3]);
-  EXPECT_FALSE(fs::exists(f.year_folder_new(3)));
-  EXPECT_EQ(f.form->progress(), "CREAZIONE NUOVI ARCHIVI IN CORSO...");
-  EXPECT_EQ(f.shell.pointer, window::Pointer::Hourglass);
+  EXPECT_TRUE(copies.created[3]);
+  EXPECT_TRUE(fs::is_regular_file(f.year_folder_new(3) / "dati.mdb"));
+  EXPECT_EQ(f.form->progress(), "");
+  EXPECT_EQ(f.shell.pointer, window::Pointer::Default);
+}
+
+// The product's lock file, any case, means nothing in a copy: a stale one
+// would make the new archive look in use.
+TEST_F(Creation, LockFilesStayOutOfTheNewYear) {
+  const fs::path closing = f.archive(1, 2023).parent_path();
+  std::ofstream(closing / "DATI.LDB") << "stale";
+  std::ofstream(closing / "altro.ldb") << "stale";
+  std::ofstream(closing / "note.txt") << "kept";
+
+  const NewYearCopies copies = run();
+  EXPECT_TRUE(copies.created[1]);
+  EXPECT_FALSE(fs::exists(f.year_folder_new(1) / "DATI.LDB"));
+  EXPECT_FALSE(fs::exists(f.year_folder_new(1) / "altro.ldb"));
+  EXPECT_EQ(read(f.year_folder_new(1) / "note.txt"), "kept");
 }
 
 }  // namespace

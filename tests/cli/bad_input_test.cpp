@@ -36,12 +36,16 @@ using test::RolloverFixture;
 enum class Work { Run, OpeningStock, OpenItems };
 
 constexpr const char* kGeneral = "ERRORE GENERALE, contattare l'assistenza!";
-constexpr const char* kInit = "in procedure INIZIALIZZAZIONE_FILE of Form frmRiapri";
 constexpr const char* kNotDone = " NON eseguita";
 constexpr const char* kStock = "in procedure CREAZIONE_MOVIMENTI_MAGAZZINO of Form frmRiapri";
 constexpr const char* kItems = "in procedure CREAZIONI_MOVIMENTI_CONTABILI of Form frmRiapri";
 constexpr const char* kRunDone = "APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE";
 constexpr const char* kRunErrors = "APERTURA NUOVO ESERCIZIO CONCLUSA CON ERRORI";
+// A closing-year archive the run cannot use: its company is passed over
+// before any copy, the others reopened.
+constexpr const char* kPassedOver =
+    "non riaperta: l'archivio dell'esercizio 2023 non è utilizzabile (";
+constexpr const char* kNothingToReopen = "no company can be reopened: company 1 ";
 
 std::string bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -209,11 +213,11 @@ TEST(BadInput, BrokenArchiveFiles) {
   const Case cases[] = {
       {"closing archive that is not SQLite", Work::Run,
        [](RolloverFixture& f) { write_file(f.archive(1, 2023), "Standard Jet DB\n not SQLite"); },
-       2, kGeneral},
+       1, kPassedOver},
       {"truncated closing archive", Work::Run,
-       [](RolloverFixture& f) { fs::resize_file(f.archive(1, 2023), 3000); }, 2, kGeneral},
+       [](RolloverFixture& f) { fs::resize_file(f.archive(1, 2023), 3000); }, 1, kPassedOver},
       {"empty closing archive", Work::Run,
-       [](RolloverFixture& f) { fs::resize_file(f.archive(3, 2023), 0); }, 2, kGeneral},
+       [](RolloverFixture& f) { fs::resize_file(f.archive(3, 2023), 0); }, 1, kPassedOver},
       {"new archive that is not SQLite, opening stock", Work::OpeningStock,
        [](RolloverFixture& f) { write_file(f.archive(1, 2024), "garbage"); }, 1, kStock},
       {"truncated new archive, open items", Work::OpenItems,
@@ -226,9 +230,9 @@ TEST(BadInput, BrokenArchiveFiles) {
 
 TEST(BadInput, MissingTables) {
   const Case cases[] = {
-      {"no AZIENDE", Work::Run, sql(1, 2023, "drop table AZIENDE"), 2, kGeneral},
-      {"no CAUSALI", Work::Run, sql(1, 2023, "drop table CAUSALI"), 1, kInit},
-      {"no CONTATORI", Work::Run, sql(3, 2023, "drop table CONTATORI"), 1, kInit},
+      {"no AZIENDE", Work::Run, sql(1, 2023, "drop table AZIENDE"), 1, kPassedOver},
+      {"no CAUSALI", Work::Run, sql(1, 2023, "drop table CAUSALI"), 1, kPassedOver},
+      {"no CONTATORI", Work::Run, sql(3, 2023, "drop table CONTATORI"), 1, kPassedOver},
       {"no MOV_MAG is passed over", Work::Run, sql(1, 2023, "drop table MOV_MAG"), 0, kRunDone},
       {"no system table", Work::Run,
        [](RolloverFixture& f) { ArchiveSql(system_db(f)).exec("drop table system"); }, 2, kGeneral},
@@ -259,15 +263,15 @@ TEST(BadInput, NullValues) {
   }
   const Case cases[] = {
       {"Null company name", Work::Run, sql(1, 2023, "update AZIENDE set Ragione_Sociale1 = NULL"),
-       2, kGeneral},
-      {"Null company key", Work::Run, sql(3, 2023, "update AZIENDE set ID_Azienda = NULL"), 2,
-       kGeneral},
+       1, kPassedOver},
+      {"Null company key", Work::Run, sql(3, 2023, "update AZIENDE set ID_Azienda = NULL"), 1,
+       kPassedOver},
       {"Null document table names", Work::Run,
        sql(1, 2023, "update CAUSALI set Nome_Tabella_Archiviazione_dati_documento = NULL"), 0,
        kRunDone},
       {"Null activation flags: no active type", Work::Run,
        sql(1, 2023, "update CAUSALI set Attivazione_causale = NULL, Tipo_Causale = NULL"), 1,
-       kInit},
+       kPassedOver},
       {"Null counters", Work::Run, sql(1, 2023, "update CONTATORI set " + counters), 0, kRunDone},
       {"Null due dates", Work::Run, sql(1, 2023, "update SCADENZIARIO set scadenza = NULL"), 0,
        kRunDone},
@@ -319,7 +323,7 @@ TEST(BadInput, HostileTexts) {
            "insert into CAUSALI(Tipo_Causale, Nome_Tabella_Archiviazione_dati_documento, "
            "Attivazione_causale) values ('X1', 'FATTURE'' ; delete from ANAG_ART; --', -1),"
            " ('X2', 'BOLLE\"] ; drop table MOV_CONT', -1), ('X3', 'DOC UMENTI', -1)"),
-       1, "Invalid document table name"},
+       1, "(the document types of causali cannot be read (invalid document table name"},
       {"document table naming another table", Work::Run,
        sql(1, 2023,
            "insert into CAUSALI(Tipo_Causale, Nome_Tabella_Archiviazione_dati_documento, "
@@ -343,7 +347,7 @@ TEST(BadInput, HostileTexts) {
   };
   for (const Case& c : cases) check(c);
 
-  // Nothing but the document tables went away in the new archive.
+  // A document table name that is not a plain name never becomes SQL.
   RolloverFixture f;
   sql(1, 2023,
       "insert into CAUSALI(Tipo_Causale, Nome_Tabella_Archiviazione_dati_documento, "
@@ -351,7 +355,9 @@ TEST(BadInput, HostileTexts) {
   const long long articles = ArchiveSql(f.archive(1, 2023)).count("ANAG_ART");
   auto& form = f.load();
   window::run_rollover(form, f.shell);
-  EXPECT_EQ(ArchiveSql(f.archive(1, 2024)).count("ANAG_ART"), articles);
+  // The company is passed over before any copy; its archive is as it was.
+  EXPECT_FALSE(fs::exists(f.archive(1, 2024)));
+  EXPECT_EQ(ArchiveSql(f.archive(1, 2023)).count("ANAG_ART"), articles);
 }
 
 TEST(BadInput, SystemDatabaseAndWorkgroupFiles) {
@@ -365,10 +371,12 @@ TEST(BadInput, SystemDatabaseAndWorkgroupFiles) {
        2, kGeneral},
       {"system workgroup file missing", Work::Run,
        [](RolloverFixture& f) { fs::remove(system_mdw(f)); }, 2, kGeneral},
+      // No company's archive can be opened: the run stops before any copy.
       {"company workgroup file missing", Work::Run,
-       [](RolloverFixture& f) { fs::remove(company_mdw(f)); }, 2, kGeneral},
+       [](RolloverFixture& f) { fs::remove(company_mdw(f)); }, 2, kNothingToReopen},
       {"company workgroup file corrupt", Work::Run,
-       [](RolloverFixture& f) { write_file(company_mdw(f), "not a workgroup"); }, 2, kGeneral},
+       [](RolloverFixture& f) { write_file(company_mdw(f), "not a workgroup"); }, 2,
+       kNothingToReopen},
       {"workgroup refusing the password", Work::Run,
        [](RolloverFixture& f) { f.settings.jet_password = "another-password"; }, 2, kGeneral},
       {"company workgroup missing, operation", Work::OpeningStock,

@@ -49,7 +49,10 @@ no_temporaries() {
   [ -z "$left" ] || fail "$2: temporaries left: $left"
 }
 
-# --- a data folder on a small file system that fills up during a copy
+# --- a data folder on a small file system without room for the copies: the
+# run stops before it copies anything, as the dry run says it would. (A copy
+# that fails on a full disk midway is left to the unit tests, which inject
+# the failure.)
 if mkdir -p "$work/probe" && mount -t tmpfs -o size=1m tmpfs "$work/probe" 2>/dev/null; then
   mounts+=("$work/probe")
   install_kb=$(($(du -sk "$tpl" | cut -f1) + 64))
@@ -59,33 +62,20 @@ if mkdir -p "$work/probe" && mount -t tmpfs -o size=1m tmpfs "$work/probe" 2>/de
   # copy and half of the first new-year archive.
   for case_ in "safety copy|$((install_kb + data_kb / 2))" \
     "new-year creation|$((install_kb + data_kb + archive_kb / 2))"; do
-    what="full disk during the ${case_%|*}"
+    what="no room for the ${case_%|*}"
     m="$work/small-${#mounts[@]}"
     mkdir -p "$m"
     mount -t tmpfs -o "size=${case_#*|}k" tmpfs "$m"
     mounts+=("$m")
     cp -a "$tpl/." "$m/"
-    riapri_on "$m" "$([ "${case_%|*}" = "safety copy" ] && echo 2 || echo 1)" run --yes
+    riapri_on "$m" 2 run --dry-run
+    said "the run would stop: not enough free space for the copies: " "$what, dry run"
+    riapri_on "$m" 2 run --yes
+    said "riapri run: the run stopped: not enough free space for the copies: " "$what"
     closing_unchanged "$m" "$what"
     no_temporaries "$m" "$what"
-    if [ "${case_%|*}" = "safety copy" ]; then
-      said "in procedure COPIO_CARTELLA of Form frmRiapri" "$what"
-      said "Copia di salvataggio non riuscita: nessun archivio è stato modificato." "$what"
-      [ -z "$(find "$m/$rel/dati/esercizi" -path "*/$new*")" ] || fail "$what: new year created"
-    else
-      said "in procedure CREO_NUOVO_ANNO of Form frmRiapri" "$what"
-      said "NON eseguita" "$what"
-      for n in 1 3; do
-        a=$(archive "$m" "$n" "$new")
-        [ ! -e "$a" ] || cmp -s "$a" "$(archive "$tpl" "$n" "$closing")" ||
-          fail "$what: partial new-year archive of company $n"
-      done
-    fi
-    # What the safety copy holds is whole.
-    while IFS= read -r -d '' f; do
-      src="$m/$rel/dati/${f#"$m/$rel"/Copia_dati_*/}"
-      cmp -s "$f" "$src" || fail "$what: partial file in the safety copy: $f"
-    done < <(find "$m/$rel" -path '*/Copia_dati_*' -type f -name '*.md?' -print0)
+    [ -z "$(find "$m/$rel" -maxdepth 1 -name 'Copia_dati_*')" ] || fail "$what: a safety copy was made"
+    [ -z "$(find "$m/$rel/dati/esercizi" -path "*/$new*")" ] || fail "$what: new year created"
   done
 else
   echo "no tmpfs mount here (not root?): full-disk cases left to the unit tests"
@@ -156,9 +146,13 @@ for spoil in "not SQLite|printf 'Standard Jet DB'" "truncated|truncate -s 2048" 
   a=$(archive "$c" 3 "$closing")
   if [ "${spoil%|*}" = "not SQLite" ]; then printf 'Standard Jet DB' >"$a"; else ${spoil#*|} "$a"; fi
   cp "$a" "$work/spoilt.mdb"
-  riapri_on "$c" 2 run --yes
-  said "ERRORE GENERALE, contattare l'assistenza!" "$what"
-  said "riapri run: Error 3343" "$what"
+  # Passed over before any copy; company 1 is reopened all the same.
+  riapri_on "$c" 1 run --yes
+  said "azienda n. 3 non riaperta: l'archivio dell'esercizio $closing non è utilizzabile (" "$what"
+  said "NON eseguita" "$what"
+  [ ! -e "$(archive "$c" 3 "$new")" ] || fail "$what: company 3 was copied into the new year"
+  [ "$(sqlite3 "$(archive "$c" 1 "$new")" 'select Progr_Fatture from CONTATORI')" = 0 ] ||
+    fail "$what: company 1 was not reopened"
   cmp -s "$a" "$work/spoilt.mdb" || fail "$what: the archive was changed"
   cmp -s "$(archive "$tpl" 1 "$closing")" "$(archive "$c" 1 "$closing")" ||
     fail "$what: company 1's archive changed"

@@ -44,7 +44,9 @@ expect_line() { grep -qF -- "$3" <(tr -d '\r' <"$2") || fail "$1: no line '$3' i
 final_errors="APERTURA NUOVO ESERCIZIO CONCLUSA CON ERRORI"
 in_use() { echo "in use"; }
 
-# --- archives another program holds (error 70, through CREO_NUOVO_ANNO)
+# --- archives another program holds: the plan finds them and the run passes
+# their company over before any copy (or, for a holder that keeps the
+# archive locked, stops at the safety copy).
 # Fault: the fresh copy was renamed over an archive in use; its journal was
 # played into the copy or its commit failed, and the run said done.
 for holder in immediate spilled; do
@@ -57,8 +59,8 @@ for holder in immediate spilled; do
   run "$c" >"$work/out" 2>"$work/err" || status=$?
   if [ "$holder" = immediate ]; then
     expect_status "$what" "$status" 1
-    expect_line "$what" "$work/out" "Error 70 (Permission denied: 'c:\\${rel//\//\\}\\dati\\Esercizi\\Azienda_3\\$new\\dati.mdb' is in use"
-    expect_line "$what" "$work/out" "in procedure CREO_NUOVO_ANNO of Form frmRiapri"
+    expect_line "$what" "$work/out" "azienda n. 3 non riaperta: l'archivio del nuovo esercizio è in uso (locked by process "
+    expect_line "$what" "$work/out" "Riapertura nuovo esercizio per L'azienda: Ditta dell'Òrto & Figli S.r.l. n° 1 eseguita"
     expect_line "$what" "$work/out" "$final_errors"
   else
     # A writer with changes spilled into the file holds it exclusively: no
@@ -92,7 +94,7 @@ printf '%-32s%-32s' PC-CASSA Mario | tr ' ' '\0' >"${a%/*}/DATI.LDB"
 status=0
 run "$c" >"$work/out" 2>"$work/err" || status=$?
 expect_status "$what" "$status" 1
-expect_line "$what" "$work/out" "opened in the product by Mario on PC-CASSA)) in procedure CREO_NUOVO_ANNO"
+expect_line "$what" "$work/out" "azienda n. 3 non riaperta: l'archivio del nuovo esercizio è in uso (opened in the product by mario on pc-cassa)"
 [ "$(q "$a" 'select count(*) from MOV_MAG')" = 0 ] || fail "$what: the archive was replaced"
 check_installation "$c" "$what"
 

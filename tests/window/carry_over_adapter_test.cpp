@@ -197,8 +197,11 @@ TEST(CarryOverAdapter, OpenItemsShowEachRefusedItemThenTickTheStep) {
   expect_failure_box(f.shell.messages[1],
                      "Error 94 (Invalid use of Null) in procedure GENERO_MOVIMENTO_CONTABILE of "
                      "Form frmRiapri");
+  // The failure's box is an event line too.
   EXPECT_EQ(f.form().events().lines(),
             (std::vector<std::string>{"sto creando i movimenti contabili...",
+                                      "error 94 (invalid use of null) in procedure "
+                                      "genero_movimento_contabile of form frmriapri",
                                       "ripristino movimento contabili completati..."}));
   EXPECT_EQ(f.form().chkCreazioneMovimContabili.value, 1);
   EXPECT_EQ(f.shell.events_processed, 3);
