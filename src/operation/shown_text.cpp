@@ -6,14 +6,9 @@ std::string shown(std::string_view text) {
   static const char* const kHex = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\\') {
-      // Doubled when the next byte would make it read as an escape.
-      const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-      out += (next == 'r' || next == 'n' || next == 't' || next == 'x' || next == '\\') ? "\\\\"
-                                                                                        : "\\";
-    } else if (c == '\r') {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\r') {
       out += "\\r";
     } else if (c == '\n') {
       out += "\\n";

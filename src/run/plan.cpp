@@ -262,6 +262,9 @@ std::string workplace_problem(const operation::Context& context) {
   const auto& paths = context.paths();
   const stdfs::path data = paths.to_host(layout::data_folder(base));
   const stdfs::path root = data.parent_path();
+  std::error_code missing;
+  // Without a data folder there is no company to find: that stop says it.
+  if (!stdfs::is_directory(data, missing)) return "";
   struct statvfs vfs {};
   if (statvfs(root.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0) {
     return "the installation's file system is mounted read-only";

@@ -268,10 +268,32 @@ constexpr const char* kDeposits =
     "(select 1 as k union all select 2 union all select 3 union all select 4 union all "
     "select 5) d";
 std::string stock_of(const std::string& a) {
-  return "coalesce(case d.k when 1 then " + a + ".Giacenza1 when 2 then " + a +
-         ".giacenza2 when 3 then " + a + ".giacenza3 when 4 then " + a + ".giacenza4 else " + a +
-         ".giacenza5 end, 0)";
+  std::string value = "coalesce(case d.k";
+  int k = 0;
+  for (const char* column : warehouse::kStockColumns) {
+    value += " when " + std::to_string(++k) + " then " + a + "." + q(column);
+  }
+  return value + " end, 0)";
 }
+
+// The deposits the opening stock carries as rows: k, the deposit's number
+// among the stock columns, and its code.
+std::string opening_deposits() {
+  std::string rows;
+  for (const auto& deposit : warehouse::kOpeningDeposits) {
+    int k = 0;
+    for (const char* column : warehouse::kStockColumns) {
+      ++k;
+      if (std::string_view(column) == deposit.stock_column) break;
+    }
+    rows += std::string(rows.empty() ? "select " : " union all select ") + std::to_string(k) +
+            " as k, '" + deposit.code + "' as dep";
+  }
+  return "(" + rows + ") d";
+}
+
+// The opening movement type as an SQL literal (a constant of ours).
+std::string opening_type() { return "'" + std::string(warehouse::kOpeningMovementType) + "'"; }
 
 std::string deposit_text(double k) {
   std::string text = "0";
@@ -585,10 +607,11 @@ Check stock(db::Connection& c, const Facts& f) {
     // The opening movements carry deposits 01 and 02 of every article.
     Rows opened(
         c, "select a.CodArt as art, d.k as k, " + stock_of("a") +
-               " as closing, coalesce(m.q, 0) as opened from " + kOld +
-               ".ANAG_ART a cross join (select 1 as k union all select 2) d left join (select "
-               "CodArt, Dep, sum(Qta) as q from main.MOV_MAG where TipoMov = 'RIAPERTURA' group "
-               "by CodArt, Dep) m on m.CodArt = a.CodArt and m.Dep = '0' || d.k where abs(" +
+               " as closing, coalesce(m.q, 0) as opened from " + kOld + ".ANAG_ART a cross join " +
+               opening_deposits() +
+               " left join (select CodArt, Dep, sum(Qta) as q from main.MOV_MAG where TipoMov = " +
+               opening_type() +
+               " group by CodArt, Dep) m on m.CodArt = a.CodArt and m.Dep = d.dep where abs(" +
                stock_of("a") + " - coalesce(m.q, 0)) > " + number_text(kTolerance / 5) +
                " order by a.rowid, d.k limit 1");
     if (!opened.done()) {
@@ -600,10 +623,14 @@ Check stock(db::Connection& c, const Facts& f) {
       return check;
     }
     const double all_opened =
-        scalar(c, "select total(Qta) as v from main.MOV_MAG where TipoMov = 'RIAPERTURA'");
-    const double all_closing = scalar(c, std::string("select total(coalesce(Giacenza1, 0) + "
-                                                     "coalesce(giacenza2, 0)) as v from ") +
-                                             kOld + ".ANAG_ART");
+        scalar(c, "select total(Qta) as v from main.MOV_MAG where TipoMov = " + opening_type());
+    std::string opening_stock;
+    for (const auto& deposit : warehouse::kOpeningDeposits) {
+      opening_stock += (opening_stock.empty() ? "" : " + ") + std::string("coalesce(") +
+                       q(deposit.stock_column) + ", 0)";
+    }
+    const double all_closing =
+        scalar(c, "select total(" + opening_stock + ") as v from " + kOld + ".ANAG_ART");
     if (std::fabs(all_opened - all_closing) > kTolerance) {
       check.ok = false;
       check.detail = "the opening movements add up to " + number_text(all_opened) +
@@ -732,7 +759,7 @@ Facts gather(db::Connection& c, int new_year) {
   f.new_tables = table_names(c, "main");
   if (has_new(f, "MOV_MAG")) {
     f.opening_movements =
-        count(c, "select count(*) as v from main.MOV_MAG where TipoMov = 'RIAPERTURA'");
+        count(c, "select count(*) as v from main.MOV_MAG where TipoMov = " + opening_type());
   }
   if (has_old(f, "MOV_CONT") && has_new(f, "MOV_CONT")) {
     f.last_old_item = count(c, std::string("select max(rowid) as v from ") + kOld + ".MOV_CONT");

@@ -46,11 +46,12 @@ sqlite3 "$(archive 3 "$new")" 'drop table ANAG_ART; drop table MOV_CONT'
 riapri 2 opening-stock --company 3
 riapri 2 open-items --company 3
 riapri 2 stock-recompute --company 3
-sqlite3 "$(archive 1 "$closing")" 'drop table CONTATORI'
+sqlite3 "$(archive 1 "$closing")" 'alter table CONTATORI drop column Progr_20'
 rm -rf "$base/dati/esercizi/Azienda_1/$new" "$base/dati/esercizi/Azienda_3/$new"
 riapri 1 run --yes
+# Company 3 passed over before any copy, company 1's initialisation fails.
 sqlite3 "$(archive 3 "$closing")" 'drop table AZIENDE'
-riapri 2 run --yes
+riapri 1 run --yes
 printf 'not an archive' >"$(archive 1 "$new")"
 riapri 2 open-items --company 1
 RIAPRI_JET_PASSWORD="$password-x" riapri 2 run --yes
