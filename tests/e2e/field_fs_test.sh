@@ -60,7 +60,8 @@ ln -s "$work/outside2" "$base/dati/esercizi/Azienda_1/$new"
 run
 expect_status "year folder as a link" 1
 expect_line "year folder as a link" "$out" "symbolic link"
-expect_line "year folder as a link" "$out" "in procedure CREO_NUOVO_ANNO of Form frmRiapri"
+# Passed over before any copy, as the dry run says.
+expect_line "year folder as a link" "$out" "azienda n. 1 non riaperta: la cartella del nuovo esercizio non è una cartella (a symbolic link)"
 cmp -s "$work/outside2/dati.mdb" "$work/victim.mdb" || fail "year folder as a link: archive outside changed"
 [ "$(ls -A "$work/outside2")" = dati.mdb ] || fail "year folder as a link: written outside"
 closing_unchanged "year folder as a link"
