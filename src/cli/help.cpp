@@ -5,6 +5,14 @@
 
 namespace riapri::cli {
 
+using session::Command;
+using session::command_info;
+using session::commands;
+using session::find_option;
+using session::OptionInfo;
+using session::options;
+using session::version_line;
+
 namespace {
 
 constexpr std::string_view kWhat =
