@@ -20,7 +20,9 @@ const OptionInfo kOptions[] = {
      "where the data folder is: this machine (default) or the server "
      "named by the product's system database"},
     {"--arvex", "", "work in the product's own Arvex folder"},
-    {"--closing-year", "N", "the year being closed (default: the settings' closing_year, else the year before today's); the new year follows it"},
+    {"--closing-year", "N",
+     "the year being closed (default: the settings' closing_year, else the year before today's); "
+     "the new year follows it"},
     {"--config", "FILE", "settings file read after the default one"},
     {"--yes", "", "answer Yes to the confirmation (without it: asked on a terminal, else No)"},
     {"--dry-run", "", "change nothing: print what the run would do and whether it could go ahead"},

@@ -13,9 +13,9 @@ namespace riapri::session {
 struct DateGate {
   enum class Today { Within, Before, After };
   Today today = Today::Within;
-  std::string date;           // today, dd/mm/yyyy
-  int new_year = 0;           // the new year of the years in use
-  int current_year = 0;       // today's year
+  std::string date;      // today, dd/mm/yyyy
+  int new_year = 0;      // the new year of the years in use
+  int current_year = 0;  // today's year
   bool open() const { return today == Today::Within; }
 
   // "" when open. Before the new year: from which day it can be opened;

@@ -13,7 +13,8 @@ Options options_of(const CommandLine& line) {
   Options options;
   options.config = line.config;
   options.drives = line.drives;
-  if (line.source) options.source = *line.source == 1 ? layout::Source::Server : layout::Source::Local;
+  if (line.source)
+    options.source = *line.source == 1 ? layout::Source::Server : layout::Source::Local;
   options.arvex = line.arvex;
   options.closing_year = line.closing_year;
   return options;

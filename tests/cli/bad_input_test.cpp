@@ -31,10 +31,10 @@ namespace riapri::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ArchiveSql;
-using test::RolloverFixture;
 using session::kExitErrors;
 using session::kExitStopped;
+using test::ArchiveSql;
+using test::RolloverFixture;
 
 enum class Work { Run, OpeningStock, OpenItems };
 
