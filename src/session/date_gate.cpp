@@ -23,13 +23,13 @@ std::string DateGate::advice() const {
     case Today::Within:
       return {};
     case Today::Before:
-      return "today (" + date + ") lies before the new year " + year +
+      return "today (" + date + ") lies outside the new year " + year +
              ": the rollover runs only within that year; " + year + " can be opened from 01/01/" +
              year;
     case Today::After:
       break;
   }
-  return "today (" + date + ") lies after the new year " + year +
+  return "today (" + date + ") lies outside the new year " + year +
          ": the rollover runs only within that year; to open " + std::to_string(current_year) +
          " use --closing-year " + std::to_string(current_year - 1);
 }

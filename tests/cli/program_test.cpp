@@ -181,13 +181,13 @@ TEST_F(Program, DateGateAdviceFitsTheDate) {
   f.clock.set({2026, 12, 13, 9, 0, 0});
   EXPECT_EQ(run({"run", "--yes", "--closing-year", "2023"}), 2);
   EXPECT_EQ(err.str(),
-            "riapri run: today (13/12/2026) lies after the new year 2024: the rollover runs "
+            "riapri run: today (13/12/2026) lies outside the new year 2024: the rollover runs "
             "only within that year; to open 2026 use --closing-year 2025\n");
   // Before it: from which day it can be opened.
   f.clock.set({2025, 12, 30, 9, 0, 0});
   EXPECT_EQ(run({"run", "--yes", "--closing-year", "2025"}), 2);
   EXPECT_EQ(err.str(),
-            "riapri run: today (30/12/2025) lies before the new year 2026: the rollover runs "
+            "riapri run: today (30/12/2025) lies outside the new year 2026: the rollover runs "
             "only within that year; 2026 can be opened from 01/01/2026\n");
 }
 

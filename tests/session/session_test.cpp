@@ -104,13 +104,13 @@ TEST(DateGate, OpenOnlyWithinTheNewYearAndAdviceFitsTheSide) {
   } cases[] = {
       {{2025, 12, 30, 10, 0, 0},
        DateGate::Today::Before,
-       "today (30/12/2025) lies before the new year 2026: the rollover runs only within that "
+       "today (30/12/2025) lies outside the new year 2026: the rollover runs only within that "
        "year; 2026 can be opened from 01/01/2026"},
       {{2026, 1, 1, 0, 0, 0}, DateGate::Today::Within, ""},
       {{2026, 12, 31, 23, 59, 59}, DateGate::Today::Within, ""},
       {{2027, 1, 1, 0, 0, 0},
        DateGate::Today::After,
-       "today (01/01/2027) lies after the new year 2026: the rollover runs only within that "
+       "today (01/01/2027) lies outside the new year 2026: the rollover runs only within that "
        "year; to open 2027 use --closing-year 2026"},
   };
   for (const auto& c : cases) {
