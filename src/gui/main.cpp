@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "gui/window_main.h"
+#include "platform/os/translation.h"
 #include "session/command_line.h"
 #include "session/exit_status.h"
 
 int main(int argc, char** argv) {
   namespace session = riapri::session;
+  riapri::platform::os::init_translation();
   const std::vector<std::string> args(argv + 1, argv + argc);
   session::CommandLine line;
   try {
