@@ -11,7 +11,6 @@
 
 #include <QPushButton>
 #include <QTest>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -46,8 +45,7 @@ struct Beside {
   // `command` with the installation's options; its closing year unless
   // `closing` is given.
   std::vector<std::string> args(std::vector<std::string> command, int closing = 0) const {
-    const char* bin = std::getenv("RIAPRI_BIN_DIR");
-    command.insert(command.begin(), (fs::path(bin ? bin : ".") / "src" / "riapri").string());
+    command.insert(command.begin(), RIAPRI_PROGRAM);
     command.insert(command.end(),
                    {"--drive", "C=" + installation.drive_c().string(), "--config", config.string(),
                     "--closing-year",
