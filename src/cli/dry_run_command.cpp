@@ -2,13 +2,8 @@
 
 #include <cstdio>
 
-#include "cli/exit_status.h"
-#include "cli/installation_check.h"
-#include "cli/program.h"
 #include "operation/shown_text.h"
-#include "run/plan.h"
-#include "window/form_observer.h"
-#include "window/rollover_adapter.h"
+#include "session/exit_status.h"
 
 namespace riapri::cli {
 
@@ -23,12 +18,12 @@ std::string bytes_text(std::uint64_t bytes) {
   return b;
 }
 
-void print_company(const window::Form& form, const run::CompanyPlan& c, std::ostream& out) {
+void print_company(const session::Session& session, const run::CompanyPlan& c, std::ostream& out) {
   out << "company " << c.number << ": " << (c.name.empty() ? "(no name)" : shown(c.name)) << "\n";
-  out << "  closing-year archive: " << shown(host_text(form, c.closing_archive));
+  out << "  closing-year archive: " << shown(session.host_text(c.closing_archive));
   if (!c.closing_holder.empty()) out << " (in use: " << c.closing_holder << ")";
   out << "\n";
-  out << "  new-year folder: " << shown(host_text(form, c.new_year_folder)) << ": "
+  out << "  new-year folder: " << shown(session.host_text(c.new_year_folder)) << ": "
       << run::new_year_state_text(c.state);
   if (!c.state_detail.empty()) out << " (" << shown(c.state_detail) << ")";
   if (!c.new_year_holder.empty()) out << " (" << c.new_year_holder << ")";
@@ -55,16 +50,14 @@ void print_company(const window::Form& form, const run::CompanyPlan& c, std::ost
 
 }  // namespace
 
-int dry_run(window::Form& form, window::Shell& shell, const std::string& date_gate,
+int dry_run(const session::Session& session, const run::Plan& plan, const std::string& date_gate,
             std::ostream& out) {
-  window::FormObserver<> observer(form, shell);
-  const run::Plan plan = run::plan_rollover(form.context(), observer);
-  const auto& years = form.env().years;
+  const auto& years = session.years();
   out << "dry run: closing year " << years.closing_text() << ", new year " << years.next_text()
       << "; nothing is changed\n";
   out << "companies found: " << plan.companies.size() << "\n";
-  for (const auto& c : plan.companies) print_company(form, c, out);
-  out << "safety copy: " << shown(host_text(form, plan.safety_copy_folder)) << ", "
+  for (const auto& c : plan.companies) print_company(session, c, out);
+  out << "safety copy: " << shown(session.host_text(plan.safety_copy_folder)) << ", "
       << bytes_text(plan.safety_copy_bytes) << "\n";
   out << "new-year folders to copy: " << bytes_text(plan.new_year_bytes) << "\n";
   out << "free space there: "
@@ -82,7 +75,7 @@ int dry_run(window::Form& form, window::Shell& shell, const std::string& date_ga
     out << "the run would stop: ";
     for (std::size_t i = 0; i < stops.size(); ++i) out << (i ? "; " : "") << shown(stops[i]);
     out << std::endl;
-    return kExitStopped;
+    return session::kExitStopped;
   }
   if (plan.ends_with_errors()) {
     out << "the run could go ahead, but would end with errors:";
@@ -97,10 +90,10 @@ int dry_run(window::Form& form, window::Shell& shell, const std::string& date_ga
       separator = "; ";
     }
     out << std::endl;
-    return kExitErrors;
+    return session::kExitErrors;
   }
   out << "the run could go ahead" << std::endl;
-  return kExitDone;
+  return session::kExitDone;
 }
 
 }  // namespace riapri::cli

@@ -6,13 +6,11 @@
 
 #include "layout/installation_layout.h"
 #include "verify/verification.h"
-#include "window/rollover_adapter.h"
 
 namespace riapri::cli {
 
-int verify(const window::Form& form, std::optional<int> company, std::ostream& out,
+int verify(const operation::Context& context, std::optional<int> company, std::ostream& out,
            std::ostream& err) {
-  const operation::Context context = form.context();
   std::vector<int> companies = verify::companies_with_an_archive(context);
   if (company) {
     const bool found = std::find(companies.begin(), companies.end(), *company) != companies.end();
@@ -20,16 +18,17 @@ int verify(const window::Form& form, std::optional<int> company, std::ostream& o
     if (found) companies.push_back(*company);
   }
   if (companies.empty()) {
-    const auto& years = form.env().years;
+    const auto& years = context.years();
     err << "riapri verify: "
         << (company ? "company " + std::to_string(*company) + " has neither a " +
                           std::to_string(years.closing) + " nor a "
                     : "no company has a " + std::to_string(years.closing) + " or a ")
-        << years.next() << " archive under " << layout::data_folder(form.PercorsoBase) << std::endl;
+        << years.next() << " archive under " << layout::data_folder(context.installation.base)
+        << std::endl;
     return 2;
   }
   const verify::Verification v = verify::verify_companies(context, companies);
-  out << verify::verification_report(v, form.env().years, form.env().clock->now());
+  out << verify::verification_report(v, context.years(), context.clock().now());
   return v.status();
 }
 
