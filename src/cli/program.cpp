@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "archive/restore.h"
 #include "cli/carry_over_commands.h"
 #include "cli/carry_over_report.h"
 #include "cli/command_line.h"
@@ -105,9 +106,14 @@ int settled_command(const CommandLine& line, window::Form& form, ConsoleShell& s
   }
   // Whatever changes the installation holds its lock: one riapri at a time.
   platform::fs::InstallationLock lock;
+  const bool restoring = line.command == Command::Restore;
+  // Restore without a name changes something only when it settles a
+  // pending restore.
   const bool changes = line.command != Command::Verify &&
-                       (line.command != Command::Restore || line.from.has_value());
-  if (changes && !lock_installation(form, lock, io.err, command_info(line.command).name)) {
+                       (!restoring || line.from.has_value() ||
+                        archive::pending_restore(form.paths(), form.PercorsoBase).has_value());
+  if (changes &&
+      !lock_installation(form, lock, io.err, command_info(line.command).name, restoring)) {
     return kExitStopped;
   }
   switch (line.command) {

@@ -6,23 +6,11 @@
 #include "archive/restore.h"
 #include "cli/exit_status.h"
 #include "layout/installation_layout.h"
-#include "platform/fs/archive_in_use.h"
 #include "platform/os/error.h"
 
 namespace riapri::cli {
 
 namespace {
-
-// Why the data folder may not be replaced now, "" when it may: an archive
-// under it that another program holds. The installation lock is already
-// held by the caller.
-std::string installation_busy(window::Form& form) {
-  const auto held =
-      platform::fs::archives_in_use(form.paths().to_host(layout::data_folder(form.PercorsoBase)));
-  if (held.empty()) return "";
-  return "the archive " + held.front().archive.string() + " is in use (" +
-         platform::fs::describe_archive_use(held.front().use) + ")";
-}
 
 std::string size_text(std::uint64_t bytes) {
   char b[32];
@@ -30,43 +18,95 @@ std::string size_text(std::uint64_t bytes) {
   return b;
 }
 
+std::string description(const std::exception& e) {
+  const auto* pe = dynamic_cast<const platform::Error*>(&e);
+  return pe ? pe->description() : std::string(e.what());
+}
+
+// Completes or undoes the restore left pending, once confirmed.
+int settle(window::Form& form, window::Shell& shell, const archive::PendingRestore& pending,
+           std::ostream& out, std::ostream& err) {
+  if (!pending.settleable) {
+    err << "riapri restore: " << pending.settling << std::endl;
+    return kExitStopped;
+  }
+  const std::string question =
+      "Il ripristino di " + pending.from + " iniziato il " + pending.since +
+      " non è terminato.\r\n" +
+      (pending.swapped ? "Completarlo ora?"
+                       : "Annullarlo ora? La cartella dati resta com'era prima del ripristino.");
+  if (shell.message_box(question, window::Buttons::YesNo, window::Icon::Exclamation,
+                        window::kProductTitle) == window::Answer::No) {
+    err << "riapri restore: not confirmed; the restore stays pending" << std::endl;
+    return kExitStopped;
+  }
+  try {
+    const auto settled = archive::settle_pending_restore(form.paths(), form.PercorsoBase);
+    if (settled.completed) {
+      out << "riapri restore: the restore of " << settled.from
+          << " is complete: it is the data folder " << layout::data_folder(form.PercorsoBase)
+          << " again";
+      if (!settled.kept.empty()) {
+        out << "; the former data folder is kept as " << form.PercorsoBase << settled.kept;
+      }
+    } else {
+      out << "riapri restore: the restore of " << settled.from
+          << " is undone: the data folder is as it was before it";
+    }
+    out << std::endl;
+    return kExitDone;
+  } catch (const std::exception& e) {
+    err << "riapri restore: " << description(e) << std::endl;
+    return kExitStopped;
+  }
+}
+
 }  // namespace
 
 int restore(window::Form& form, window::Shell& shell, const std::optional<std::string>& from,
             std::ostream& out, std::ostream& err) {
   const auto& paths = form.paths();
-  const std::string pending = archive::pending_restore(paths, form.PercorsoBase);
+  const auto pending = archive::pending_restore(paths, form.PercorsoBase);
   if (!from) {
     const auto copies = archive::list_safety_copies(paths, form.PercorsoBase);
     if (copies.empty()) {
       out << "no safety copy beside " << layout::data_folder(form.PercorsoBase) << "\n";
     }
     for (const auto& c : copies) {
-      out << c.name << "  " << (c.date.empty() ? "-" : c.date) << "  " << size_text(c.bytes)
-          << "  ";
+      out << c.name << "  " << (c.date.empty() ? "-" : c.date) << "  "
+          << (c.made.empty() ? "-" : "made " + c.made) << "  " << size_text(c.bytes) << "  ";
       if (c.years.empty()) out << "no company archive";
       for (std::size_t i = 0; i < c.years.size(); ++i) out << (i ? ", " : "") << c.years[i];
       out << "\n";
     }
-    if (!pending.empty()) {
-      out << "the restore of " << pending << " was interrupted: riapri restore --from " << pending
-          << " completes it\n";
+    if (!pending) {
+      out.flush();
+      return kExitDone;
     }
+    out << "a restore of " << pending->from << " is pending since " << pending->since << ": "
+        << pending->settling << "\n";
     out.flush();
-    return kExitDone;
+    return settle(form, shell, *pending, out, err);
   }
 
   const std::string data = layout::data_folder(form.PercorsoBase);
+  try {
+    // Whatever would refuse the restore does so before the question.
+    if (const std::string refusal = archive::pending_restore_refusal(paths, form.PercorsoBase);
+        !refusal.empty()) {
+      throw platform::Error(platform::err::kPermissionDenied, refusal);
+    }
+    archive::check_restore(paths, form.PercorsoBase, *from);
+  } catch (const std::exception& e) {
+    err << "riapri restore: " << description(e) << "; nothing changed" << std::endl;
+    return kExitStopped;
+  }
   if (shell.message_box("Ripristinare la copia di salvataggio " + *from + " come cartella " + data +
                             "?\r\nLa cartella dati attuale sarà conservata accanto, senza "
                             "essere cancellata.\r\nContinuare?",
                         window::Buttons::YesNo, window::Icon::Exclamation,
                         window::kProductTitle) == window::Answer::No) {
     err << "riapri restore: not confirmed; nothing changed" << std::endl;
-    return kExitStopped;
-  }
-  if (const std::string busy = installation_busy(form); !busy.empty()) {
-    err << "riapri restore: " << busy << "; nothing changed" << std::endl;
     return kExitStopped;
   }
   try {
@@ -79,8 +119,9 @@ int restore(window::Form& form, window::Shell& shell, const std::optional<std::s
     out << std::endl;
     return kExitDone;
   } catch (const std::exception& e) {
-    const auto* pe = dynamic_cast<const platform::Error*>(&e);
-    err << "riapri restore: " << (pe ? pe->description() : std::string(e.what())) << std::endl;
+    const std::string why = description(e);
+    const bool pending_now = archive::pending_restore(paths, form.PercorsoBase).has_value();
+    err << "riapri restore: " << why << (pending_now ? "" : "; nothing changed") << std::endl;
     return kExitStopped;
   }
 }

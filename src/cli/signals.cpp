@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "archive/restore.h"
 #include "platform/os/error.h"
 #include "run/installation.h"
 
@@ -25,7 +26,7 @@ std::string clock_time(std::time_t t) {
 }  // namespace
 
 bool lock_installation(const window::Form& form, platform::fs::InstallationLock& lock,
-                       std::ostream& err, std::string_view command) {
+                       std::ostream& err, std::string_view command, bool pending_allowed) {
   std::filesystem::path file;
   try {
     file = form.paths().to_host(run::installation_lock_file(form.PercorsoBase));
@@ -35,7 +36,14 @@ bool lock_installation(const window::Form& form, platform::fs::InstallationLock&
   std::error_code ec;
   if (!std::filesystem::is_directory(file.parent_path(), ec)) return true;
   platform::fs::LockHolder holder;
-  if (lock.try_acquire(file, holder)) return true;
+  if (lock.try_acquire(file, holder)) {
+    if (pending_allowed) return true;
+    const std::string pending = archive::pending_restore_refusal(form.paths(), form.PercorsoBase);
+    if (pending.empty()) return true;
+    lock.release();
+    err << "riapri " << command << ": " << pending << std::endl;
+    return false;
+  }
   err << "riapri " << command << ": another riapri is working on this installation (since "
       << clock_time(holder.since) << ", process "
       << (holder.pid > 0 ? std::to_string(holder.pid) : std::string("?")) << ")" << std::endl;

@@ -17,9 +17,11 @@ void ignore_broken_pipe();
 // installation whose root the form holds (PercorsoBase settled). Returns
 // false, after telling on `err` who has it, when another riapri holds it. An
 // installation root that does not exist or maps to no host folder takes no
-// lock (there is nothing to change; the command fails on its own). Throws platform::Error when the
-// lock file cannot be made.
+// lock (there is nothing to change; the command fails on its own). With
+// the lock taken, a restore left pending also refuses the command, unless
+// `pending_allowed` (restore itself settles it). Throws platform::Error when
+// the lock file cannot be made.
 bool lock_installation(const window::Form& form, platform::fs::InstallationLock& lock,
-                       std::ostream& err, std::string_view command);
+                       std::ostream& err, std::string_view command, bool pending_allowed = false);
 
 }  // namespace riapri::cli
