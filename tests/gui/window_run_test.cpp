@@ -18,6 +18,7 @@
 #include "gui/main_window.h"
 #include "layout/installation_layout.h"
 #include "support/installation_fixture.h"
+#include "support/scoped_language.h"
 #include "window/load_step.h"
 #include "window/rollover_adapter.h"
 
@@ -46,6 +47,8 @@ std::string read_bytes(const std::filesystem::path& p) {
 }
 
 TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
+  // The boxes' buttons speak the user's language; their texts stay the product's.
+  riapri::test::ScopedLanguage language("it_IT.UTF-8");
   riapri::test::InstallationFixture installation;
   window::Form form(installation.environment());
   window::load_form(form);
@@ -68,7 +71,7 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
   EXPECT_EQ(first.title, "Zerbix");
   EXPECT_EQ(first.buttons, QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(first.icon, QMessageBox::Warning);
-  EXPECT_EQ(first.button_texts, (std::vector<std::string>{"Sì", "No"}));
+  EXPECT_EQ(first.button_texts, (std::vector<std::string>{"&Sì", "&No"}));
   int companies_done = 0;
   for (const auto& box : boxes.seen) {
     if (box.text.starts_with("Riapertura nuovo esercizio per L'azienda: ")) {
@@ -131,6 +134,7 @@ TEST(WindowRun, AnsweringNoTouchesNothing) {
 }
 
 TEST(WindowRun, AGeneralErrorShowsItsCauseAsTheBoxDetail) {
+  riapri::test::ScopedLanguage language("it_IT.UTF-8");
   riapri::test::InstallationFixture installation;
   window::Form form(installation.environment());
   window::load_form(form);
