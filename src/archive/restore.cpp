@@ -22,6 +22,7 @@
 #include "platform/fs/tree_copy.h"
 #include "platform/os/error.h"
 #include "platform/os/test_point.h"
+#include "platform/os/translation.h"
 
 namespace riapri::archive {
 
@@ -234,11 +235,13 @@ std::string free_name(const stdfs::path& base, const std::string& stem) {
 std::string data_in_use(const stdfs::path& data) {
   const auto held = platform::fs::archives_in_use(data);
   if (!held.empty()) {
-    return "the archive " + held.front().archive.string() + " is in use (" +
-           platform::fs::describe_archive_use(held.front().use) + ")";
+    return fill_in(
+        tr("the archive {1} is in use ({2})"),
+        {held.front().archive.string(), platform::fs::describe_archive_use(held.front().use)});
   }
   if (const auto open = platform::fs::file_open_under(data)) {
-    return "the file " + open->file.string() + " is open in process " + std::to_string(open->pid);
+    return fill_in(tr("the file {1} is open in process {2}"),
+                   {open->file.string(), std::to_string(open->pid)});
   }
   return "";
 }
@@ -249,8 +252,9 @@ stdfs::path data_folder_of(const stdfs::path& base) {
   const std::vector<std::string> names = spellings(base, kDataName);
   if (names.size() > 1) {
     refuse(platform::err::kPathFileAccess,
-           "the installation holds both " + names[0] + " and " + names[1] +
-               ", names that differ only in case: it is not clear which is the data folder");
+           fill_in(tr("the installation holds both {1} and {2}, names that differ only in case: "
+                      "it is not clear which is the data folder"),
+                   {names[0], names[1]}));
   }
   const stdfs::path data = base / (names.empty() ? std::string(kDataName) : names.front());
   struct stat st;
@@ -259,18 +263,20 @@ stdfs::path data_folder_of(const stdfs::path& base) {
     std::error_code ec;
     const stdfs::path target = stdfs::read_symlink(data, ec);
     refuse(platform::err::kPathFileAccess,
-           "the data folder " + data.string() + " is a link to " + target.string() +
-               ": a restore here would replace the link with a local folder that the other "
-               "workstations do not see; run the restore on the machine that holds the folder");
+           fill_in(tr("the data folder {1} is a link to {2}: a restore here would replace the "
+                      "link with a local folder that the other workstations do not see; run the "
+                      "restore on the machine that holds the folder"),
+                   {data.string(), target.string()}));
   }
   if (!S_ISDIR(st.st_mode)) {
-    refuse(platform::err::kPathFileAccess, "the data folder " + data.string() + " is not a folder");
+    refuse(platform::err::kPathFileAccess,
+           fill_in(tr("the data folder {1} is not a folder"), {data.string()}));
   }
   if (platform::fs::is_mount_point(data)) {
     refuse(platform::err::kPathFileAccess,
-           "the data folder " + data.string() +
-               " is a mount point: it cannot be set aside and replaced from here; run the restore "
-               "on the machine that holds the folder");
+           fill_in(tr("the data folder {1} is a mount point: it cannot be set aside and "
+                      "replaced from here; run the restore on the machine that holds the folder"),
+                   {data.string()}));
   }
   return data;
 }
@@ -365,44 +371,52 @@ std::vector<SafetyCopy> list_safety_copies(const platform::fs::PathMap& paths,
 void check_restore(const platform::fs::PathMap& paths, const std::string& percorso_base,
                    const std::string& name) {
   const stdfs::path base = paths.to_host(percorso_base);
-  const std::string listed = "; `riapri restore` lists the folders it can put back";
   if (name.empty() || name == "." || name == ".." ||
       name.find_first_of("/\\") != std::string::npos || !restorable(name)) {
     refuse(platform::err::kPathNotFound,
-           "'" + name +
-               "' is not the name of a safety copy: it is a folder beside the data "
-               "folder whose name begins with " +
-               kSafetyCopyPrefix + " or " + kKeptDataPrefix + listed);
+           fill_in(tr("'{1}' is not the name of a safety copy: it is a folder beside the data "
+                      "folder whose name begins with {2} or {3}; `riapri restore` lists the "
+                      "folders it can put back"),
+                   {name, kSafetyCopyPrefix, kKeptDataPrefix}));
   }
   const std::vector<std::string> names = spellings(base, name);
   const bool exact = std::find(names.begin(), names.end(), name) != names.end();
   if (!exact) {
     if (names.empty()) {
-      refuse(platform::err::kPathNotFound,
-             "there is no safety copy " + name + " beside the data folder" + listed);
+      refuse(
+          platform::err::kPathNotFound,
+          fill_in(tr("there is no safety copy {1} beside the data folder; `riapri restore` lists "
+                     "the folders it can put back"),
+                  {name}));
     }
-    refuse(platform::err::kPathNotFound, "there is no safety copy " + name +
-                                             " beside the data folder, only " + names.front() +
-                                             ": names are taken exactly as listed");
+    refuse(platform::err::kPathNotFound,
+           fill_in(tr("there is no safety copy {1} beside the data folder, only {2}: names are "
+                      "taken exactly as listed"),
+                   {name, names.front()}));
   }
   const stdfs::path copy = base / name;
   struct stat st;
   if (::lstat(copy.c_str(), &st) != 0) {
     refuse(platform::err::kPathNotFound,
-           "there is no safety copy " + name + " beside the data folder" + listed);
+           fill_in(tr("there is no safety copy {1} beside the data folder; `riapri restore` lists "
+                      "the folders it can put back"),
+                   {name}));
   }
   if (S_ISLNK(st.st_mode)) {
     refuse(platform::err::kPathFileAccess,
-           name + " is a link, not a safety copy: restore takes only the folders it lists");
+           fill_in(tr("{1} is a link, not a safety copy: restore takes only the folders it lists"),
+                   {name}));
   }
   if (!S_ISDIR(st.st_mode)) {
-    refuse(platform::err::kPathFileAccess, name + " is not a folder, not a safety copy");
+    refuse(platform::err::kPathFileAccess,
+           fill_in(tr("{1} is not a folder, not a safety copy"), {name}));
   }
   if (names.size() > 1) {
     const std::string twin = names.front() == name ? names.back() : names.front();
     refuse(platform::err::kPathFileAccess,
-           name + " and " + twin +
-               " differ only in case: it is not clear which one to restore; rename one of them");
+           fill_in(tr("{1} and {2} differ only in case: it is not clear which one to restore; "
+                      "rename one of them"),
+                   {name, twin}));
   }
   const stdfs::path data = data_folder_of(base);
   // Only what a copy of riapri holds: folders, files and links.
@@ -414,8 +428,9 @@ void check_restore(const platform::fs::PathMap& paths, const std::string& percor
       bytes += it->file_size(ec);
     } else if (type != stdfs::file_type::directory && type != stdfs::file_type::symlink) {
       refuse(platform::err::kPathFileAccess,
-             name + " holds " + it->path().string() +
-                 ", which is neither a file, a folder nor a link: it is not a copy riapri made");
+             fill_in(tr("{1} holds {2}, which is neither a file, a folder nor a link: it is not "
+                        "a copy riapri made"),
+                     {name, it->path().string()}));
     }
   }
   if (ec) throw platform::fs::host_error(ec.value(), "read", copy.string());
@@ -424,8 +439,9 @@ void check_restore(const platform::fs::PathMap& paths, const std::string& percor
     const std::uint64_t free = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
     if (free < bytes) {
       refuse(platform::err::kDiskFull,
-             "not enough free space beside " + data.string() + " for the copy of " + name + ": " +
-                 std::to_string(bytes) + " bytes needed, " + std::to_string(free) + " free");
+             fill_in(tr("not enough free space beside {1} for the copy of {2}: {3} bytes "
+                        "needed, {4} free"),
+                     {data.string(), name, std::to_string(bytes), std::to_string(free)}));
     }
   }
 }
@@ -443,24 +459,26 @@ std::optional<PendingRestore> pending_restore(const platform::fs::PathMap& paths
   const std::string dati = l.data.string();
   if (!staged.empty() && l.d == staged) {
     p.swapped = true;
-    p.settling =
-        "the data folder " + dati + " is already the copy of " + p.from +
-        "; completing the restore keeps the former data folder beside it as " +
-        (l.journal["kept"].empty() ? std::string(kKeptDataPrefix) + "…" : l.journal["kept"]);
+    p.settling = fill_in(
+        tr("the data folder {1} is already the copy of {2}; completing the restore keeps the "
+           "former data folder beside it as {3}"),
+        {dati, p.from,
+         l.journal["kept"].empty() ? std::string(kKeptDataPrefix) + "…" : l.journal["kept"]});
   } else if (l.d == data) {
-    p.settling = "the data folder " + dati + " was not replaced; undoing the restore removes " +
-                 "its unfinished copy " + l.staging.string() + " and changes nothing else";
+    p.settling = fill_in(tr("the data folder {1} was not replaced; undoing the restore removes "
+                            "its unfinished copy {2} and changes nothing else"),
+                         {dati, l.staging.string()});
   } else if (l.d.empty() && !data.empty() && l.k == data) {
-    p.settling = "the former data folder is under " + l.kept.string() +
-                 "; undoing the restore puts it back as " + dati +
-                 " and removes the unfinished copy " + l.staging.string();
+    p.settling = fill_in(tr("the former data folder is under {1}; undoing the restore puts it "
+                            "back as {2} and removes the unfinished copy {3}"),
+                         {l.kept.string(), dati, l.staging.string()});
   } else {
     p.settleable = false;
-    p.settling = "the data folder " + dati +
-                 " is neither the one the restore began with nor the restored copy, so riapri "
-                 "will not touch it; compare it with " +
-                 l.staging.string() + (l.kept.empty() ? "" : " and " + l.kept.string()) +
-                 ", then remove " + l.journal_file.string() + " by hand";
+    p.settling = fill_in(tr("the data folder {1} is neither the one the restore began with nor "
+                            "the restored copy, so riapri will not touch it; compare it with {2}, "
+                            "then remove {3} by hand"),
+                         {dati, l.staging.string() + (l.kept.empty() ? "" : ", " + l.kept.string()),
+                          l.journal_file.string()});
   }
   return p;
 }
@@ -477,7 +495,7 @@ SettledRestore settle_pending_restore(const platform::fs::PathMap& paths,
                                       const std::string& percorso_base) {
   const stdfs::path base = paths.to_host(percorso_base);
   const auto pending = pending_restore(paths, percorso_base);
-  if (!pending) refuse(platform::err::kPathNotFound, "no restore is pending");
+  if (!pending) refuse(platform::err::kPathNotFound, tr("no restore is pending"));
   if (!pending->settleable) refuse(platform::err::kPathFileAccess, pending->settling);
   Layout l = look(base);
   SettledRestore settled;
@@ -498,8 +516,9 @@ SettledRestore settle_pending_restore(const platform::fs::PathMap& paths,
   if (l.d.empty() && !data.empty() && l.k == data) platform::fs::rename_entry(l.kept, l.data);
   if (!remove_staging(l.staging, l.journal["staged"])) {
     refuse(platform::err::kPathFileAccess,
-           "the data folder is back as it was, but the unfinished copy " + l.staging.string() +
-               " could not be removed; remove it, then " + l.journal_file.string());
+           fill_in(tr("the data folder is back as it was, but the unfinished copy {1} could not "
+                      "be removed; remove it, then {2}"),
+                   {l.staging.string(), l.journal_file.string()}));
   }
   remove_journal(l.journal_file);
   return settled;
@@ -555,9 +574,10 @@ RestoreResult restore_safety_copy(const platform::fs::PathMap& paths,
     const bool removed = remove_staging(l.staging, l.journal["staged"]);
     if (removed) remove_journal(l.journal_file);
     refuse(platform::err::kPathFileAccess,
-           why + (removed ? ""
-                          : "; the unfinished copy " + l.staging.string() +
-                                " could not be removed: run `riapri restore` to undo it"));
+           removed ? why
+                   : fill_in(tr("{1}; the unfinished copy {2} could not be removed: run `riapri "
+                                "restore` to undo it"),
+                             {why, l.staging.string()}));
   };
   try {
     bool halfway = false;
@@ -571,7 +591,7 @@ RestoreResult restore_safety_copy(const platform::fs::PathMap& paths,
     platform::fs::copy_tree_metadata(copy, l.staging);
     platform::os::test_point("staged");
   } catch (const platform::Error& e) {
-    give_up("the copy of " + name + " failed: " + e.description());
+    give_up(fill_in(tr("the copy of {1} failed: {2}"), {name, e.description()}));
   }
 
   // The last look before the swap: nothing of the data folder open, held
@@ -579,10 +599,11 @@ RestoreResult restore_safety_copy(const platform::fs::PathMap& paths,
   if (had_data) {
     std::string busy = data_in_use(data);
     if (busy.empty() && platform::fs::tree_state(data) != before) {
-      busy = "the data folder " + data.string() + " changed while the copy was made";
+      busy = fill_in(tr("the data folder {1} changed while the copy was made"), {data.string()});
     }
     if (!busy.empty())
-      give_up(busy + "; nothing was swapped, run the restore again when it is free");
+      give_up(
+          fill_in(tr("{1}; nothing was swapped, run the restore again when it is free"), {busy}));
     platform::os::test_point("probed");
   }
 
@@ -602,8 +623,10 @@ RestoreResult restore_safety_copy(const platform::fs::PathMap& paths,
     }
   } catch (const platform::Error& e) {
     // Where it stopped, the journal knows: `riapri restore` settles it.
-    refuse(e.number(), "the restore of " + name + " stopped: " + e.description() +
-                           "; run `riapri restore` to complete or undo it");
+    refuse(
+        e.number(),
+        fill_in(tr("the restore of {1} stopped: {2}; run `riapri restore` to complete or undo it"),
+                {name, e.description()}));
   }
   platform::os::test_point("kept");
   remove_journal(l.journal_file);

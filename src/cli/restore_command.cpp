@@ -7,6 +7,7 @@
 #include "cli/exit_status.h"
 #include "layout/installation_layout.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 
 namespace riapri::cli {
 
@@ -37,21 +38,23 @@ int settle(window::Form& form, window::Shell& shell, const archive::PendingResto
                        : "Annullarlo ora? La cartella dati resta com'era prima del ripristino.");
   if (shell.message_box(question, window::Buttons::YesNo, window::Icon::Exclamation,
                         window::kProductTitle) == window::Answer::No) {
-    err << "riapri restore: not confirmed; the restore stays pending" << std::endl;
+    err << "riapri restore: " << tr("not confirmed; the restore stays pending") << std::endl;
     return kExitStopped;
   }
   try {
     const auto settled = archive::settle_pending_restore(form.paths(), form.PercorsoBase);
     if (settled.completed) {
-      out << "riapri restore: the restore of " << settled.from
-          << " is complete: it is the data folder " << layout::data_folder(form.PercorsoBase)
-          << " again";
+      out << "riapri restore: "
+          << fill_in(tr("the restore of {1} is complete: it is the data folder {2} again"),
+                     {settled.from, layout::data_folder(form.PercorsoBase)});
       if (!settled.kept.empty()) {
-        out << "; the former data folder is kept as " << form.PercorsoBase << settled.kept;
+        out << fill_in(tr("; the former data folder is kept as {1}"),
+                       {form.PercorsoBase + settled.kept});
       }
     } else {
-      out << "riapri restore: the restore of " << settled.from
-          << " is undone: the data folder is as it was before it";
+      out << "riapri restore: "
+          << fill_in(tr("the restore of {1} is undone: the data folder is as it was before it"),
+                     {settled.from});
     }
     out << std::endl;
     return kExitDone;
@@ -74,7 +77,8 @@ int restore(window::Form& form, window::Shell& shell, const std::optional<std::s
     }
     for (const auto& c : copies) {
       out << c.name << "  " << (c.date.empty() ? "-" : c.date) << "  "
-          << (c.made.empty() ? "-" : "made " + c.made) << "  " << size_text(c.bytes) << "  ";
+          << (c.made.empty() ? "-" : fill_in(tr("made {1}"), {c.made})) << "  "
+          << size_text(c.bytes) << "  ";
       if (c.years.empty()) out << "no company archive";
       for (std::size_t i = 0; i < c.years.size(); ++i) out << (i ? ", " : "") << c.years[i];
       out << "\n";
@@ -83,8 +87,9 @@ int restore(window::Form& form, window::Shell& shell, const std::optional<std::s
       out.flush();
       return kExitDone;
     }
-    out << "a restore of " << pending->from << " is pending since " << pending->since << ": "
-        << pending->settling << "\n";
+    out << fill_in(tr("a restore of {1} is pending since {2}: {3}"),
+                   {pending->from, pending->since, pending->settling})
+        << "\n";
     out.flush();
     return settle(form, shell, *pending, out, err);
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 
 namespace riapri::layout {
 namespace {
@@ -125,13 +126,16 @@ std::filesystem::path executable_dir() {
 // The whole text of a settings file: a regular file of at most
 // kMaxSettingsBytes, read without waiting on whatever else is in its place.
 std::string settings_text(const std::filesystem::path& file) {
-  const std::string name = "the settings file \"" + file.string() + "\"";
+  const std::string name = file.string();
   const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw Error(err::kFileNotFound, "cannot read " + name);
+  if (fd < 0) {
+    throw Error(err::kFileNotFound, fill_in(tr("cannot read the settings file \"{1}\""), {name}));
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw Error(err::kPathFileAccess, name + " is not a regular file");
+    throw Error(err::kPathFileAccess,
+                fill_in(tr("the settings file \"{1}\" is not a regular file"), {name}));
   }
   std::string text;
   char buffer[8192];
@@ -140,15 +144,17 @@ std::string settings_text(const std::filesystem::path& file) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
-      throw Error(err::kPathFileAccess, "cannot read " + name);
+      throw Error(err::kPathFileAccess,
+                  fill_in(tr("cannot read the settings file \"{1}\""), {name}));
     }
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
     if (text.size() > kMaxSettingsBytes) {
       ::close(fd);
-      throw Error(err::kPathFileAccess, name + " is larger than " +
-                                            std::to_string(kMaxSettingsBytes / 1024) +
-                                            " KiB: not a settings file");
+      throw Error(
+          err::kPathFileAccess,
+          fill_in(tr("the settings file \"{1}\" is larger than {2} KiB: not a settings file"),
+                  {name, std::to_string(kMaxSettingsBytes / 1024)}));
     }
   }
   ::close(fd);

@@ -31,6 +31,8 @@ riapri_on run --dry-run
 grep -q "^safety copy: .*/${day}_2, " <<<"$out" || fail "second dry run: $out"
 riapri_on run --yes
 grep -q "^safety copy: .*\\\\${day}_2$" <<<"$out" || fail "second run's final lines: $out"
+grep -q "^Safety copy made before the run: .*\\${day}_2"$'\r'"*$" "$base/dati/Tmp/rapporto_Riapertura_$new.txt" ||
+  fail "the report does not name ${day}_2: $(cat "$base/dati/Tmp/rapporto_Riapertura_$new.txt")"
 [ "$(meta "$base/$day")" = "$first" ] || fail "the first copy of the day changed"
 expect_eq "the second copy holds the work entered" \
   "$(q "$(archive "$c" 1 "$new" | sed "s|/dati/|/${day}_2/|")" "SELECT count(*) FROM MOV_MAG WHERE Progr_Mov_Mag = 700001")" 1

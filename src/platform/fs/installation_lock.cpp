@@ -13,6 +13,7 @@
 
 #include "platform/fs/host_error.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 
 namespace riapri::platform::fs {
 
@@ -74,11 +75,11 @@ int open_lock_file(const std::filesystem::path& file) {
     struct stat st {};
     if ((e == EACCES || e == EPERM) && lstat(file.c_str(), &st) == 0) {
       throw Error(err::kPermissionDenied,
-                  "the lock file " + file.string() + " belongs to " + user_name(st.st_uid) +
-                      " (group " + group_name(st.st_gid) + ", mode " + mode_text(st.st_mode) +
-                      ") and " + user_name(geteuid()) +
-                      " may not open it: its owner or an administrator can give the group "
-                      "write permission (chmod g+rw) or remove it");
+                  fill_in(tr("the lock file {1} belongs to {2} (group {3}, mode {4}) and {5} may "
+                             "not open it: its owner or an administrator can give the group "
+                             "write permission (chmod g+rw) or remove it"),
+                          {file.string(), user_name(st.st_uid), group_name(st.st_gid),
+                           mode_text(st.st_mode), user_name(geteuid())}));
     }
     throw host_error(e, "open the lock file", file.string());
   }
@@ -86,7 +87,8 @@ int open_lock_file(const std::filesystem::path& file) {
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     throw Error(err::kPathFileAccess,
-                "the lock file " + file.string() + " is not a file: remove what is in its place");
+                fill_in(tr("the lock file {1} is not a file: remove what is in its place"),
+                        {file.string()}));
   }
   if (made) {
     // The umask may have taken the group's bits; the group is the folder's.
