@@ -240,10 +240,29 @@ std::string data_in_use(const stdfs::path& data) {
         {held.front().archive.string(), platform::fs::describe_archive_use(held.front().use)});
   }
   if (const auto open = platform::fs::file_open_under(data)) {
-    return fill_in(tr("the file {1} is open in process {2}"),
+    return fill_in(tr("{1} is open in process {2}"),
                    {open->file.string(), std::to_string(open->pid)});
   }
   return "";
+}
+
+// What a data folder holds: every entry below it as tree_state gives it,
+// the folder's own times left out (renaming the folder changes them).
+std::string content_state(const stdfs::path& folder) {
+  const std::string state = platform::fs::tree_state(folder);
+  const std::size_t first = state.find('\n');
+  return first == std::string::npos ? state : state.substr(first + 1);
+}
+
+// Why the data folder `data`, now at `folder`, may not be replaced:
+// anything in it changed since it held `before`, an archive held or any
+// file open; "" when none is.
+std::string used_since(const stdfs::path& folder, const std::string& before,
+                       const stdfs::path& data) {
+  if (content_state(folder) != before) {
+    return fill_in(tr("the data folder {1} changed while the copy was made"), {data.string()});
+  }
+  return data_in_use(folder);
 }
 
 // The data folder of `base` (host path), refused when it is not a plain
@@ -446,8 +465,8 @@ void check_restore(const platform::fs::PathMap& paths, const std::string& percor
   }
 }
 
-std::optional<PendingRestore> pending_restore(const platform::fs::PathMap& paths,
-                                              const std::string& percorso_base) {
+std::optional<PendingRestore> find_pending_restore(const platform::fs::PathMap& paths,
+                                                   const std::string& percorso_base) {
   const stdfs::path base = paths.to_host(percorso_base);
   if (!exists_entry(base / kJournal)) return std::nullopt;
   Layout l = look(base);
@@ -483,9 +502,14 @@ std::optional<PendingRestore> pending_restore(const platform::fs::PathMap& paths
   return p;
 }
 
+std::string pending_restore(const platform::fs::PathMap& paths, const std::string& percorso_base) {
+  const auto pending = find_pending_restore(paths, percorso_base);
+  return pending ? pending->from : "";
+}
+
 std::string pending_restore_refusal(const platform::fs::PathMap& paths,
                                     const std::string& percorso_base) {
-  const auto pending = pending_restore(paths, percorso_base);
+  const auto pending = find_pending_restore(paths, percorso_base);
   if (!pending) return "";
   return "a restore is pending since " + (pending->since.empty() ? "?" : pending->since) +
          ": run `riapri restore` to complete or undo it";
@@ -494,7 +518,7 @@ std::string pending_restore_refusal(const platform::fs::PathMap& paths,
 SettledRestore settle_pending_restore(const platform::fs::PathMap& paths,
                                       const std::string& percorso_base) {
   const stdfs::path base = paths.to_host(percorso_base);
-  const auto pending = pending_restore(paths, percorso_base);
+  const auto pending = find_pending_restore(paths, percorso_base);
   if (!pending) refuse(platform::err::kPathNotFound, tr("no restore is pending"));
   if (!pending->settleable) refuse(platform::err::kPathFileAccess, pending->settling);
   Layout l = look(base);
@@ -542,7 +566,7 @@ RestoreResult restore_safety_copy(const platform::fs::PathMap& paths,
   }
   // What the data folder holds when the copy begins: the swap goes ahead
   // only if it holds exactly that when the copy is done.
-  const std::string before = had_data ? platform::fs::tree_state(data) : "";
+  const std::string before = had_data ? content_state(data) : "";
 
   Layout l;
   l.base = base;
@@ -594,32 +618,44 @@ RestoreResult restore_safety_copy(const platform::fs::PathMap& paths,
     give_up(fill_in(tr("the copy of {1} failed: {2}"), {name, e.description()}));
   }
 
-  // The last look before the swap: nothing of the data folder open, held
-  // or changed since the copy began.
+  // The last look before the swap: nothing of the data folder changed
+  // since the copy began, nothing of it held or open now.
   if (had_data) {
-    std::string busy = data_in_use(data);
-    if (busy.empty() && platform::fs::tree_state(data) != before) {
-      busy = fill_in(tr("the data folder {1} changed while the copy was made"), {data.string()});
-    }
-    if (!busy.empty())
+    if (const std::string busy = used_since(data, before, data); !busy.empty()) {
       give_up(
           fill_in(tr("{1}; nothing was swapped, run the restore again when it is free"), {busy}));
+    }
     platform::os::test_point("probed");
   }
 
   RestoreResult result;
+  std::string late;  // what a program did between the last look and the swap
   try {
     if (!had_data) {
       platform::fs::rename_entry(l.staging, data);
     } else if (platform::fs::exchange_folders(l.staging, data)) {
-      platform::os::test_point("swapped");
-      result.kept = keep_former(l, l.staging);
+      // The former data folder is now under the staging name: a program
+      // that opened or changed it since the last look shows there, and the
+      // swap is undone, so that its work stays in the data folder.
+      late = used_since(l.staging, before, data);
+      if (!late.empty() && platform::fs::exchange_folders(l.staging, data)) {
+        platform::os::test_point("swapped back");
+      } else {
+        late.clear();
+        platform::os::test_point("swapped");
+        result.kept = keep_former(l, l.staging);
+      }
     } else {
       // A file system that cannot swap: two renames; the journal puts the
       // former data folder back after a kill between them.
       result.kept = keep_former(l, data);
-      platform::fs::rename_entry(l.staging, data);
-      platform::os::test_point("swapped");
+      late = used_since(l.base / result.kept, before, data);
+      if (!late.empty()) {
+        platform::fs::rename_entry(l.base / result.kept, data);
+      } else {
+        platform::fs::rename_entry(l.staging, data);
+        platform::os::test_point("swapped");
+      }
     }
   } catch (const platform::Error& e) {
     // Where it stopped, the journal knows: `riapri restore` settles it.
@@ -627,6 +663,9 @@ RestoreResult restore_safety_copy(const platform::fs::PathMap& paths,
         e.number(),
         fill_in(tr("the restore of {1} stopped: {2}; run `riapri restore` to complete or undo it"),
                 {name, e.description()}));
+  }
+  if (!late.empty()) {
+    give_up(fill_in(tr("{1}; nothing was swapped, run the restore again when it is free"), {late}));
   }
   platform::os::test_point("kept");
   remove_journal(l.journal_file);

@@ -71,8 +71,11 @@ struct PendingRestore {
 };
 
 // The restore left unfinished beside the data folder, if any.
-std::optional<PendingRestore> pending_restore(const platform::fs::PathMap& paths,
-                                              const std::string& percorso_base);
+std::optional<PendingRestore> find_pending_restore(const platform::fs::PathMap& paths,
+                                                   const std::string& percorso_base);
+
+// The folder the pending restore restores; "" when none is pending.
+std::string pending_restore(const platform::fs::PathMap& paths, const std::string& percorso_base);
 
 // "" when no restore is pending; else why the installation may not be
 // changed: "a restore is pending since …: run `riapri restore` to complete

@@ -111,7 +111,7 @@ int settled_command(const CommandLine& line, window::Form& form, ConsoleShell& s
   // pending restore.
   const bool changes = line.command != Command::Verify &&
                        (!restoring || line.from.has_value() ||
-                        archive::pending_restore(form.paths(), form.PercorsoBase).has_value());
+                        archive::find_pending_restore(form.paths(), form.PercorsoBase).has_value());
   if (changes &&
       !lock_installation(form, lock, io.err, command_info(line.command).name, restoring)) {
     return kExitStopped;

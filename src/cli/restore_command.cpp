@@ -69,7 +69,7 @@ int settle(window::Form& form, window::Shell& shell, const archive::PendingResto
 int restore(window::Form& form, window::Shell& shell, const std::optional<std::string>& from,
             std::ostream& out, std::ostream& err) {
   const auto& paths = form.paths();
-  const auto pending = archive::pending_restore(paths, form.PercorsoBase);
+  const auto pending = archive::find_pending_restore(paths, form.PercorsoBase);
   if (!from) {
     const auto copies = archive::list_safety_copies(paths, form.PercorsoBase);
     if (copies.empty()) {
@@ -125,7 +125,7 @@ int restore(window::Form& form, window::Shell& shell, const std::optional<std::s
     return kExitDone;
   } catch (const std::exception& e) {
     const std::string why = description(e);
-    const bool pending_now = archive::pending_restore(paths, form.PercorsoBase).has_value();
+    const bool pending_now = archive::find_pending_restore(paths, form.PercorsoBase).has_value();
     err << "riapri restore: " << why << (pending_now ? "" : "; nothing changed") << std::endl;
     return kExitStopped;
   }

@@ -60,21 +60,24 @@ wait_stopped() {
 }
 
 # --- 1. A program opens and writes an archive of dati while the copy is
-# made: nothing is swapped, the program's committed rows stay in dati.
+# made, or in the instant between restore's last look and its swap: nothing
+# is swapped, the program's committed rows stay in dati.
 if [ "$hooks" = yes ]; then
-  for how in commits-and-stays commits-and-ends holds-write-lock; do
-    d="$work/held-$how"
+  for case in commits-and-stays:copying commits-and-ends:copying holds-write-lock:copying \
+    commits-and-stays:probed commits-and-ends:probed; do
+    how=${case%%:*} at=${case##*:}
+    d="$work/held-$how-$at"
     cp -a "$tpl" "$d"
     a=$(archive "$d" 1 "$new")
-    RIAPRI_TEST_STOP_AT=copying "$RIAPRI" restore --from "$copy" --yes --closing-year "$closing" \
+    RIAPRI_TEST_STOP_AT=$at "$RIAPRI" restore --from "$copy" --yes --closing-year "$closing" \
       --drive "C=$d" </dev/null >"$work/held.out" 2>&1 &
     pid=$!
     if ! wait_stopped "$pid"; then
-      fail "held $how: restore ended before its copy was half done: $(cat "$work/held.out")"
+      fail "held $how at $at: restore ended before its copy was half done: $(cat "$work/held.out")"
       continue
     fi
     staging=$(cd "$d/$rel" && ls -d riapri_ripristino_in_corso_* 2>/dev/null || true)
-    [ -n "$staging" ] || fail "held $how: no staging folder while copying"
+    [ -n "$staging" ] || fail "held $how at $at: no staging folder while copying"
     holder_start "$how" "$a"
     holder_send "$how" "INSERT INTO MOV_MAG (Progr_Mov_Mag, CodArt) VALUES (900010, 'HELD');"
     [ "$how" = holds-write-lock ] &&
@@ -86,8 +89,8 @@ if [ "$hooks" = yes ]; then
     wait "$pid"
     status=$?
     set -e
-    [ "$status" -eq 2 ] || fail "held $how: exit $status, expected 2: $(cat "$work/held.out")"
-    grep -q "nothing was swapped" "$work/held.out" || fail "held $how: $(cat "$work/held.out")"
+    [ "$status" -eq 2 ] || fail "held $how at $at: exit $status, expected 2: $(cat "$work/held.out")"
+    grep -q "nothing was swapped" "$work/held.out" || fail "held $how at $at: $(cat "$work/held.out")"
     if [ "$how" != commits-and-ends ]; then
       # The program goes on writing into dati, where its rows belong.
       holder_send "$how" "$([ "$how" = holds-write-lock ] && echo 'COMMIT;')
@@ -97,13 +100,13 @@ if [ "$hooks" = yes ]; then
     fi
     rows=$(q "$a" "SELECT group_concat(Progr_Mov_Mag) FROM MOV_MAG WHERE Progr_Mov_Mag >= 800001 ORDER BY 1")
     case $how in
-      holds-write-lock) expect_eq "held $how: rows in dati" "$rows" "800001,900010,900011,900012" ;;
-      commits-and-stays) expect_eq "held $how: rows in dati" "$rows" "800001,900010,900012" ;;
-      *) expect_eq "held $how: rows in dati" "$rows" "800001,900010" ;;
+      holds-write-lock) expect_eq "held $how at $at: rows in dati" "$rows" "800001,900010,900011,900012" ;;
+      commits-and-stays) expect_eq "held $how at $at: rows in dati" "$rows" "800001,900010,900012" ;;
+      *) expect_eq "held $how at $at: rows in dati" "$rows" "800001,900010" ;;
     esac
-    expect_eq "held $how: integrity" "$(q "$a" 'PRAGMA integrity_check')" ok
-    [ "$(meta "$d/$rel/$copy")" = "$copy_meta" ] || fail "held $how: the safety copy changed"
-    expect_eq "held $how: entries beside dati" "$(beside "$d" | tr '\n' ' ')" "$(beside "$tpl" | tr '\n' ' ')"
+    expect_eq "held $how at $at: integrity" "$(q "$a" 'PRAGMA integrity_check')" ok
+    [ "$(meta "$d/$rel/$copy")" = "$copy_meta" ] || fail "held $how at $at: the safety copy changed"
+    expect_eq "held $how at $at: entries beside dati" "$(beside "$d" | tr '\n' ' ')" "$(beside "$tpl" | tr '\n' ' ')"
   done
 fi
 

@@ -140,7 +140,17 @@ std::optional<OpenFile> file_open_under(const stdfs::path& folder) {
     char* end = nullptr;
     const long pid = std::strtol(p->d_name, &end, 10);
     if (end == p->d_name || *end != '\0' || pid <= 0 || pid == self) continue;
-    const std::string fds = std::string("/proc/") + p->d_name + "/fd";
+    // A working folder inside it opens its files by relative names.
+    char cwd[PATH_MAX];
+    const std::string entry = std::string("/proc/") + p->d_name;
+    const ssize_t c = ::readlink((entry + "/cwd").c_str(), cwd, sizeof cwd - 1);
+    if (c > 0 && (std::string_view(cwd, static_cast<std::size_t>(c)) == root.string() ||
+                  std::string_view(cwd, static_cast<std::size_t>(c)).starts_with(prefix))) {
+      found = OpenFile{static_cast<pid_t>(pid),
+                       stdfs::path(std::string(cwd, static_cast<std::size_t>(c)))};
+      break;
+    }
+    const std::string fds = entry + "/fd";
     DIR* d = ::opendir(fds.c_str());
     if (d == nullptr) continue;  // ended, or not ours to see
     while (const dirent* e = ::readdir(d)) {

@@ -45,9 +45,10 @@ struct OpenFile {
   std::filesystem::path file;
 };
 
-// The first file under the host folder `folder` (at any depth) that a
-// process other than this one has open, as far as this process can see the
-// others' open files (/proc); nullopt when none is seen.
+// The first file under the host folder `folder` (at any depth), or the
+// folder itself, that a process other than this one has open or works in
+// (its current folder), as far as this process can see the others' open
+// files (/proc); nullopt when none is seen.
 std::optional<OpenFile> file_open_under(const std::filesystem::path& folder);
 
 // True when the host folder `p` is the root of a mounted file system.
