@@ -4,10 +4,10 @@
 #include <exception>
 
 #include "archive/restore.h"
-#include "cli/exit_status.h"
 #include "layout/installation_layout.h"
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
+#include "session/exit_status.h"
 
 namespace riapri::cli {
 
@@ -25,11 +25,11 @@ std::string description(const std::exception& e) {
 }
 
 // Completes or undoes the restore left pending, once confirmed.
-int settle(window::Form& form, window::Shell& shell, const archive::PendingRestore& pending,
-           std::ostream& out, std::ostream& err) {
+int settle(const operation::Context& context, window::Shell& shell,
+           const archive::PendingRestore& pending, std::ostream& out, std::ostream& err) {
   if (!pending.settleable) {
     err << "riapri restore: " << pending.settling << std::endl;
-    return kExitStopped;
+    return session::kExitStopped;
   }
   const std::string question =
       "Il ripristino di " + pending.from + " iniziato il " + pending.since +
@@ -39,17 +39,18 @@ int settle(window::Form& form, window::Shell& shell, const archive::PendingResto
   if (shell.message_box(question, window::Buttons::YesNo, window::Icon::Exclamation,
                         window::kProductTitle) == window::Answer::No) {
     err << "riapri restore: " << tr("not confirmed; the restore stays pending") << std::endl;
-    return kExitStopped;
+    return session::kExitStopped;
   }
   try {
-    const auto settled = archive::settle_pending_restore(form.paths(), form.PercorsoBase);
+    const auto settled =
+        archive::settle_pending_restore(context.paths(), context.installation.base);
     if (settled.completed) {
       out << "riapri restore: "
           << fill_in(tr("the restore of {1} is complete: it is the data folder {2} again"),
-                     {settled.from, layout::data_folder(form.PercorsoBase)});
+                     {settled.from, layout::data_folder(context.installation.base)});
       if (!settled.kept.empty()) {
         out << fill_in(tr("; the former data folder is kept as {1}"),
-                       {form.PercorsoBase + settled.kept});
+                       {context.installation.base + settled.kept});
       }
     } else {
       out << "riapri restore: "
@@ -57,23 +58,24 @@ int settle(window::Form& form, window::Shell& shell, const archive::PendingResto
                      {settled.from});
     }
     out << std::endl;
-    return kExitDone;
+    return session::kExitDone;
   } catch (const std::exception& e) {
     err << "riapri restore: " << description(e) << std::endl;
-    return kExitStopped;
+    return session::kExitStopped;
   }
 }
 
 }  // namespace
 
-int restore(window::Form& form, window::Shell& shell, const std::optional<std::string>& from,
-            std::ostream& out, std::ostream& err) {
-  const auto& paths = form.paths();
-  const auto pending = archive::find_pending_restore(paths, form.PercorsoBase);
+int restore(const operation::Context& context, window::Shell& shell,
+            const std::optional<std::string>& from, std::ostream& out, std::ostream& err) {
+  const auto& paths = context.paths();
+  const std::string& base = context.installation.base;
+  const auto pending = archive::find_pending_restore(paths, base);
   if (!from) {
-    const auto copies = archive::list_safety_copies(paths, form.PercorsoBase);
+    const auto copies = archive::list_safety_copies(paths, base);
     if (copies.empty()) {
-      out << "no safety copy beside " << layout::data_folder(form.PercorsoBase) << "\n";
+      out << "no safety copy beside " << layout::data_folder(base) << "\n";
     }
     for (const auto& c : copies) {
       out << c.name << "  " << (c.date.empty() ? "-" : c.date) << "  "
@@ -85,26 +87,26 @@ int restore(window::Form& form, window::Shell& shell, const std::optional<std::s
     }
     if (!pending) {
       out.flush();
-      return kExitDone;
+      return session::kExitDone;
     }
     out << fill_in(tr("a restore of {1} is pending since {2}: {3}"),
                    {pending->from, pending->since, pending->settling})
         << "\n";
     out.flush();
-    return settle(form, shell, *pending, out, err);
+    return settle(context, shell, *pending, out, err);
   }
 
-  const std::string data = layout::data_folder(form.PercorsoBase);
+  const std::string data = layout::data_folder(base);
   try {
     // Whatever would refuse the restore does so before the question.
-    if (const std::string refusal = archive::pending_restore_refusal(paths, form.PercorsoBase);
+    if (const std::string refusal = archive::pending_restore_refusal(paths, base);
         !refusal.empty()) {
       throw platform::Error(platform::err::kPermissionDenied, refusal);
     }
-    archive::check_restore(paths, form.PercorsoBase, *from);
+    archive::check_restore(paths, base, *from);
   } catch (const std::exception& e) {
     err << "riapri restore: " << description(e) << "; nothing changed" << std::endl;
-    return kExitStopped;
+    return session::kExitStopped;
   }
   if (shell.message_box("Ripristinare la copia di salvataggio " + *from + " come cartella " + data +
                             "?\r\nLa cartella dati attuale sarà conservata accanto, senza "
@@ -112,22 +114,21 @@ int restore(window::Form& form, window::Shell& shell, const std::optional<std::s
                         window::Buttons::YesNo, window::Icon::Exclamation,
                         window::kProductTitle) == window::Answer::No) {
     err << "riapri restore: not confirmed; nothing changed" << std::endl;
-    return kExitStopped;
+    return session::kExitStopped;
   }
   try {
-    const auto result =
-        archive::restore_safety_copy(paths, form.PercorsoBase, *from, form.env().clock->now());
+    const auto result = archive::restore_safety_copy(paths, base, *from, context.clock().now());
     out << "riapri restore: " << *from << " is the data folder " << data << " again";
     if (!result.kept.empty()) {
-      out << "; the former data folder is kept as " << form.PercorsoBase << result.kept;
+      out << "; the former data folder is kept as " << base << result.kept;
     }
     out << std::endl;
-    return kExitDone;
+    return session::kExitDone;
   } catch (const std::exception& e) {
     const std::string why = description(e);
-    const bool pending_now = archive::find_pending_restore(paths, form.PercorsoBase).has_value();
+    const bool pending_now = archive::find_pending_restore(paths, base).has_value();
     err << "riapri restore: " << why << (pending_now ? "" : "; nothing changed") << std::endl;
-    return kExitStopped;
+    return session::kExitStopped;
   }
 }
 
