@@ -12,6 +12,7 @@
 #include "platform/fs/case_fold.h"
 #include "platform/fs/file_snapshot.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/tree_copy.h"
 #include "platform/os/error.h"
 #include "platform/os/stop_request.h"
 
@@ -112,6 +113,13 @@ NewYearCopies create_new_year(const operation::Context& context, const Companies
             },
             &snapshots);
       });
+      // Folders another member of the group owns keep their mode and
+      // times, as `cp -a` leaves them: one line says so.
+      if (const auto kept = platform::fs::take_attribute_notes(); !kept.empty()) {
+        observer.progress("AZIENDA N. " + std::to_string(n) + ": PERMESSI E DATE DI " +
+                          std::to_string(kept.size()) + " ELEMENTI DI " + destination +
+                          " LASCIATI COME ERANO (APPARTENGONO A UN ALTRO UTENTE)");
+      }
     } catch (const platform::os::Interrupted&) {
       throw;
     } catch (const std::exception& e) {

@@ -9,6 +9,8 @@
 #include <set>
 
 #include "archive/initialisation.h"
+#include "archive/restore.h"
+#include "archive/safety_copy.h"
 #include "layout/installation_layout.h"
 #include "platform/db/connection.h"
 #include "platform/db/jet_sql.h"
@@ -368,6 +370,9 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
   if (const std::string problem = workplace_problem(context); !problem.empty()) {
     plan.stops.push_back({StopKind::Workplace, problem});
   }
+  if (const std::string pending = archive::pending_restore_refusal(paths, base); !pending.empty()) {
+    plan.stops.push_back({StopKind::Lock, pending});
+  }
 
   const std::string data = layout::data_folder(base);
   const stdfs::path data_host = paths.to_host(data);
@@ -433,7 +438,7 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
     plan.stops.push_back({StopKind::NothingToReopen, text});
   }
 
-  plan.safety_copy_folder = layout::safety_copy_folder(base, context.clock().now());
+  plan.safety_copy_folder = archive::next_safety_copy_folder(context);
   plan.safety_copy_bytes = tree_bytes(data_host);
   plan.free_bytes = options.free_space(paths.to_host(base));
   const std::uint64_t needed = plan.safety_copy_bytes + plan.new_year_bytes;

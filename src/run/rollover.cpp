@@ -71,6 +71,9 @@ bool write_report(const operation::Context& context, const Plan& plan,
       report.companies.push_back(std::move(skipped));
     }
     made.report_text = verify::verification_report(report, context.years(), context.clock().now());
+    if (!made.safety_copy.empty()) {
+      made.report_text += "\nSafety copy made before the run: " + made.safety_copy + "\n";
+    }
     const std::string path = layout::report_file(context.installation.base, context.years());
     platform::fs::write_whole_text_file(context.paths(), path, made.report_text);
     made.report = path;
