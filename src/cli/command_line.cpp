@@ -143,6 +143,10 @@ CommandLine parse_options(const CommandInfo& info, const std::vector<std::string
       line.from = v;
     } else if (option == "--again") {
       line.again = true;
+    } else if (option == "--pdf") {
+      const std::string v = value();
+      if (v.empty()) throw UsageError("--pdf: missing value");
+      line.pdf = v;
     }
   }
   if (!line.help && !line.version) {

@@ -28,6 +28,7 @@ const OptionInfo kOptions[] = {
     {"--year", "Y", "year of the archive to recompute (default the new year)"},
     {"--from", "NAME", "the safety copy to put back (a Copia_dati_ddmmyyyy folder)"},
     {"--again", "", "carry the open items again although they were carried already"},
+    {"--pdf", "FILE", "also write the report as a PDF file, to print and file"},
     {"--help", "", "this text"},
     {"--version", "", "the program's name and version"},
 };
@@ -71,7 +72,7 @@ const std::vector<CommandInfo>& table() {
        "riapri run --drive C=/srv/wine/drive_c --closing-year 2025 --yes"},
       {Command::Verify,
        "verify",
-       "verify [--company N] [options]",
+       "verify [--company N] [--pdf FILE] [options]",
        "check the new-year archives against the closing year",
        "Reads, without writing, each company that has both archives and checks that the kept "
        "tables equal the closing year's, that the emptied tables are empty but for the opening "
@@ -79,11 +80,11 @@ const std::vector<CommandInfo>& table() {
        "closing year, and that each archive is sound. Prints one table per company, one line "
        "per check.",
        "After a run or a carry-over, before the users start working in the new year.",
-       {"--company", RIAPRI_PLACE},
+       {"--company", "--pdf", RIAPRI_PLACE},
        {},
        {{kExitDone, "every check holds"},
         {kExitErrors, "a check fails"},
-        {kExitStopped, "the checks cannot run"},
+        {kExitStopped, "the checks cannot run, or the PDF cannot be written"},
         {kExitUsage, "wrong usage"}},
        "riapri verify --company 3 --drive C=/srv/wine/drive_c"},
       {Command::Restore,

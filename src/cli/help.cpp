@@ -265,7 +265,7 @@ std::string bash_completion() {
   out += "  fi\n";
   out += "  case $prev in\n";
   out += "    --source) COMPREPLY=($(compgen -W 'LOCAL SERVER' -- \"$cur\")); return ;;\n";
-  out += "    --config) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
+  out += "    --config|--pdf) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
   out += "    --drive|--closing-year|--company|--year|--from) return ;;\n";
   out += "  esac\n";
   out += "  local opts\n";

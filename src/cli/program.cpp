@@ -112,7 +112,7 @@ int settled_command(const CommandLine& line, window::Form& form, ConsoleShell& s
   }
   switch (line.command) {
     case Command::Verify:
-      return verify(form, line.company, io.out, io.err);
+      return verify(form, line.company, line.pdf, io.out, io.err);
     case Command::Restore:
       return restore(form, shell, line.from, io.out, io.err);
     default:
