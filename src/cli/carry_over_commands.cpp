@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/program.h"
+#include "platform/os/translation.h"
 #include "window/carry_over_adapter.h"
 
 namespace riapri::cli {
@@ -48,12 +49,13 @@ int open_items(window::Form& form, window::Shell& shell, int company, bool again
     case OpenItemsOutcome::Done:
       return result.not_carried == 0 ? kExitDone : kExitErrors;
     case OpenItemsOutcome::Refused: {
-      char total[64];
-      std::snprintf(total, sizeof total, "%.2f", result.earlier.total);
-      err << "riapri open-items: the open items of company " << company
-          << " were already carried into " << form.env().years.next() << " on "
-          << result.earlier.when << " (" << result.earlier.items << " items, total " << total
-          << "); --again carries them once more" << std::endl;
+      err << "riapri open-items: "
+          << fill_in(tr("the open items of company {1} were already carried into {2} on {3} "
+                        "({4} items, total {5}); --again carries them once more"),
+                     {std::to_string(company), std::to_string(form.env().years.next()),
+                      result.earlier.when, std::to_string(result.earlier.items),
+                      platform::os::amount_text(result.earlier.total)})
+          << std::endl;
       return kExitStopped;
     }
     case OpenItemsOutcome::Failed:

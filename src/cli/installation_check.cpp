@@ -5,6 +5,7 @@
 #include "layout/installation_layout.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 
 namespace riapri::cli {
 
@@ -43,7 +44,8 @@ std::string missing_installation(window::Form& form) {
   if (found) return {};
   std::string root = host_text(form, "C:\\");
   if (root.size() > 1 && root.back() == '/') root.pop_back();
-  return "no installation of the product under " + root + ": looked for " + host_text(form, wanted);
+  return fill_in(tr("no installation of the product under {1}: looked for {2}"),
+                 {root, host_text(form, wanted)});
 }
 
 }  // namespace riapri::cli
