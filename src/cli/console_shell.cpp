@@ -1,13 +1,11 @@
 #include "cli/console_shell.h"
 
-#include <unistd.h>
-
 #include <cctype>
-#include <iostream>
+#include <istream>
+#include <ostream>
 #include <string_view>
 
 #include "platform/os/translation.h"
-#include "window/load_step.h"
 
 namespace riapri::cli {
 
@@ -28,22 +26,14 @@ char answer_letter(const std::string& line) {
 
 }  // namespace
 
-ConsoleShell::ConsoleShell(std::ostream& out, std::istream& in, bool assume_yes, bool interactive)
-    : out_(out), in_(in), assume_yes_(assume_yes), interactive_(interactive) {}
+ConsoleShell::ConsoleShell(std::ostream& out, std::istream& in, bool assume_yes, bool interactive,
+                           std::ostream& err)
+    : out_(out), in_(in), assume_yes_(assume_yes), interactive_(interactive), err_(err) {}
 
-ConsoleShell ConsoleShell::standard(bool assume_yes) {
-  return ConsoleShell(std::cout, std::cin, assume_yes, ::isatty(STDIN_FILENO) == 1);
-}
+void ConsoleShell::event_recorded(const std::string& line) { out_ << line << std::endl; }
 
-void ConsoleShell::attach(window::Form& form, std::ostream& err) {
-  form_ = &form;
-  err_ = &err;
-  std::ostream* out = &out_;
-  form.events().on_appended = [out](const std::string& line) { *out << line << std::endl; };
-  std::ostream* e = &err;
-  form.events().on_log_failure = [e](const std::string& message) {
-    *e << window::kAppTitle << ": " << message << std::endl;
-  };
+void ConsoleShell::log_failed(const std::string& message) {
+  err_ << window::kAppTitle << ": " << message << std::endl;
 }
 
 Answer ConsoleShell::message_box(const std::string& text, Buttons buttons, window::Icon,
@@ -61,14 +51,14 @@ Answer ConsoleShell::ask(Buttons buttons) {
   if (assume_yes_) return yes;
   if (!interactive_) {
     // Said once: a script that forgot --yes must learn why nothing happened.
-    if (err_ && !told_no_terminal_) {
+    if (!told_no_terminal_) {
       told_no_terminal_ = true;
-      *err_ << window::kAppTitle << ": "
-            << (yes_no ? tr("the question was answered No because standard input is not a "
-                            "terminal; --yes answers Yes")
-                       : tr("the question was answered Cancel because standard input is not a "
-                            "terminal; --yes answers OK"))
-            << std::endl;
+      err_ << window::kAppTitle << ": "
+           << (yes_no ? tr("the question was answered No because standard input is not a "
+                           "terminal; --yes answers Yes")
+                      : tr("the question was answered Cancel because standard input is not a "
+                           "terminal; --yes answers OK"))
+           << std::endl;
     }
     return no;
   }
@@ -96,7 +86,7 @@ void ConsoleShell::end_program(int status) {
 void ConsoleShell::close_main_window() {
   if (closed_) return;
   closed_ = true;
-  if (form_) window::unload_form(*form_);
+  if (on_close) on_close();
 }
 
 }  // namespace riapri::cli

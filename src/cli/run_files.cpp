@@ -7,7 +7,8 @@
 
 namespace riapri::cli {
 
-void print_run_files(const window::Form& form, const run::RunFiles& files, std::ostream& out) {
+void print_run_files(const platform::fs::PathMap& paths, const run::RunFiles& files,
+                     std::ostream& out) {
   if (files.safety_copy.empty() && files.log.empty() && files.report.empty()) return;
   if (!files.report_text.empty()) out << "\n" << files.report_text;
   out << "\n";
@@ -18,7 +19,7 @@ void print_run_files(const window::Form& form, const run::RunFiles& files, std::
   auto line = [&](const std::string& what, const std::string& path) {
     if (path.empty()) return;
     out << what << std::string(width - platform::os::text_columns(what), ' ') << path << "\n"
-        << std::string(width, ' ') << form.paths().to_host(path).string() << "\n";
+        << std::string(width, ' ') << paths.to_host(path).string() << "\n";
   };
   line(labels[0], files.safety_copy);
   line(labels[1], files.log);

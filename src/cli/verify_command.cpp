@@ -5,18 +5,16 @@
 #include <vector>
 
 #include "archive/verification.h"
-#include "cli/commands.h"
 #include "cli/report_pdf.h"
 #include "layout/installation_layout.h"
 #include "platform/os/translation.h"
+#include "session/commands.h"
 #include "window/printed_report.h"
-#include "window/rollover_adapter.h"
 
 namespace riapri::cli {
 
-int verify(const window::Form& form, std::optional<int> company,
+int verify(const operation::Context& context, std::optional<int> company,
            const std::optional<std::filesystem::path>& pdf, std::ostream& out, std::ostream& err) {
-  const operation::Context context = form.context();
   std::vector<int> companies = archive::companies_with_both_archives(context);
   if (company) {
     const bool found = std::find(companies.begin(), companies.end(), *company) != companies.end();
@@ -24,20 +22,20 @@ int verify(const window::Form& form, std::optional<int> company,
     if (found) companies.push_back(*company);
   }
   if (companies.empty()) {
-    const auto& years = form.env().years;
+    const auto& years = context.years();
     err << "riapri verify: "
         << (company ? "company " + std::to_string(*company) + " has"
                     : std::string("no company has"))
         << " both a " << years.closing << " and a " << years.next() << " archive under "
-        << layout::data_folder(form.PercorsoBase) << std::endl;
+        << layout::data_folder(context.installation.base) << std::endl;
     return 2;
   }
   const archive::Verification v = archive::verify_companies(context, companies);
-  out << archive::verification_report(v, form.env().years, form.env().clock->now());
+  out << archive::verification_report(v, context.years(), context.clock().now());
   if (pdf) {
     out.flush();
-    const std::string failed =
-        write_pdf(window::report_html(window::printed_report(form, v, version_line())), *pdf);
+    const std::string failed = write_pdf(
+        window::report_html(window::printed_report(context, v, session::version_line())), *pdf);
     if (!failed.empty()) {
       err << "riapri verify: "
           << fill_in(tr("cannot write the PDF {1}: {2}"), {pdf->string(), failed}) << std::endl;

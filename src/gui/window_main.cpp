@@ -4,38 +4,32 @@
 #include <iostream>
 #include <memory>
 
-#include "cli/exit_status.h"
 #include "gui/run_window.h"
-#include "operation/host_environment.h"
+#include "session/exit_status.h"
 #include "window/form.h"
+#include "window/load_step.h"
 #include "window/rollover_adapter.h"
 
 namespace riapri::gui {
 
-int window_main(const cli::CommandLine& line) {
-  std::unique_ptr<operation::HostEnvironment> host;
+int window_main(const session::Options& options, const platform::os::Clock* clock) {
+  std::unique_ptr<session::Session> s;
   try {
-    host = std::make_unique<operation::HostEnvironment>(
-        operation::program_settings(line.config, line.drives), line.closing_year);
+    s = std::make_unique<session::Session>(
+        session::program_settings(options.config, options.drives), options, clock);
   } catch (const std::exception& e) {
     std::cerr << "riapri: settings: " << e.what() << std::endl;
-    return cli::kExitStopped;
+    return session::kExitStopped;
   }
-  window::Form form(host->environment());
+  window::Form form(s->environment());
 
   static int argc = 1;
   static char name[] = "riapri";
   static char* argv[] = {name, nullptr};
   try {
     return run_window(
-        form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); }, argc, argv,
-        [&line](window::Form& f) {
-          if (line.source) {
-            f.cmbSorgente_index = *line.source;
-            f.cmbSorgente.caption = *line.source == 1 ? "SERVER" : "LOCAL";
-          }
-          if (line.arvex) f.chkArvex.value = 1;
-        });
+        form, [](window::Form& f, window::Shell& sh) { window::cmd_Click(f, sh); }, argc, argv,
+        [&s](window::Form& f) { window::show_choice(f, s->choice()); });
   } catch (const window::ProgramEnd& end) {
     return end.status;
   }

@@ -14,10 +14,10 @@ namespace {
 
 // The latest safety copy beside the data folder ("Copia_dati_ddmmyyyy",
 // then its _2, _3 ...), as a Windows path; "" when there is none.
-std::string latest_safety_copy(const Form& form) {
+std::string latest_safety_copy(const operation::Context& context) {
   std::string best;
   std::tuple<std::string, int> best_key;
-  for (const auto& copy : archive::list_safety_copies(form.paths(), form.PercorsoBase)) {
+  for (const auto& copy : archive::list_safety_copies(context.paths(), context.installation.base)) {
     if (!copy.name.starts_with(archive::kSafetyCopyPrefix) || copy.date.size() != 10) continue;
     // dd/mm/yyyy -> yyyymmdd, then the suffix's number.
     const std::string day =
@@ -32,7 +32,7 @@ std::string latest_safety_copy(const Form& form) {
       best_key = key;
     }
   }
-  return best.empty() ? best : form.PercorsoBase + best;
+  return best.empty() ? best : context.installation.base + best;
 }
 
 std::string escaped(std::string_view text) {
@@ -128,13 +128,13 @@ std::string report_html(const PrintedReport& r) {
   return h;
 }
 
-PrintedReport printed_report(const Form& form, const archive::Verification& v,
+PrintedReport printed_report(const operation::Context& context, const archive::Verification& v,
                              std::string_view version) {
-  const auto& years = form.env().years;
-  const auto now = form.env().clock->now();
+  const auto& years = context.years();
+  const auto now = context.clock().now();
   PrintedReport r;
-  r.installation = form.PercorsoBase;
-  r.installation_host = form.paths().to_host(form.PercorsoBase).string();
+  r.installation = context.installation.base;
+  r.installation_host = context.paths().to_host(context.installation.base).string();
   r.date = platform::os::date_text(now);
   r.time = platform::os::time_text(now.hour, now.minute);
   r.closing_year = years.closing;
@@ -147,8 +147,8 @@ PrintedReport printed_report(const Form& form, const archive::Verification& v,
     r.companies.push_back(std::move(company));
   }
   r.status = v.status();
-  r.safety_copy = latest_safety_copy(form);
-  r.log = layout::log_file(form.PercorsoBase, years);
+  r.safety_copy = latest_safety_copy(context);
+  r.log = layout::log_file(context.installation.base, years);
   r.version = std::string(version);
   return r;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "archive/verification.h"
-#include "window/form.h"
+#include "operation/context.h"
 
 namespace riapri::window {
 
@@ -38,11 +38,11 @@ struct PrintedReport {
   std::string version;  // "riapri 0.1"
 };
 
-// The printed report of `verification` on the form's installation: the
+// The printed report of `verification` on the context's installation: the
 // date and time of its clock, the latest safety copy beside the data
 // folder, the log, and `version` ("riapri 0.1").
-PrintedReport printed_report(const Form& form, const archive::Verification& verification,
-                             std::string_view version);
+PrintedReport printed_report(const operation::Context& context,
+                             const archive::Verification& verification, std::string_view version);
 
 // The report as one HTML page (every text escaped), in the user's language.
 std::string report_html(const PrintedReport& report);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/fs/installation_lock.h"
 #include "run/rollover.h"
 #include "window/form.h"
 #include "window/shell.h"
@@ -16,7 +17,13 @@ namespace riapri::window {
 // ProgramEnd.
 run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate = {});
 
-// The Click of the execute button `cmd`.
+// The gate of a run from the window: takes the installation lock into
+// `lock`, which the caller keeps for the whole of the run; when another
+// riapri holds it, says so in a box (its time and process) and refuses.
+run::Gate lock_gate(Form& form, Shell& shell, platform::fs::InstallationLock& lock);
+
+// The Click of the execute button `cmd`: the rollover, holding the
+// installation lock from the moment the installation is settled to its end.
 void cmd_Click(Form& form, Shell& shell);
 
 // The general error's box; `cause` is the detail of a shell that can show
