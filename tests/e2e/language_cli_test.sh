@@ -36,6 +36,16 @@ riapri C.UTF-8 --help
 has "help (en)" "Exit status:" "$out"
 riapri it_IT.UTF-8 help verify
 has "help verify (it)" "Quando usarlo:" "$out"
+has "help verify (it)" "Verifica gli archivi del nuovo esercizio rispetto all'esercizio in chiusura." \
+  "$(head -n 3 <<<"$out" | tail -n 1 | sed 's/\. .*/./')"
+# a usage error: one line, Italian but for the option's name, exit 64
+riapri it_IT.UTF-8 verify --from x
+[ "$status" -eq 64 ] || fail "usage error (it): exit $status"
+has "usage error (it)" "riapri verify: --from non vale per questo sottocomando; vedere 'riapri --help'" "$err"
+riapri C.UTF-8 verify --from x
+has "usage error (en)" "riapri verify: --from does not apply to this subcommand; try 'riapri --help'" "$err"
+riapri it_IT.UTF-8 rnu
+has "usage error (it)" "riapri: sottocomando sconosciuto 'rnu' (forse si intendeva 'run'?); vedere 'riapri --help'" "$err"
 
 # --- the run, then verify --pdf in both languages
 riapri C.UTF-8 run --yes "${place[@]}"
