@@ -50,6 +50,9 @@ bool write_report(const operation::Context& context, const std::vector<int>& ope
     const archive::Verification verification = archive::verify_companies(context, opened);
     made.report_text =
         archive::verification_report(verification, context.years(), context.clock().now());
+    if (!made.safety_copy.empty()) {
+      made.report_text += "\nSafety copy made before the run: " + made.safety_copy + "\n";
+    }
     const std::string path = layout::report_file(context.installation.base, context.years());
     // UTF-8 with a byte-order mark, so that the accents read right on the
     // machine that wrote it and in Notepad alike (the log keeps Windows-1252).

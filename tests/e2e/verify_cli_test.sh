@@ -40,7 +40,7 @@ grep -qx "safety copy: c:.*Copia_dati_$(date +%d%m%Y)" <<<"$out" || fail "run: s
 grep -qx "log:         c:.*log_Riapertura_$new.txt" <<<"$out" || fail "run: log not printed"
 # The file holds the printed report, in UTF-8 after a byte-order mark, with
 # CR LF.
-printed=$(sed -n '/^Verification of the new year/,/^Result: /p' <<<"$out")
+printed=$(sed -n '/^Verification of the new year/,/^Safety copy made before the run: /p' <<<"$out")
 [ "$(head -c 3 "$report" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "run: report has no BOM"
 [ "$(tail -c +4 "$report" | tr -d '\r')" = "$printed" ] ||
   fail "run: the report file differs from the printed report"
