@@ -100,7 +100,7 @@ std::string options_of(const CommandInfo& info) {
   for (std::string_view name : info.options) {
     const OptionInfo* o = find_option(name);
     if (o == nullptr) continue;
-    std::string text(o->help);
+    std::string text = tr(o->help);
     for (std::string_view r : info.required) {
       if (r == name) text += tr(" (required)");
     }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# riapri's texts in the user's language: the main commands under
+# riapri's texts in the user's language: help and usage errors under
 # LC_ALL=it_IT.UTF-8 speak Italian and under C.UTF-8 English, while the
 # product's own texts stay as they are; `verify --pdf` writes the report as
-# a PDF in that language.
+# a PDF in that language (company blocks, result line, dates in its forms).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 command -v pdftotext >/dev/null || { echo "language_cli_test: pdftotext missing (poppler-utils)" >&2; exit 1; }
@@ -38,6 +38,7 @@ riapri it_IT.UTF-8 help verify
 has "help verify (it)" "Quando usarlo:" "$out"
 has "help verify (it)" "Verifica gli archivi del nuovo esercizio rispetto all'esercizio in chiusura." \
   "$(head -n 3 <<<"$out" | tail -n 1 | sed 's/\. .*/./')"
+has "help verify (it)" "  --company N         numero dell'azienda, da 1 a 10" "$out"
 # a usage error: one line, Italian but for the option's name, exit 64
 riapri it_IT.UTF-8 verify --from x
 [ "$status" -eq 64 ] || fail "usage error (it): exit $status"
@@ -83,4 +84,4 @@ riapri C.UTF-8 verify --pdf "$work/taken.pdf" "${place[@]}"
 [ "$status" -eq 2 ] || fail "verify --pdf onto a folder: exit $status"
 grep -q "cannot write the PDF" <<<"$err" || fail "verify --pdf onto a folder: '$err'"
 
-finish language_cli_test "help, usage errors, the dry run, verify, restore and the PDF in both languages"
+finish language_cli_test "help, usage errors and verify --pdf in both languages"
