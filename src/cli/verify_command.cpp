@@ -4,13 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "cli/report_pdf.h"
 #include "layout/installation_layout.h"
+#include "platform/os/translation.h"
+#include "session/commands.h"
 #include "verify/verification.h"
+#include "window/printed_report.h"
 
 namespace riapri::cli {
 
-int verify(const operation::Context& context, std::optional<int> company, std::ostream& out,
-           std::ostream& err) {
+int verify(const operation::Context& context, std::optional<int> company,
+           const std::optional<std::filesystem::path>& pdf, std::ostream& out, std::ostream& err) {
   std::vector<int> companies = verify::companies_with_an_archive(context);
   if (company) {
     const bool found = std::find(companies.begin(), companies.end(), *company) != companies.end();
@@ -29,6 +33,16 @@ int verify(const operation::Context& context, std::optional<int> company, std::o
   }
   const verify::Verification v = verify::verify_companies(context, companies);
   out << verify::verification_report(v, context.years(), context.clock().now());
+  if (pdf) {
+    out.flush();
+    const std::string failed = write_pdf(
+        window::report_html(window::printed_report(context, v, session::version_line())), *pdf);
+    if (!failed.empty()) {
+      err << "riapri verify: "
+          << fill_in(tr("cannot write the PDF {1}: {2}"), {pdf->string(), failed}) << std::endl;
+      return 2;
+    }
+  }
   return v.status();
 }
 
