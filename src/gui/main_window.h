@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "gui/gui_calls.h"
+#include "run/rollover.h"
 #include "window/form.h"
 #include "window/shell.h"
 
 class QCloseEvent;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QThread;
 
 namespace riapri::window {
@@ -45,6 +47,10 @@ int twips_to_pixels(int twips, qreal dpi);
 //    buttons do nothing. When the run has ended the form is the window's
 //    again and the window shows its final state;
 //  - cmdChiudi ends the program at once (no closing step);
+//  - three buttons beside the status panel open the carry-overs ("Riporti
+//    di apertura"), the verification ("Verifica") and the restore
+//    ("Ripristina...") dialogs, whose work runs on the same worker, one
+//    work at a time (start_work); they are disabled while a work runs;
 //  - the close box runs the closing step, then closes; while a run works
 //    the close waits until it has ended.
 // Ending the program emits programEnded(status) and hides the window; the
@@ -61,8 +67,23 @@ class MainWindow final : public QWidget {
   // The shell the run is given: usable from the GUI thread and the worker.
   window::Shell& shell();
 
-  // True iff a run started by cmd is working.
+  // True iff a run started by cmd, or a dialog's work, is working.
   bool running() const { return worker_ != nullptr; }
+
+  // Runs `work` with the form and the window's shell on the worker thread,
+  // as cmd runs the rollover; runFinished() follows when it has ended.
+  // Returns false, running nothing, while another work runs or once the
+  // program has ended.
+  using Work = std::function<void(window::Form&, window::Shell&)>;
+  bool start_work(Work work);
+
+  // The form, for a dialog to read while no work runs.
+  window::Form& form() { return form_; }
+
+  // What a dialog's work that changes the installation passes it through
+  // first (the installation lock); none by default.
+  void set_work_gate(run::Gate gate) { work_gate_ = std::move(gate); }
+  const run::Gate& work_gate() const { return work_gate_; }
 
   // The widget of control `name` (as in the control table), or nullptr.
   QWidget* control_widget(std::string_view name) const;
@@ -110,12 +131,17 @@ class MainWindow final : public QWidget {
   // Puts the widgets back as shown when a run owns the form; true iff it did.
   bool refuse_input();
   void execute_clicked();
+  void open_carry_overs();
+  void open_verification();
+  void open_restore();
+  void show_extra_buttons();
   void run_finished();
   void close_clicked();
   void end_program(int status);
 
   window::Form& form_;
   ExecuteHandler on_execute_;
+  run::Gate work_gate_;
   GuiCalls calls_{this};
   std::unique_ptr<QtShell> shell_;
   PendingUpdate<Reported> reported_{calls_, [this](Reported r) { show_reported(std::move(r)); }};
@@ -138,6 +164,7 @@ class MainWindow final : public QWidget {
   EventListView* events_view_ = nullptr;
   EventListModel* events_model_ = nullptr;
   QProgressBar* copy_bar_ = nullptr;
+  std::vector<QPushButton*> extra_buttons_;
   bool close_pending_ = false;
   std::optional<int> end_status_;
 };

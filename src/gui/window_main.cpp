@@ -6,9 +6,11 @@
 
 #include "cli/exit_status.h"
 #include "gui/run_window.h"
+#include "gui/start_failure_box.h"
 #include "operation/host_environment.h"
 #include "window/form.h"
 #include "window/rollover_adapter.h"
+#include "window/start_failure.h"
 
 namespace riapri::gui {
 
@@ -18,7 +20,11 @@ int window_main(const cli::CommandLine& line) {
     host = std::make_unique<operation::HostEnvironment>(
         operation::program_settings(line.config, line.drives), line.closing_year);
   } catch (const std::exception& e) {
+    // A menu user sees no standard error: the box tells the cause and the
+    // way out.
     std::cerr << "riapri: settings: " << e.what() << std::endl;
+    show_start_failure_box(window::settings_failure_text(
+        e.what(), line.config.value_or(layout::Settings::default_file())));
     return cli::kExitStopped;
   }
   window::Form form(host->environment());
