@@ -24,7 +24,7 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 CarryOverDialog::CarryOverDialog(MainWindow& main) : QDialog(&main), main_(main) {
   setObjectName(QStringLiteral("carryOverDialog"));
   setWindowTitle(QStringLiteral("Riporti di apertura"));
-  resize(820, 520);
+  resize(1180, 600);
 
   auto* layout = new QVBoxLayout(this);
   message_ = new QLabel(this);

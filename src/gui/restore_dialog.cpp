@@ -23,17 +23,6 @@ QString size_text(std::uint64_t bytes) {
   return QString::fromLatin1(b);
 }
 
-// The time of day a name ends with ("_hhmmss"), as hh:mm:ss; "" when none.
-QString time_in_name(const std::string& name) {
-  const auto underscore = name.rfind('_');
-  if (underscore == std::string::npos || name.size() - underscore != 7) return {};
-  const std::string t = name.substr(underscore + 1);
-  for (char c : t) {
-    if (c < '0' || c > '9') return {};
-  }
-  return QString::fromStdString(t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2));
-}
-
 }  // namespace
 
 RestoreDialog::RestoreDialog(MainWindow& main) : QDialog(&main), main_(main) {
@@ -105,7 +94,7 @@ void RestoreDialog::load_copies() {
     auto* item = new QTreeWidgetItem(list_);
     item->setText(kName, QString::fromStdString(c.name));
     item->setText(kDate, QString::fromStdString(c.date));
-    item->setText(kTime, time_in_name(c.name));
+    item->setText(kTime, QString::fromStdString(window::safety_copy_time(form, c)));
     item->setText(kSize, size_text(c.bytes));
     std::string years;
     for (const std::string& y : c.years) years += (years.empty() ? "" : ", ") + y;

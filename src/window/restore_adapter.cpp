@@ -1,5 +1,9 @@
 #include "window/restore_adapter.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
 #include <exception>
 
 #include "layout/installation_layout.h"
@@ -28,6 +32,29 @@ std::string data_folder_busy(const Form& form) {
 
 std::vector<archive::SafetyCopy> safety_copies(const Form& form) {
   return archive::list_safety_copies(form.paths(), form.PercorsoBase);
+}
+
+std::string safety_copy_time(const Form& form, const archive::SafetyCopy& copy) {
+  const std::string& name = copy.name;
+  const auto underscore = name.rfind('_');
+  if (name.starts_with(archive::kKeptDataPrefix) && underscore != std::string::npos &&
+      name.size() - underscore == 7) {
+    const std::string t = name.substr(underscore + 1);
+    return t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2);
+  }
+  try {
+    // A rename sets the folder's change time: when the copy took its name.
+    struct stat st {};
+    const auto host = form.paths().to_host(form.PercorsoBase + name);
+    if (::stat(host.c_str(), &st) != 0) return "";
+    std::tm local{};
+    if (::localtime_r(&st.st_ctim.tv_sec, &local) == nullptr) return "";
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return b;
+  } catch (const std::exception&) {
+    return "";
+  }
 }
 
 std::string unfinished_restore(const Form& form) {

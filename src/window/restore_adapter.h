@@ -14,6 +14,11 @@ namespace riapri::window {
 // installation, as `riapri restore` lists them.
 std::vector<archive::SafetyCopy> safety_copies(const Form& form);
 
+// The time of day `copy` was made, hh:mm:ss: the one its name ends with
+// (a folder a restore set aside), else when the folder took its name, which
+// a safety copy does once it is complete; "" when it cannot be told.
+std::string safety_copy_time(const Form& form, const archive::SafetyCopy& copy);
+
 // The restore a kill left unfinished, by the name it restores; "" when none.
 std::string unfinished_restore(const Form& form);
 

@@ -103,6 +103,7 @@ TEST(RestoreDialog, ListsTheSafetyCopyAndPutsItBack) {
   EXPECT_EQ(copy->text(RestoreDialog::kDate).toStdString(),
             "15/03/" + std::to_string(f.next_year()));
   EXPECT_TRUE(copy->text(RestoreDialog::kSize).endsWith(" MB"));
+  EXPECT_EQ(copy->text(RestoreDialog::kTime).size(), 8);  // hh:mm:ss
   EXPECT_NE(copy->text(RestoreDialog::kYears)
                 .toStdString()
                 .find("Azienda_7 " + std::to_string(f.next_year() - 1)),
@@ -136,8 +137,16 @@ TEST(RestoreDialog, ListsTheSafetyCopyAndPutsItBack) {
   EXPECT_NE(said.find(kept_name), std::string::npos) << said;
   EXPECT_TRUE(fs::exists(base / kept_name / "esercizi" / "Azienda_1" /
                          std::to_string(f.next_year()) / "dati.mdb"));
-  // The list now offers the kept folder too, to go back.
-  EXPECT_EQ(d.copies()->topLevelItemCount(), 2);
+  // The list now offers the kept folder too, to go back, with the time in
+  // its name.
+  ASSERT_EQ(d.copies()->topLevelItemCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const QTreeWidgetItem* item = d.copies()->topLevelItem(i);
+    if (item->text(RestoreDialog::kName).toStdString() != kept_name) continue;
+    const std::string t = kept_name.substr(kept_name.size() - 6);
+    EXPECT_EQ(item->text(RestoreDialog::kTime).toStdString(),
+              t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2));
+  }
 }
 
 TEST(RestoreDialog, AnsweringNoRestoresNothing) {

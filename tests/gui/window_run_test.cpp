@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/box_driver.h"
+#include "gui/dialog_support.h"
 #include "gui/event_list_view.h"
 #include "gui/event_loop.h"
 #include "gui/main_window.h"
@@ -131,6 +132,7 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
   EXPECT_TRUE(w.control_widget("cmdChiudi")->isEnabled());
   EXPECT_EQ(qobject_cast<QLabel*>(w.control_widget("lblNumAzienda"))->text(), "3");
   EXPECT_EQ(qobject_cast<QLabel*>(w.control_widget("lblAziendaLavorata"))->text(), "7");
+  riapri::test::save_shot(w, "main-window-after-run");
 }
 
 TEST(WindowRun, AnsweringNoTouchesNothing) {

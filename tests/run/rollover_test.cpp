@@ -385,7 +385,8 @@ TEST(Rollover, NullPercorsoWithServerIsAGeneralErrorAfterTheButtonsAreDisabled) 
   EXPECT_EQ(f.shell.messages[1].icon, Icon::Critical);
   EXPECT_EQ(f.shell.messages[1].title, "Zerbix");
   EXPECT_FALSE(form.cmd.enabled);
-  EXPECT_FALSE(form.cmdChiudi.enabled);
+  // The window never traps its user: Chiudi is enabled again.
+  EXPECT_TRUE(form.cmdChiudi.enabled);
   EXPECT_FALSE(fs::exists(f.year_folder(1, 2024)));
 }
 
@@ -417,7 +418,7 @@ TEST(Rollover, CompanyWithoutItsAziendeRowIsAGeneralError) {
   EXPECT_EQ(f.shell.messages[1].text,
             "Riapertura nuovo esercizio per L'azienda: " + company_name(1) + " eseguita");
   EXPECT_EQ(f.shell.messages[2].text, kGeneral);
-  EXPECT_FALSE(form.cmdChiudi.enabled);
+  EXPECT_TRUE(form.cmdChiudi.enabled);  // enabled again after the error
 }
 
 TEST(Rollover, FailedSafetyCopyStopsBeforeAnyArchiveChanges) {
