@@ -2,20 +2,42 @@
 
 #include <cctype>
 #include <string_view>
+#include <utility>
+
+#include "platform/os/translation.h"
 
 namespace riapri::cli {
 
 namespace {
 
-constexpr std::string_view kWhat =
+constexpr const char* kWhat = tr_noop(
     "riapri opens a new fiscal year for the companies of an installed accounting and warehouse "
     "product: a safety copy of the data folder, a new-year folder per company, each new archive "
-    "purged and its counters reset; and it carries stock and open items into the new year.";
+    "purged and its counters reset; and it carries stock and open items into the new year.");
 
-constexpr std::string_view kSettings =
+constexpr const char* kSettings = tr_noop(
     "Settings: the default settings file, then --config FILE, then RIAPRI_JET_USER, "
     "RIAPRI_JET_PASSWORD and RIAPRI_DRIVES=\"C=/srv/c;D=/srv/d\", then --drive. Without a drive "
-    "map, C: is $WINEPREFIX/drive_c, else ~/.wine/drive_c.";
+    "map, C: is $WINEPREFIX/drive_c, else ~/.wine/drive_c.");
+
+// The statuses every command may end with, as the help and the manual list
+// them.
+constexpr std::pair<const char*, const char*> kProgramExits[] = {
+    {"0", tr_noop("all done")},
+    {"1", tr_noop("done, but some step reported an error")},
+    {"2", tr_noop("refused or stopped (No, outside the new year, no installation, a general "
+                  "error, nothing done)")},
+    {"64", tr_noop("wrong usage")},
+    {"130", tr_noop("stopped by SIGINT (Ctrl+C)")},
+    {"143", tr_noop("stopped by SIGTERM")},
+};
+
+// The characters of a UTF-8 text (its bytes less the continuation ones).
+std::size_t columns(std::string_view text) {
+  std::size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
 
 // Breaks `text` into lines of at most `width` characters, each starting with
 // `indent` spaces.
@@ -27,7 +49,7 @@ std::string wrap(std::string_view text, std::size_t indent, std::size_t width = 
     std::size_t end = text.find(' ', start);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view word = text.substr(start, end - start);
-    if (line.size() > indent && line.size() + 1 + word.size() > width) {
+    if (line.size() > indent && columns(line) + 1 + columns(word) > width) {
       out += line + "\n";
       line.assign(indent, ' ');
     }
@@ -41,7 +63,7 @@ std::string wrap(std::string_view text, std::size_t indent, std::size_t width = 
 
 // "open the window" -> "Open the window."
 std::string sentence(std::string_view summary) {
-  std::string s(summary);
+  std::string s = tr(summary);
   if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
   return s + ".";
 }
@@ -65,7 +87,7 @@ std::string two_columns(const std::string& label, std::string_view text, std::si
 std::string exit_lines(const CommandInfo& info) {
   std::string out;
   for (const auto& [status, meaning] : info.exits) {
-    out += two_columns(std::to_string(status), meaning, 7);
+    out += two_columns(std::to_string(status), tr(meaning), 7);
   }
   return out;
 }
@@ -77,11 +99,11 @@ std::string options_of(const CommandInfo& info) {
     if (o == nullptr) continue;
     std::string text(o->help);
     for (std::string_view r : info.required) {
-      if (r == name) text += " (required)";
+      if (r == name) text += tr(" (required)");
     }
     out += two_columns(option_label(*o), text);
   }
-  out += two_columns("--help", "this text");
+  out += two_columns("--help", tr("this text"));
   return out;
 }
 
@@ -110,64 +132,62 @@ std::string roff(std::string_view text) {
 }  // namespace
 
 std::string program_help() {
-  std::string out = "usage: riapri [SUBCOMMAND] [options]\n\n";
-  out += wrap(kWhat, 0) + "\n";
-  out += "Without a subcommand riapri opens its window. Subcommands:\n";
+  std::string out = std::string(tr("usage: riapri [SUBCOMMAND] [options]")) + "\n\n";
+  out += wrap(tr(kWhat), 0) + "\n";
+  out += std::string(tr("Without a subcommand riapri opens its window. Subcommands:")) + "\n";
   for (const CommandInfo& c : commands()) {
     if (c.name.empty()) continue;
-    out += two_columns(std::string(c.name), c.summary);
+    out += two_columns(std::string(c.name), tr(c.summary));
   }
-  out += "\nOptions of the window (each subcommand's are in 'riapri help SUBCOMMAND'):\n";
+  out += "\n";
+  out += wrap(tr("Options of the window (each subcommand's are in 'riapri help SUBCOMMAND'):"), 0);
   const CommandInfo& window = command_info(Command::Window);
   for (std::string_view name : window.options) {
-    out += two_columns(option_label(*find_option(name)), find_option(name)->help);
+    out += two_columns(option_label(*find_option(name)), tr(find_option(name)->help));
   }
-  out += two_columns("--help", "this text; with a subcommand, that subcommand's help");
-  out += two_columns("--version", "the program's name and version");
+  out += two_columns("--help", tr("this text; with a subcommand, that subcommand's help"));
+  out += two_columns("--version", tr("the program's name and version"));
   out += "\n";
-  out += wrap(kSettings, 0);
-  out += "\nExit status:\n";
-  out += two_columns("0", "all done");
-  out += two_columns("1", "done, but some step reported an error");
-  out += two_columns("2",
-                     "refused or stopped (No, outside the new year, no installation, a "
-                     "general error, nothing done)");
-  out += two_columns("64", "wrong usage");
-  out += "\nExamples:\n";
+  out += wrap(tr(kSettings), 0);
+  out += "\n" + std::string(tr("Exit status:")) + "\n";
+  for (const auto& [status, meaning] : kProgramExits) out += two_columns(status, tr(meaning));
+  out += "\n" + std::string(tr("Examples:")) + "\n";
   out += "  riapri run --drive C=/srv/wine/drive_c --closing-year 2025 --yes\n";
   out += "  riapri help opening-stock\n";
   return out;
 }
 
 std::string command_help(const CommandInfo& info) {
-  std::string out = "usage: " + synopsis(info) + "\n\n";
-  out += wrap(sentence(info.summary) + " " + std::string(info.description), 0);
-  out += "\nWhen to use it:\n" + wrap(info.when, 2);
-  out += "\nOptions:\n" + options_of(info);
-  out += "\nExit status:\n" + exit_lines(info);
-  out += "\nExample:\n  " + std::string(info.example) + "\n";
+  std::string out = tr("usage: ") + synopsis(info) + "\n\n";
+  out += wrap(sentence(info.summary) + " " + tr(info.description), 0);
+  out += "\n" + std::string(tr("When to use it:")) + "\n" + wrap(tr(info.when), 2);
+  out += "\n" + std::string(tr("Options:")) + "\n" + options_of(info);
+  out += "\n" + std::string(tr("Exit status:")) + "\n" + exit_lines(info);
+  out += "\n" + std::string(tr("Example:")) + "\n  " + std::string(info.example) + "\n";
   return out;
 }
 
 std::string man_page() {
   std::string out;
-  out += ".TH RIAPRI 1 \"\" \"" + std::string(version_line()) + "\" \"User Commands\"\n";
-  out += ".SH NAME\nriapri \\- open the new fiscal year of an accounting and warehouse product\n";
-  out += ".SH SYNOPSIS\n";
+  out +=
+      ".TH RIAPRI 1 \"\" \"" + std::string(version_line()) + "\" \"" + tr("User Commands") + "\"\n";
+  out += ".SH " + std::string(tr("NAME")) + "\nriapri \\- " +
+         roff(tr("open the new fiscal year of an accounting and warehouse product")) + "\n";
+  out += ".SH " + std::string(tr("SYNOPSIS")) + "\n";
   for (const CommandInfo& c : commands()) {
     out += ".B riapri\n";
     if (!c.synopsis.empty()) out += roff(c.synopsis) + "\n";
     out += ".br\n";
   }
   out += ".B riapri \\-\\-version\n";
-  out += ".SH DESCRIPTION\n" + roff(kWhat) + "\n";
-  out += ".SH SUBCOMMANDS\n";
+  out += ".SH " + std::string(tr("DESCRIPTION")) + "\n" + roff(tr(kWhat)) + "\n";
+  out += ".SH " + std::string(tr("SUBCOMMANDS")) + "\n";
   for (const CommandInfo& c : commands()) {
     out += ".SS \"" + roff(synopsis(c)) + "\"\n";
-    out += roff(sentence(c.summary) + " " + std::string(c.description)) + "\n";
-    out += ".PP\nWhen to use it: " + roff(c.when) + "\n";
+    out += roff(sentence(c.summary) + " " + tr(c.description)) + "\n";
+    out += ".PP\n" + roff(tr("When to use it:")) + " " + roff(tr(c.when)) + "\n";
     if (!c.options.empty()) {
-      out += ".PP\nOptions: ";
+      out += ".PP\n" + roff(tr("Options:")) + " ";
       bool first = true;
       for (std::string_view name : c.options) {
         out += (first ? "" : ", ") + roff(name);
@@ -175,27 +195,34 @@ std::string man_page() {
       }
       out += ".\n";
     }
-    out += ".PP\nExit status:";
+    out += ".PP\n" + roff(tr("Exit status:"));
     for (const auto& [status, meaning] : c.exits) {
-      out.append(" ").append(std::to_string(status)).append(" ").append(roff(meaning)).append(";");
+      out.append(" ")
+          .append(std::to_string(status))
+          .append(" ")
+          .append(roff(tr(meaning)))
+          .append(";");
     }
     out.back() = '.';
-    out += "\n.PP\nExample:\n.nf\n" + roff(c.example) + "\n.fi\n";
+    out += "\n.PP\n" + roff(tr("Example:")) + "\n.nf\n" + roff(c.example) + "\n.fi\n";
   }
-  out += ".SH OPTIONS\n";
+  out += ".SH " + std::string(tr("OPTIONS")) + "\n";
   for (const OptionInfo& o : options()) {
     out += ".TP\n.B " + roff(o.name);
     if (!o.value.empty()) out += " \" " + roff(o.value) + "\"";
-    out.append("\n").append(roff(o.help)).append("\n");
+    out.append("\n").append(roff(tr(o.help))).append("\n");
   }
-  out +=
-      ".SH FILES\n.TP\n.I /etc/riapri/riapri.conf\nThe default settings: the Jet user and "
-      "password and the drive map; readable by the group riapri.\n";
-  out += ".SH ENVIRONMENT\n" + roff(kSettings) + "\n";
-  out +=
-      ".SH \"EXIT STATUS\"\n0 all done; 1 done, but some step reported an error; 2 refused "
-      "or stopped; 64 wrong usage.\n";
-  out += ".SH \"SEE ALSO\"\n.BR riapri\\-installation (1)\n";
+  out += ".SH " + std::string(tr("FILES")) + "\n.TP\n.I /etc/riapri/riapri.conf\n" +
+         roff(tr("The default settings: the Jet user and password and the drive map; readable "
+                 "by the group riapri.")) +
+         "\n";
+  out += ".SH " + std::string(tr("ENVIRONMENT")) + "\n" + roff(tr(kSettings)) + "\n";
+  out += ".SH \"" + std::string(tr("EXIT STATUS")) + "\"\n";
+  for (const auto& [status, meaning] : kProgramExits) {
+    out += ".TP\n.B " + std::string(status) + "\n" + roff(tr(meaning)) + "\n";
+  }
+  out += ".SH \"" + std::string(tr("SEE ALSO")) + "\"\n";
+  out += roff(tr("riapri --help; riapri help SUBCOMMAND.")) + "\n";
   return out;
 }
 
@@ -213,6 +240,8 @@ std::string bash_completion() {
     }
     if (!names.empty()) names += ' ';
     names += c.name;
+    // After "help" come the subcommands' names (below), not options.
+    if (c.command == Command::Help) continue;
     cases += "    " + std::string(c.name) + ") opts='" + opts + "' ;;\n";
   }
   std::string out;
@@ -222,6 +251,18 @@ std::string bash_completion() {
   out += "  for ((i = 1; i < COMP_CWORD; i++)); do\n";
   out += "    case ${COMP_WORDS[i]} in -*) ;; *) sub=${COMP_WORDS[i]}; break ;; esac\n";
   out += "  done\n";
+  // --drive X=DIR: readline breaks the word at '=', so DIR is a word of its
+  // own after "X" and "="; without that break it is "X=DIR".
+  out += "  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD-3]} == --drive ]] ||\n";
+  out += "     [[ $cur == = && ${COMP_WORDS[COMP_CWORD-2]} == --drive ]]; then\n";
+  out += "    [[ $cur == = ]] && cur=''\n";
+  out += "    compopt -o filenames 2>/dev/null\n";
+  out += "    COMPREPLY=($(compgen -d -- \"$cur\")); return\n";
+  out += "  fi\n";
+  out += "  if [[ $prev == --drive && $cur == ?*=* ]]; then\n";
+  out += "    compopt -o filenames 2>/dev/null\n";
+  out += "    COMPREPLY=($(compgen -d -P \"${cur%%=*}=\" -- \"${cur#*=}\")); return\n";
+  out += "  fi\n";
   out += "  case $prev in\n";
   out += "    --source) COMPREPLY=($(compgen -W 'LOCAL SERVER' -- \"$cur\")); return ;;\n";
   out += "    --config) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
@@ -229,7 +270,10 @@ std::string bash_completion() {
   out += "  esac\n";
   out += "  local opts\n";
   out += "  case $sub in\n" + cases;
-  out += "    help) COMPREPLY=($(compgen -W '" + names + "' -- \"$cur\")); return ;;\n";
+  out += "    help)\n";
+  out += "      [[ ${COMP_WORDS[COMP_CWORD-1]} == help ]] &&\n";
+  out += "        COMPREPLY=($(compgen -W '" + names + "' -- \"$cur\"))\n";
+  out += "      return ;;\n";
   out += "    *) return ;;\n";
   out += "  esac\n";
   out += "  if [[ -z $sub && $cur != -* ]]; then\n";

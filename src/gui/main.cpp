@@ -6,8 +6,10 @@
 
 #include "cli/command_line.h"
 #include "gui/window_main.h"
+#include "platform/os/translation.h"
 
 int main(int argc, char** argv) {
+  riapri::platform::os::init_translation();
   const std::vector<std::string> args(argv + 1, argv + argc);
   riapri::cli::CommandLine line;
   try {

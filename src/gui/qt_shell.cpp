@@ -1,12 +1,14 @@
 #include "gui/qt_shell.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
 #include <utility>
+
+#include "platform/os/translation.h"
 
 namespace riapri::gui {
 
@@ -61,28 +63,24 @@ Answer dismissed_answer(Buttons b) {
   return Answer::OK;
 }
 
-// The texts Qt writes itself on a message box, in Italian.
-class ItalianBoxTexts final : public QTranslator {
- public:
-  using QTranslator::QTranslator;
-  bool isEmpty() const override { return false; }
-  QString translate(const char* context, const char* source, const char* /*disambiguation*/,
-                    int /*n*/) const override {
-    // The standard buttons' texts come back from here whenever Qt
-    // retranslates a box (as it does once this translator is installed).
-    if (qstrcmp(context, "QPlatformTheme") == 0) {
-      if (qstrcmp(source, "&Yes") == 0) return QString::fromUtf8("Sì");
-      if (qstrcmp(source, "&No") == 0) return QStringLiteral("No");
-      if (qstrcmp(source, "OK") == 0) return QStringLiteral("OK");
-      if (qstrcmp(source, "Cancel") == 0) return QStringLiteral("Annulla");
-      return {};
-    }
-    if (qstrcmp(context, "QMessageBox") != 0) return {};
-    if (qstrcmp(source, "Show Details...") == 0) return QString::fromUtf8("Mostra dettagli...");
-    if (qstrcmp(source, "Hide Details...") == 0) return QString::fromUtf8("Nascondi dettagli...");
-    return {};
+// Qt's own texts (the standard buttons, "Show Details...") in the language
+// of riapri's texts, from Qt's translations; loaded again when that language
+// changed since the last shell was made.
+void install_qt_translations() {
+  static QTranslator* qt_texts = nullptr;
+  static std::string loaded;
+  if (QCoreApplication::instance() == nullptr) return;
+  const std::string language = platform::os::language();
+  if (qt_texts != nullptr && language == loaded) return;
+  if (qt_texts != nullptr) QCoreApplication::removeTranslator(qt_texts);
+  delete qt_texts;
+  qt_texts = new QTranslator(QCoreApplication::instance());
+  loaded = language;
+  if (qt_texts->load(QStringLiteral("qtbase_") + QString::fromStdString(language),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(qt_texts);
   }
-};
+}
 
 }  // namespace
 
@@ -93,11 +91,7 @@ QtShell::QtShell(QWidget* window, ProgressSink progress, GuiCalls* worker_calls)
         *worker_calls_,
         [this](std::pair<std::uint64_t, std::uint64_t> p) { copy_progress(p.first, p.second); });
   }
-  static ItalianBoxTexts* texts = nullptr;
-  if (texts == nullptr && QCoreApplication::instance() != nullptr) {
-    texts = new ItalianBoxTexts(QCoreApplication::instance());
-    QCoreApplication::installTranslator(texts);
-  }
+  install_qt_translations();
 }
 
 QtShell::~QtShell() {
@@ -115,12 +109,6 @@ Answer QtShell::message_box(const std::string& text, Buttons buttons, Icon icon,
                   QString::fromStdString(title.empty() ? std::string(window::kAppTitle) : title),
                   QString::fromStdString(text), standard_buttons(buttons), window_.data());
   box.setTextFormat(Qt::PlainText);
-  // The product and its users speak Italian, whatever the machine's locale.
-  for (const auto& [button, label] :
-       {std::pair{QMessageBox::Yes, "Sì"}, std::pair{QMessageBox::No, "No"},
-        std::pair{QMessageBox::Ok, "OK"}, std::pair{QMessageBox::Cancel, "Annulla"}}) {
-    if (QAbstractButton* b = box.button(button)) b->setText(QString::fromUtf8(label));
-  }
   if (!detail_.empty()) {
     box.setDetailedText(QString::fromStdString(detail_));
     detail_.clear();

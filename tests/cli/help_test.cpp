@@ -85,7 +85,10 @@ TEST(Help, ManualPageAndCompletionNameEverySubcommandAndOption) {
     std::string roff_name;
     for (char ch : c.name) roff_name += ch == '-' ? std::string("\\-") : std::string(1, ch);
     EXPECT_NE(man.find(".SS \"riapri " + roff_name), std::string::npos) << c.name;
-    EXPECT_NE(completion.find("    " + std::string(c.name) + ") opts='"), std::string::npos)
+    // After "help" come the subcommands' names, not options.
+    EXPECT_NE(completion.find("    " + std::string(c.name) +
+                              (c.command == Command::Help ? ")\n" : ") opts='")),
+              std::string::npos)
         << c.name;
   }
   for (const OptionInfo& o : options()) {

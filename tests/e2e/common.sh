@@ -7,6 +7,10 @@
 # shipped file.
 conf="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/config/riapri.conf"
 export RIAPRI_DEFAULT_CONFIG=${RIAPRI_DEFAULT_CONFIG:-$conf}
+# The texts checked here are the English ones, whatever the caller's locale;
+# a test of the Italian texts sets LC_ALL itself.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -65,6 +65,30 @@ complete_words() {  # complete_words WORD...: what the completion offers for the
 [ "$(complete_words riapri open-items --a)" = "--again --arvex" ] ||
   fail "completion of 'open-items --a': $(complete_words riapri open-items --a)"
 [ "$(complete_words riapri run --source S)" = "SERVER" ] || fail "completion of --source"
+# after "help", the subcommands (not the options of help)
+[ "$(complete_words riapri help '')" = "$(echo $subs)" ] ||
+  fail "completion of 'help ': $(complete_words riapri help '')"
+[ "$(complete_words riapri help op)" = "opening-stock open-items" ] ||
+  fail "completion of 'help op': $(complete_words riapri help op)"
+[ -z "$(complete_words riapri help run '')" ] || fail "completion after 'help run'"
+# --drive C=DIR: folders, whether readline breaks the word at '=' or not
+mkdir -p "$work/drv/alpha" "$work/drv/alpine" && touch "$work/drv/alfile"
+[ "$(complete_words riapri run --drive C = "$work/drv/al")" = "$work/drv/alpha $work/drv/alpine" ] ||
+  fail "completion of '--drive C=DIR' (word broken at =): $(complete_words riapri run --drive C = "$work/drv/al")"
+[ "$(complete_words riapri run --drive "C=$work/drv/alph")" = "C=$work/drv/alpha" ] ||
+  fail "completion of '--drive C=DIR': $(complete_words riapri run --drive "C=$work/drv/alph")"
+[ -n "$(cd "$work/drv" && complete_words riapri run --drive C =)" ] ||
+  fail "completion of '--drive C=' offers no folder"
+
+# --- the Italian manual page, made from the Italian texts
+man_it=$bin/it/riapri.1
+grep -q '^\.SH DESCRIZIONE' "$man_it" || fail "Italian manual page: no DESCRIZIONE"
+grep -q 'riapri apre il nuovo esercizio' "$man_it" || fail "Italian manual page: not Italian"
+for page in "$man" "$man_it"; do
+  for status in 130 143; do
+    grep -qx "\.B $status" "$page" || fail "$page: exit status $status missing"
+  done
+done
 
 # --- no Qt on the subcommands' path
 if ldd "$RIAPRI" | grep -qi 'libqt'; then fail "riapri links Qt: $(ldd "$RIAPRI" | grep -i qt)"; fi

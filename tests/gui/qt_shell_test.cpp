@@ -10,6 +10,7 @@
 
 #include "gui/box_driver.h"
 #include "gui/qt_shell.h"
+#include "support/scoped_language.h"
 
 namespace riapri::gui {
 namespace {
@@ -67,20 +68,25 @@ TEST(QtShell, MessageBoxesShowTextButtonsIconAndTitle) {
   }
 }
 
-TEST(QtShell, ButtonsSpeakItalianAndTheCauseIsTheDetail) {
+TEST(QtShell, ButtonsSpeakTheUsersLanguageAndTheCauseIsTheDetail) {
   const struct {
+    const char* locale;
     Buttons buttons;
     std::vector<std::string> texts;
   } cases[] = {
-      {Buttons::OK, {"OK"}},
-      {Buttons::OKCancel, {"OK", "Annulla"}},
-      {Buttons::YesNo, {"Sì", "No"}},
-      {Buttons::YesNoCancel, {"Sì", "No", "Annulla"}},
+      {"it_IT.UTF-8", Buttons::OK, {"OK"}},
+      {"it_IT.UTF-8", Buttons::OKCancel, {"OK", "Annulla"}},
+      {"it_IT.UTF-8", Buttons::YesNo, {"&Sì", "&No"}},
+      {"it_IT.UTF-8", Buttons::YesNoCancel, {"&Sì", "&No", "Annulla"}},
+      {"C.UTF-8", Buttons::YesNoCancel, {"&Yes", "&No", "Cancel"}},
+      {"C.UTF-8", Buttons::OKCancel, {"OK", "Cancel"}},
   };
   QWidget owner;
   owner.show();
-  QtShell shell(&owner, {});
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    riapri::test::ScopedLanguage language(c.locale);
+    QtShell shell(&owner, {});
     riapri::test::BoxDriver driver;
     shell.message_box("Continuare?", c.buttons, Icon::Question, "Zerbix");
     ASSERT_EQ(driver.seen.size(), 1u);
@@ -91,17 +97,23 @@ TEST(QtShell, ButtonsSpeakItalianAndTheCauseIsTheDetail) {
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(driver.seen[0].detail, "");
   }
-  // The cause goes with the next box only, behind an Italian button.
-  riapri::test::BoxDriver driver;
-  shell.explain_next_box("Error 76 (path not found for the archive dati.mdb)");
-  shell.message_box("ERRORE GENERALE, contattare l'assistenza!", Buttons::OK, Icon::Critical,
-                    "Zerbix");
-  shell.message_box("Altro", Buttons::OK, Icon::None, "");
-  ASSERT_EQ(driver.seen.size(), 2u);
-  EXPECT_EQ(driver.seen[0].text, "ERRORE GENERALE, contattare l'assistenza!");
-  EXPECT_EQ(driver.seen[0].detail, "Error 76 (path not found for the archive dati.mdb)");
-  EXPECT_EQ(driver.seen[0].details_button, "Mostra dettagli...");
-  EXPECT_EQ(driver.seen[1].detail, "");
+  // The cause goes with the next box only, behind a button in the user's
+  // language.
+  for (const auto& [locale, details] :
+       {std::pair{"it_IT.UTF-8", "Mostra dettagli..."}, std::pair{"C.UTF-8", "Show Details..."}}) {
+    riapri::test::ScopedLanguage language(locale);
+    QtShell shell(&owner, {});
+    riapri::test::BoxDriver driver;
+    shell.explain_next_box("Error 76 (path not found for the archive dati.mdb)");
+    shell.message_box("ERRORE GENERALE, contattare l'assistenza!", Buttons::OK, Icon::Critical,
+                      "Zerbix");
+    shell.message_box("Altro", Buttons::OK, Icon::None, "");
+    ASSERT_EQ(driver.seen.size(), 2u);
+    EXPECT_EQ(driver.seen[0].text, "ERRORE GENERALE, contattare l'assistenza!");
+    EXPECT_EQ(driver.seen[0].detail, "Error 76 (path not found for the archive dati.mdb)");
+    EXPECT_EQ(driver.seen[0].details_button, details);
+    EXPECT_EQ(driver.seen[1].detail, "");
+  }
 }
 
 TEST(QtShell, EscapeOnAQuestionAnswersNo) {

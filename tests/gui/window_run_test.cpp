@@ -19,6 +19,7 @@
 #include "gui/main_window.h"
 #include "layout/installation_layout.h"
 #include "support/installation_fixture.h"
+#include "support/scoped_language.h"
 #include "window/load_step.h"
 #include "window/rollover_adapter.h"
 
@@ -47,6 +48,8 @@ std::string read_bytes(const std::filesystem::path& p) {
 }
 
 TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
+  // The boxes' buttons speak the user's language; their texts stay the product's.
+  riapri::test::ScopedLanguage language("it_IT.UTF-8");
   riapri::test::InstallationFixture installation;
   window::Form form(installation.environment());
   window::load_form(form);
@@ -69,7 +72,7 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
   EXPECT_EQ(first.title, "Zerbix");
   EXPECT_EQ(first.buttons, QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(first.icon, QMessageBox::Warning);
-  EXPECT_EQ(first.button_texts, (std::vector<std::string>{"Sì", "No"}));
+  EXPECT_EQ(first.button_texts, (std::vector<std::string>{"&Sì", "&No"}));
   int companies_done = 0;
   for (const auto& box : boxes.seen) {
     if (box.text.starts_with("Riapertura nuovo esercizio per L'azienda: ")) {
@@ -152,6 +155,7 @@ TEST(WindowRun, AnsweringNoTouchesNothing) {
 }
 
 TEST(WindowRun, AGeneralErrorShowsItsCauseAsTheBoxDetail) {
+  riapri::test::ScopedLanguage language("it_IT.UTF-8");
   riapri::test::InstallationFixture installation;
   window::Form form(installation.environment());
   window::load_form(form);
