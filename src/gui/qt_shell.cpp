@@ -1,5 +1,6 @@
 #include "gui/qt_shell.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -201,6 +201,7 @@ TEST(WindowRun, ChiudiIsEnabledAgainAfterAGeneralErrorInTheRun) {
 }
 
 TEST(WindowRun, NoCompanyRefusesYesWithTheReasonBeforeAnythingIsTouched) {
+  riapri::test::ScopedLanguage language("it_IT.UTF-8");
   riapri::test::InstallationFixture installation([](auto& o) { o.companies = {2}; });
   std::filesystem::remove(installation.installation().closing_archives.at(0));
   window::Form form(installation.environment());
@@ -217,7 +218,7 @@ TEST(WindowRun, NoCompanyRefusesYesWithTheReasonBeforeAnythingIsTouched) {
   const auto& question = boxes.seen[0];
   EXPECT_EQ(question.text,
             "Prima di continuare è preferibile scollegare tutti gli utenti\r\nContinuare?");
-  EXPECT_EQ(question.button_texts, (std::vector<std::string>{"Sì", "No"}));
+  EXPECT_EQ(question.button_texts, (std::vector<std::string>{"&Sì", "&No"}));
   EXPECT_FALSE(question.yes_enabled);
   EXPECT_EQ(question.default_button, QMessageBox::No);
   const std::string reason = "no company archive for the closing year " +
