@@ -27,15 +27,16 @@
 #include "archive/initialisation.h"
 #include "archive/new_year_creation.h"
 #include "archive/safety_copy.h"
-#include "cli/command_line.h"
 #include "cli/console_shell.h"
 #include "layout/installation_layout.h"
 #include "operation/context.h"
-#include "operation/host_environment.h"
 #include "platform/db/variant.h"
 #include "run/installation.h"
+#include "session/command_line.h"
+#include "session/session.h"
 #include "window/form.h"
 #include "window/form_observer.h"
+#include "window/headless.h"
 #include "window/load_step.h"
 
 namespace {
@@ -46,7 +47,7 @@ constexpr const char* kUsage =
     "options:\n"
     "  --company N         company of init, 1 to 10\n"
     "  --drive X=DIR       host folder of a drive (repeatable)\n"
-    "  --closing-year N    closing year (default 2023)\n"
+    "  --closing-year N    closing year (default: the year before today's)\n"
     "  --config FILE       settings file\n"
     "  --time              print the phase's own wall time in seconds on stderr\n";
 
@@ -95,10 +96,10 @@ int main(int argc, char** argv) {
       run_args.push_back(args[i]);
     }
   }
-  riapri::cli::CommandLine line;
+  riapri::session::CommandLine line;
   try {
-    line = riapri::cli::parse_command_line(run_args);
-  } catch (const riapri::cli::UsageError& e) {
+    line = riapri::session::parse_command_line(run_args);
+  } catch (const riapri::session::UsageError& e) {
     return usage(e.what());
   }
   if (line.source || line.arvex || line.yes || line.help)
@@ -106,11 +107,10 @@ int main(int argc, char** argv) {
   if (phase == "init" && !company) return usage("init needs --company");
 
   try {
-    const riapri::operation::HostEnvironment host(
-        riapri::operation::program_settings(line.config, line.drives), line.closing_year);
-    window::Form form(host.environment());
-    riapri::cli::ConsoleShell shell(std::cout, std::cin, true, false);
-    shell.attach(form, std::cerr);
+    const riapri::session::Session session(riapri::session::options_of(line));
+    window::Form form(session.environment());
+    riapri::cli::ConsoleShell shell(std::cout, std::cin, true, false, std::cerr);
+    window::show_events(form, shell);
     window::load_form(form);
     // LOCAL, as the run settles it, without reading the system row.
     const riapri::operation::Context context{

@@ -1,25 +1,30 @@
 #include "cli/carry_over_report.h"
 
+#include <exception>
 #include <fstream>
 
-#include "cli/installation_check.h"
 #include "layout/installation_layout.h"
 
 namespace riapri::cli {
 
 namespace fs = std::filesystem;
 
-CarryOverReport::CarryOverReport(const window::Form& form, Command command, int company,
-                                 std::optional<int> year)
+CarryOverReport::CarryOverReport(const operation::Context& context, session::Command command,
+                                 int company, std::optional<int> year)
     : company_(company) {
-  const auto& years = form.env().years;
+  const auto& years = context.years();
   auto add = [&](int y, std::string label) {
-    const std::string path =
-        layout::company_archive_path(form.PercorsoBase, layout::company_folder_name(company), y);
-    const std::string text = host_text(form, path);
+    const std::string path = layout::company_archive_path(context.installation.base,
+                                                          layout::company_folder_name(company), y);
+    std::string text = path;
+    try {
+      text = context.paths().to_host(path).string();
+    } catch (const std::exception&) {
+      // a path on no host folder: named as it is
+    }
     archives_.push_back({y, std::move(label), fs::path(text), text});
   };
-  if (command == Command::StockRecompute) {
+  if (command == session::Command::StockRecompute) {
     add(year.value_or(years.next()), "year");
   } else {
     add(years.closing, "closing year");

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
-#include "window/form.h"
+#include "operation/context.h"
+#include "session/commands.h"
 
 namespace riapri::cli {
 
@@ -17,8 +17,9 @@ class CarryOverReport {
  public:
   // The archives of `command` for `company`: the archive of `year` (default
   // the new year) for stock-recompute; the closing and the new year's for the
-  // others. The form's PercorsoBase is settled.
-  CarryOverReport(const window::Form& form, Command command, int company, std::optional<int> year);
+  // others, under `context`'s installation.
+  CarryOverReport(const operation::Context& context, session::Command command, int company,
+                  std::optional<int> year);
 
   // True iff the archive the subcommand writes is as it was when the report
   // was made: same presence, size, modification time and SQLite change

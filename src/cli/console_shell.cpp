@@ -1,12 +1,9 @@
 #include "cli/console_shell.h"
 
-#include <unistd.h>
-
 #include <cctype>
-#include <iostream>
+#include <istream>
+#include <ostream>
 #include <string_view>
-
-#include "window/load_step.h"
 
 namespace riapri::cli {
 
@@ -27,22 +24,14 @@ char answer_letter(const std::string& line) {
 
 }  // namespace
 
-ConsoleShell::ConsoleShell(std::ostream& out, std::istream& in, bool assume_yes, bool interactive)
-    : out_(out), in_(in), assume_yes_(assume_yes), interactive_(interactive) {}
+ConsoleShell::ConsoleShell(std::ostream& out, std::istream& in, bool assume_yes, bool interactive,
+                           std::ostream& err)
+    : out_(out), in_(in), assume_yes_(assume_yes), interactive_(interactive), err_(err) {}
 
-ConsoleShell ConsoleShell::standard(bool assume_yes) {
-  return ConsoleShell(std::cout, std::cin, assume_yes, ::isatty(STDIN_FILENO) == 1);
-}
+void ConsoleShell::event_recorded(const std::string& line) { out_ << line << std::endl; }
 
-void ConsoleShell::attach(window::Form& form, std::ostream& err) {
-  form_ = &form;
-  err_ = &err;
-  std::ostream* out = &out_;
-  form.events().on_appended = [out](const std::string& line) { *out << line << std::endl; };
-  std::ostream* e = &err;
-  form.events().on_log_failure = [e](const std::string& message) {
-    *e << window::kAppTitle << ": " << message << std::endl;
-  };
+void ConsoleShell::log_failed(const std::string& message) {
+  err_ << window::kAppTitle << ": " << message << std::endl;
 }
 
 Answer ConsoleShell::message_box(const std::string& text, Buttons buttons, window::Icon,
@@ -60,11 +49,11 @@ Answer ConsoleShell::ask(Buttons buttons) {
   if (assume_yes_) return yes;
   if (!interactive_) {
     // Said once: a script that forgot --yes must learn why nothing happened.
-    if (err_ && !told_no_terminal_) {
+    if (!told_no_terminal_) {
       told_no_terminal_ = true;
-      *err_ << window::kAppTitle << ": the question was answered " << (yes_no ? "No" : "Cancel")
-            << " because standard input is not a terminal; --yes answers "
-            << (yes_no ? "Yes" : "OK") << std::endl;
+      err_ << window::kAppTitle << ": the question was answered " << (yes_no ? "No" : "Cancel")
+           << " because standard input is not a terminal; --yes answers " << (yes_no ? "Yes" : "OK")
+           << std::endl;
     }
     return no;
   }
@@ -91,7 +80,7 @@ void ConsoleShell::end_program(int status) {
 void ConsoleShell::close_main_window() {
   if (closed_) return;
   closed_ = true;
-  if (form_) window::unload_form(*form_);
+  if (on_close) on_close();
 }
 
 }  // namespace riapri::cli

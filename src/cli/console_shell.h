@@ -1,9 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
-#include "window/form.h"
 #include "window/shell.h"
 
 namespace riapri::cli {
@@ -12,28 +12,26 @@ namespace riapri::cli {
 // "[title] text" (the application's own title for the default title) and
 // every event line as it is recorded. A question (Yes/No, OK/Cancel) is
 // answered Yes by `assume_yes`, else asked on the terminal when `interactive`,
-// else answered No (Cancel), saying why on the error stream once attached.
-// Pointer and pending messages mean nothing here.
+// else answered No (Cancel), saying why on `err` (once). A log file that
+// cannot be written is told on `err`. Pointer and pending messages mean
+// nothing here.
 class ConsoleShell final : public window::Shell {
  public:
-  ConsoleShell(std::ostream& out, std::istream& in, bool assume_yes, bool interactive);
+  ConsoleShell(std::ostream& out, std::istream& in, bool assume_yes, bool interactive,
+               std::ostream& err);
 
-  // Standard output and input; interactive when standard input is a terminal.
-  static ConsoleShell standard(bool assume_yes);
-
-  // Prints the form's event lines as they are recorded, reports on `err` a
-  // log file that cannot be written (once) and a question answered No for
-  // want of a terminal (once), and lets close_main_window() run
-  // the form's closing step.
-  void attach(window::Form& form, std::ostream& err);
+  // The window's closing step, run by close_main_window() (once).
+  std::function<void()> on_close;
 
   window::Answer message_box(const std::string& text, window::Buttons buttons, window::Icon icon,
                              const std::string& title) override;
   void set_pointer(window::Pointer) override {}
   void do_events() override {}
   [[noreturn]] void end_program(int status) override;
-  // Runs the attached form's closing step, once.
+  // Runs on_close, once.
   void close_main_window() override;
+  void event_recorded(const std::string& line) override;
+  void log_failed(const std::string& message) override;
 
   // True once close_main_window() has been asked.
   bool closed() const { return closed_; }
@@ -45,8 +43,7 @@ class ConsoleShell final : public window::Shell {
   std::istream& in_;
   bool assume_yes_;
   bool interactive_;
-  window::Form* form_ = nullptr;
-  std::ostream* err_ = nullptr;
+  std::ostream& err_;
   bool closed_ = false;
   bool told_no_terminal_ = false;
 };

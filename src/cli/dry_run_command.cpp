@@ -2,11 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/installation_check.h"
-#include "cli/program.h"
-#include "run/plan.h"
-#include "window/form_observer.h"
-#include "window/rollover_adapter.h"
+#include "session/exit_status.h"
 
 namespace riapri::cli {
 
@@ -19,10 +15,10 @@ std::string bytes_text(std::uint64_t bytes) {
   return b;
 }
 
-void print_company(const window::Form& form, const run::CompanyPlan& c, std::ostream& out) {
+void print_company(const session::Session& session, const run::CompanyPlan& c, std::ostream& out) {
   out << "company " << c.number << ": " << (c.name.empty() ? "(no name)" : c.name) << "\n";
-  out << "  closing-year archive: " << host_text(form, c.closing_archive) << "\n";
-  out << "  new-year folder: " << host_text(form, c.new_year_folder) << ": "
+  out << "  closing-year archive: " << session.host_text(c.closing_archive) << "\n";
+  out << "  new-year folder: " << session.host_text(c.new_year_folder) << ": "
       << run::new_year_state_text(c.state) << "\n";
   if (!c.not_counted.empty()) {
     out << "  rows not counted: " << c.not_counted << "\n";
@@ -47,16 +43,14 @@ void print_company(const window::Form& form, const run::CompanyPlan& c, std::ost
 
 }  // namespace
 
-int dry_run(window::Form& form, window::Shell& shell, const std::string& date_gate,
+int dry_run(const session::Session& session, const run::Plan& plan, const std::string& date_gate,
             std::ostream& out) {
-  window::FormObserver<> observer(form, shell);
-  const run::Plan plan = run::plan_rollover(form.context(), observer);
-  const auto& years = form.env().years;
+  const auto& years = session.years();
   out << "dry run: closing year " << years.closing_text() << ", new year " << years.next_text()
       << "; nothing is changed\n";
   out << "companies found: " << plan.companies.size() << "\n";
-  for (const auto& c : plan.companies) print_company(form, c, out);
-  out << "safety copy: " << host_text(form, plan.safety_copy_folder) << ", "
+  for (const auto& c : plan.companies) print_company(session, c, out);
+  out << "safety copy: " << session.host_text(plan.safety_copy_folder) << ", "
       << bytes_text(plan.safety_copy_bytes) << "\n";
   out << "new-year folders to copy: " << bytes_text(plan.new_year_bytes) << "\n";
   out << "free space there: "
@@ -71,12 +65,12 @@ int dry_run(window::Form& form, window::Shell& shell, const std::string& date_ga
   stops.insert(stops.end(), plan.stops.begin(), plan.stops.end());
   if (stops.empty()) {
     out << "the run could go ahead" << std::endl;
-    return kExitDone;
+    return session::kExitDone;
   }
   out << "the run would stop: ";
   for (std::size_t i = 0; i < stops.size(); ++i) out << (i ? "; " : "") << stops[i];
   out << std::endl;
-  return kExitStopped;
+  return session::kExitStopped;
 }
 
 }  // namespace riapri::cli

@@ -8,6 +8,14 @@
 
 namespace riapri::cli {
 
+using session::Command;
+using session::command_info;
+using session::commands;
+using session::find_option;
+using session::OptionInfo;
+using session::options;
+using session::version_line;
+
 namespace {
 
 constexpr const char* kWhat = tr_noop(

@@ -2,9 +2,11 @@
 
 #include <string>
 
-#include "cli/commands.h"
+#include "session/commands.h"
 
 namespace riapri::cli {
+
+using session::CommandInfo;
 
 // `riapri --help`: what the program does, its subcommands, the options of
 // the window, the exit statuses and an example.

@@ -1,39 +1,36 @@
 #include "cli/program.h"
 
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <memory>
 
-#include "cli/carry_over_commands.h"
 #include "cli/carry_over_report.h"
-#include "cli/command_line.h"
 #include "cli/console_shell.h"
 #include "cli/dry_run_command.h"
 #include "cli/help.h"
-#include "cli/installation_check.h"
 #include "cli/restore_command.h"
 #include "cli/run_files.h"
 #include "cli/signals.h"
 #include "cli/verify_command.h"
 #include "cli/window_launcher.h"
-#include "layout/settings.h"
-#include "operation/host_environment.h"
-#include "platform/db/text.h"
-#include "platform/fs/file_system.h"
 #include "platform/fs/installation_lock.h"
 #include "platform/os/stop_request.h"
-#include "platform/os/windows_version.h"
-#include "run/rollover.h"
-#include "window/form.h"
-#include "window/load_step.h"
+#include "session/command_line.h"
+#include "session/exit_status.h"
+#include "session/session.h"
+#include "window/headless.h"
 #include "window/rollover_adapter.h"
 
 namespace riapri::cli {
 
 namespace {
 
+using session::Command;
+using session::CommandLine;
+
 std::string who(Command command) {
-  const CommandInfo& info = command_info(command);
+  const session::CommandInfo& info = session::command_info(command);
   return info.name.empty() ? std::string("riapri") : "riapri " + std::string(info.name);
 }
 
@@ -42,46 +39,53 @@ int open_window(const std::vector<std::string>& args, ProgramIo& io) {
     io.err << "riapri: no display to open the window on; use `riapri run` for the rollover "
               "without a window"
            << std::endl;
-    return kExitStopped;
+    return session::kExitStopped;
   }
   io.out << std::flush;
   io.err << "riapri: " << exec_window(args) << std::endl;
-  return kExitStopped;
+  return session::kExitStopped;
 }
 
-// The date gate of the command line: the execute button that the load step
-// left disabled. Names the option that moves the years and the closing year
-// that today's date would open.
-std::string outside_new_year(const window::Form& form) {
-  const auto today = form.env().clock->now();
-  return "today (" + platform::db::format_dd_mm_yyyy(platform::db::date_time_of(today)) +
-         ") lies outside the new year " + form.env().years.next_text() +
-         ": the rollover runs only within that year; to open " + std::to_string(today.year) +
-         " use --closing-year " + std::to_string(today.year - 1);
+// Takes the installation lock for `command`; false, after telling who has
+// it, when another riapri holds it.
+bool lock(const session::Session& s, const operation::Installation& installation,
+          platform::fs::InstallationLock& held, std::string_view command, std::ostream& err) {
+  const std::string refused = s.lock(installation, held);
+  if (refused.empty()) return true;
+  err << "riapri " << command << ": " << refused << std::endl;
+  return false;
 }
 
-int refuse_outside_new_year(const window::Form& form, ProgramIo& io) {
-  io.err << "riapri run: " << outside_new_year(form) << std::endl;
-  return kExitStopped;
-}
-
-int carry_over(const CommandLine& line, window::Form& form, ConsoleShell& shell, ProgramIo& io) {
-  const CarryOverReport report(form, line.command, *line.company, line.year);
-  int status = kExitStopped;
+int carry_over(const CommandLine& line, const operation::Context& context,
+               window::Headless& headless, ProgramIo& io) {
+  const CarryOverReport report(context, line.command, *line.company, line.year);
+  const int company = *line.company;
+  int status = session::kExitStopped;
   switch (line.command) {
     case Command::StockRecompute:
-      status = stock_recompute(form, shell, *line.company, line.year);
+      status = session::exit_status(
+          headless.stock_recompute(company, line.year.value_or(context.years().next())));
       break;
     case Command::OpeningStock:
-      status = opening_stock(form, shell, *line.company);
+      status = session::exit_status(headless.opening_stock(company));
       break;
-    case Command::OpenItems:
-      status = open_items(form, shell, *line.company, line.again, io.err);
+    case Command::OpenItems: {
+      const accounting::OpenItemsResult result = headless.open_items(company, line.again);
+      if (result.outcome == accounting::OpenItemsOutcome::Refused) {
+        char total[64];
+        std::snprintf(total, sizeof total, "%.2f", result.earlier.total);
+        io.err << "riapri open-items: the open items of company " << company
+               << " were already carried into " << context.years().next() << " on "
+               << result.earlier.when << " (" << result.earlier.items << " items, total " << total
+               << "); --again carries them once more" << std::endl;
+      }
+      status = session::exit_status(result);
       break;
+    }
     default:
       break;
   }
-  if (status != kExitErrors) return status;
+  if (status != session::kExitErrors) return status;
   // A failure that left the archive as it was did nothing: stopped, not
   // "done with errors".
   const bool nothing = report.written_archive_unchanged();
@@ -89,97 +93,95 @@ int carry_over(const CommandLine& line, window::Form& form, ConsoleShell& shell,
          << report.line(nothing ? "stopped by an error, nothing was changed"
                                 : "done, but a step reported an error")
          << std::endl;
-  return nothing ? kExitStopped : kExitErrors;
+  return nothing ? session::kExitStopped : session::kExitErrors;
 }
 
 // The subcommands that work on a settled installation: the carry-over
 // operations, verify and restore.
-int settled_command(const CommandLine& line, window::Form& form, ConsoleShell& shell,
-                    ProgramIo& io) {
+int settled_command(const CommandLine& line, const session::Session& s, window::Headless& headless,
+                    ConsoleShell& shell, ProgramIo& io) {
+  operation::Installation installation;
   try {
-    window::settle_installation(form);
+    installation = headless.settle();
   } catch (const std::exception& e) {
     window::show_general_error(shell, e.what());
     io.err << "riapri: " << e.what() << std::endl;
-    return kExitStopped;
+    return session::kExitStopped;
   }
+  const operation::Context context = s.context(installation);
   // Whatever changes the installation holds its lock: one riapri at a time.
-  platform::fs::InstallationLock lock;
+  platform::fs::InstallationLock held;
   const bool changes = line.command != Command::Verify &&
                        (line.command != Command::Restore || line.from.has_value());
-  if (changes && !lock_installation(form, lock, io.err, command_info(line.command).name)) {
-    return kExitStopped;
+  if (changes && !lock(s, installation, held, session::command_info(line.command).name, io.err)) {
+    return session::kExitStopped;
   }
   switch (line.command) {
     case Command::Verify:
-      return verify(form, line.company, io.out, io.err);
+      return verify(context, line.company, io.out, io.err);
     case Command::Restore:
-      return restore(form, shell, line.from, io.out, io.err);
+      return restore(context, shell, line.from, io.out, io.err);
     default:
-      return carry_over(line, form, shell, io);
+      return carry_over(line, context, headless, io);
   }
 }
 
 int run_command(const CommandLine& line, ProgramIo& io) {
   ignore_broken_pipe();
+  const session::Options options = session::options_of(line);
   layout::Settings settings;
   try {
-    settings = operation::program_settings(line.config, line.drives);
+    settings = session::program_settings(options.config, options.drives);
   } catch (const std::exception& e) {
     io.err << "riapri: settings: " << e.what() << std::endl;
-    return kExitStopped;
+    return session::kExitStopped;
   }
-  std::unique_ptr<operation::HostEnvironment> host;
+  std::unique_ptr<session::Session> s;
   try {
-    host = std::make_unique<operation::HostEnvironment>(std::move(settings), line.closing_year,
-                                                        io.clock);
+    s = std::make_unique<session::Session>(std::move(settings), options, io.clock);
   } catch (const std::exception& e) {
     io.err << "riapri: " << e.what() << std::endl;
-    return kExitStopped;
+    return session::kExitStopped;
   }
-  window::Form form(host->environment());
 
-  ConsoleShell shell(io.out, io.in, line.yes, io.interactive);
-  shell.attach(form, io.err);
+  ConsoleShell shell(io.out, io.in, line.yes, io.interactive, io.err);
   try {
-    window::load_form(form);
-    if (line.source) {
-      form.cmbSorgente_index = *line.source;
-      form.cmbSorgente.caption = *line.source == 1 ? "SERVER" : "LOCAL";
-    }
-    if (line.arvex) form.chkArvex.value = 1;
+    window::Headless headless(*s, shell);
+    shell.on_close = [&headless] { headless.close(); };
+    const session::DateGate gate = s->date_gate();
 
-    if (line.command == Command::Run && !line.dry_run && !form.cmd.enabled) {
-      return refuse_outside_new_year(form, io);
+    if (line.command == Command::Run && !line.dry_run && !gate.open()) {
+      io.err << "riapri run: " << gate.advice() << std::endl;
+      return session::kExitStopped;
     }
-    if (const std::string missing = missing_installation(form); !missing.empty()) {
+    if (const std::string missing = s->missing_installation(s->choice()); !missing.empty()) {
       io.err << who(line.command) << ": " << missing << std::endl;
-      return kExitStopped;
+      return session::kExitStopped;
     }
     if (line.dry_run) {
-      window::settle_installation(form);
-      return dry_run(form, shell, form.cmd.enabled ? "" : outside_new_year(form), io.out);
+      headless.settle();
+      return dry_run(*s, headless.plan(), gate.advice(), io.out);
     }
-    if (line.command != Command::Run) return settled_command(line, form, shell, io);
+    if (line.command != Command::Run) return settled_command(line, *s, headless, shell, io);
 
-    platform::fs::InstallationLock lock;
-    // The gate runs once the window model shows the settled installation.
+    platform::fs::InstallationLock held;
+    // The gate runs once the installation is settled.
     const run::Rollover rollover =
-        window::run_rollover(form, shell, [&](const operation::Installation&) {
-          if (!lock_installation(form, lock, io.err, "run")) return false;
+        headless.rollover([&](const operation::Installation& installation) {
+          if (!lock(*s, installation, held, "run", io.err)) return false;
           // From here on a signal stops the run at a safe point.
           platform::os::install_stop_handlers();
           return true;
         });
     // The general message names no cause; the command line tells it.
     if (!rollover.cause.empty()) io.err << "riapri run: " << rollover.cause << std::endl;
-    print_run_files(form, rollover.files, io.out);
-    return exit_status(rollover.outcome, platform::os::stop_signal());
+    print_run_files(s->paths(), rollover.files, io.out);
+    return session::exit_status(rollover.outcome, platform::os::stop_signal());
   } catch (const window::ProgramEnd& end) {
     return end.status;
   } catch (const std::exception& e) {
     io.err << "riapri: " << e.what() << std::endl;
-    return kExitStopped;
+    return session::kExitStopped;
   }
 }
 
@@ -189,29 +191,29 @@ int run_command(const CommandLine& line, ProgramIo& io) {
 int program_main(const std::vector<std::string>& args, ProgramIo io) {
   CommandLine line;
   try {
-    line = parse_command_line(args);
-  } catch (const UsageError& e) {
+    line = session::parse_command_line(args);
+  } catch (const session::UsageError& e) {
     io.err << e.what() << "; try 'riapri --help'" << std::endl;
-    return kExitUsage;
+    return session::kExitUsage;
   }
   if (line.version) {
-    io.out << version_line() << std::endl;
-    return kExitDone;
+    io.out << session::version_line() << std::endl;
+    return session::kExitDone;
   }
   if (line.command == Command::Help && (line.help_topic || !line.help)) {
-    io.out << (line.help_topic ? command_help(command_info(*line.help_topic)) : program_help());
-    return kExitDone;
+    io.out << (line.help_topic ? command_help(session::command_info(*line.help_topic))
+                               : program_help());
+    return session::kExitDone;
   }
   if (line.help) {
     io.out << (line.command == Command::Window ? program_help()
-                                               : command_help(command_info(line.command)));
-    return kExitDone;
+                                               : command_help(session::command_info(line.command)));
+    return session::kExitDone;
   }
   switch (line.command) {
     case Command::Window:
       return open_window(args, io);
     case Command::Run:
-      return run_command(line, io);
     case Command::Verify:
     case Command::Restore:
     case Command::StockRecompute:
@@ -221,7 +223,7 @@ int program_main(const std::vector<std::string>& args, ProgramIo io) {
     case Command::Help:
       break;
   }
-  return kExitStopped;
+  return session::kExitStopped;
 }
 
 }  // namespace riapri::cli

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/exit_status.h"
 #include "platform/os/clock.h"
 
 namespace riapri::cli {
@@ -20,8 +19,8 @@ struct ProgramIo {
 };
 
 // The whole program for the arguments after its name: parses the command
-// line, builds the window model and runs the command. Returns the exit
-// status (cli/exit_status.h).
+// line, opens the session and runs the command. Returns the exit status
+// (session/exit_status.h).
 int program_main(const std::vector<std::string>& args, ProgramIo io);
 
 }  // namespace riapri::cli

@@ -4,10 +4,10 @@
 #include <exception>
 
 #include "archive/restore.h"
-#include "cli/exit_status.h"
 #include "layout/installation_layout.h"
 #include "platform/fs/archive_in_use.h"
 #include "platform/os/error.h"
+#include "session/exit_status.h"
 
 namespace riapri::cli {
 
@@ -16,9 +16,9 @@ namespace {
 // Why the data folder may not be replaced now, "" when it may: an archive
 // under it that another program holds. The installation lock is already
 // held by the caller.
-std::string installation_busy(window::Form& form) {
-  const auto held =
-      platform::fs::archives_in_use(form.paths().to_host(layout::data_folder(form.PercorsoBase)));
+std::string installation_busy(const operation::Context& context) {
+  const auto held = platform::fs::archives_in_use(
+      context.paths().to_host(layout::data_folder(context.installation.base)));
   if (held.empty()) return "";
   return "the archive " + held.front().archive.string() + " is in use (" +
          platform::fs::describe_archive_use(held.front().use) + ")";
@@ -32,14 +32,15 @@ std::string size_text(std::uint64_t bytes) {
 
 }  // namespace
 
-int restore(window::Form& form, window::Shell& shell, const std::optional<std::string>& from,
-            std::ostream& out, std::ostream& err) {
-  const auto& paths = form.paths();
-  const std::string pending = archive::pending_restore(paths, form.PercorsoBase);
+int restore(const operation::Context& context, window::Shell& shell,
+            const std::optional<std::string>& from, std::ostream& out, std::ostream& err) {
+  const auto& paths = context.paths();
+  const std::string& base = context.installation.base;
+  const std::string pending = archive::pending_restore(paths, base);
   if (!from) {
-    const auto copies = archive::list_safety_copies(paths, form.PercorsoBase);
+    const auto copies = archive::list_safety_copies(paths, base);
     if (copies.empty()) {
-      out << "no safety copy beside " << layout::data_folder(form.PercorsoBase) << "\n";
+      out << "no safety copy beside " << layout::data_folder(base) << "\n";
     }
     for (const auto& c : copies) {
       out << c.name << "  " << (c.date.empty() ? "-" : c.date) << "  " << size_text(c.bytes)
@@ -53,35 +54,34 @@ int restore(window::Form& form, window::Shell& shell, const std::optional<std::s
           << " completes it\n";
     }
     out.flush();
-    return kExitDone;
+    return session::kExitDone;
   }
 
-  const std::string data = layout::data_folder(form.PercorsoBase);
+  const std::string data = layout::data_folder(base);
   if (shell.message_box("Ripristinare la copia di salvataggio " + *from + " come cartella " + data +
                             "?\r\nLa cartella dati attuale sarà conservata accanto, senza "
                             "essere cancellata.\r\nContinuare?",
                         window::Buttons::YesNo, window::Icon::Exclamation,
                         window::kProductTitle) == window::Answer::No) {
     err << "riapri restore: not confirmed; nothing changed" << std::endl;
-    return kExitStopped;
+    return session::kExitStopped;
   }
-  if (const std::string busy = installation_busy(form); !busy.empty()) {
+  if (const std::string busy = installation_busy(context); !busy.empty()) {
     err << "riapri restore: " << busy << "; nothing changed" << std::endl;
-    return kExitStopped;
+    return session::kExitStopped;
   }
   try {
-    const auto result =
-        archive::restore_safety_copy(paths, form.PercorsoBase, *from, form.env().clock->now());
+    const auto result = archive::restore_safety_copy(paths, base, *from, context.clock().now());
     out << "riapri restore: " << *from << " is the data folder " << data << " again";
     if (!result.kept.empty()) {
-      out << "; the former data folder is kept as " << form.PercorsoBase << result.kept;
+      out << "; the former data folder is kept as " << base << result.kept;
     }
     out << std::endl;
-    return kExitDone;
+    return session::kExitDone;
   } catch (const std::exception& e) {
     const auto* pe = dynamic_cast<const platform::Error*>(&e);
     err << "riapri restore: " << (pe ? pe->description() : std::string(e.what())) << std::endl;
-    return kExitStopped;
+    return session::kExitStopped;
   }
 }
 

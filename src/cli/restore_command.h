@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "window/form.h"
+#include "operation/context.h"
 #include "window/shell.h"
 
 namespace riapri::cli {
@@ -14,8 +14,8 @@ namespace riapri::cli {
 // riapri restore --from NAME [--yes]: asks for confirmation through `shell`,
 // refuses while the installation is busy, then puts NAME back as the data
 // folder (the former one kept beside it). Returns 0 done, 2 refused or
-// failed. The form's PercorsoBase is already settled.
-int restore(window::Form& form, window::Shell& shell, const std::optional<std::string>& from,
-            std::ostream& out, std::ostream& err);
+// failed. Works on `context`'s installation.
+int restore(const operation::Context& context, window::Shell& shell,
+            const std::optional<std::string>& from, std::ostream& out, std::ostream& err);
 
 }  // namespace riapri::cli

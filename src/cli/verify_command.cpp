@@ -6,13 +6,11 @@
 
 #include "archive/verification.h"
 #include "layout/installation_layout.h"
-#include "window/rollover_adapter.h"
 
 namespace riapri::cli {
 
-int verify(const window::Form& form, std::optional<int> company, std::ostream& out,
+int verify(const operation::Context& context, std::optional<int> company, std::ostream& out,
            std::ostream& err) {
-  const operation::Context context = form.context();
   std::vector<int> companies = archive::companies_with_both_archives(context);
   if (company) {
     const bool found = std::find(companies.begin(), companies.end(), *company) != companies.end();
@@ -20,16 +18,16 @@ int verify(const window::Form& form, std::optional<int> company, std::ostream& o
     if (found) companies.push_back(*company);
   }
   if (companies.empty()) {
-    const auto& years = form.env().years;
+    const auto& years = context.years();
     err << "riapri verify: "
         << (company ? "company " + std::to_string(*company) + " has"
                     : std::string("no company has"))
         << " both a " << years.closing << " and a " << years.next() << " archive under "
-        << layout::data_folder(form.PercorsoBase) << std::endl;
+        << layout::data_folder(context.installation.base) << std::endl;
     return 2;
   }
   const archive::Verification v = archive::verify_companies(context, companies);
-  out << archive::verification_report(v, form.env().years, form.env().clock->now());
+  out << archive::verification_report(v, context.years(), context.clock().now());
   return v.status();
 }
 

@@ -137,17 +137,17 @@ void CarryOverDialog::run_clicked() {
   }
   run_result_ = std::make_shared<window::CarryRun>();
   auto result = run_result_;
-  const run::Gate gate = main_.work_gate();
-  const bool started =
-      main_.start_work([this, request, result, gate](window::Form& f, window::Shell& s) {
-        *result = window::run_carry_overs(
-            f, s, request,
-            [this](const window::CarryResult& r) {
-              QMetaObject::invokeMethod(
-                  this, [this, r] { show_result(r); }, Qt::QueuedConnection);
-            },
-            gate);
-      });
+  const bool started = main_.start_work([this, request, result](window::Form& f, window::Shell& s) {
+    // The installation is this work's alone until it ends.
+    platform::fs::InstallationLock lock;
+    *result = window::run_carry_overs(
+        f, s, request,
+        [this](const window::CarryResult& r) {
+          QMetaObject::invokeMethod(
+              this, [this, r] { show_result(r); }, Qt::QueuedConnection);
+        },
+        window::lock_gate(f, s, lock));
+  });
   if (!started) return;
   working_ = true;
   run_->setEnabled(false);

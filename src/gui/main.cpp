@@ -4,23 +4,25 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
 #include "gui/window_main.h"
 #include "platform/os/translation.h"
+#include "session/command_line.h"
+#include "session/exit_status.h"
 
 int main(int argc, char** argv) {
+  namespace session = riapri::session;
   riapri::platform::os::init_translation();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  riapri::cli::CommandLine line;
+  session::CommandLine line;
   try {
-    line = riapri::cli::parse_command_line(args);
-  } catch (const riapri::cli::UsageError& e) {
+    line = session::parse_command_line(args);
+  } catch (const session::UsageError& e) {
     std::cerr << e.what() << "; try 'riapri --help'" << std::endl;
-    return 64;
+    return session::kExitUsage;
   }
-  if (line.command != riapri::cli::Command::Window) {
+  if (line.command != session::Command::Window) {
     std::cerr << "riapri-window: only the window; the subcommands are riapri's" << std::endl;
-    return 64;
+    return session::kExitUsage;
   }
-  return riapri::gui::window_main(line);
+  return riapri::gui::window_main(session::options_of(line));
 }

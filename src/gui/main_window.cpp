@@ -22,6 +22,7 @@
 #include "gui/qt_shell.h"
 #include "gui/restore_dialog.h"
 #include "gui/verification_dialog.h"
+#include "session/date_gate.h"
 #include "window/controls.h"
 #include "window/load_step.h"
 #include "window/procedure_error.h"
@@ -350,17 +351,24 @@ void MainWindow::build() {
   setTabOrder(previous, widgets_.at("cmdChiudi"));
 
   // The grey button alone does not say why: the date gate's reason, and
-  // how to move the years.
+  // what can be done on this date.
   if (!form_.cmd.enabled && form_.env().clock != nullptr) {
-    const auto today = form_.env().clock->now();
-    widgets_.at("cmd")->setToolTip(
-        QStringLiteral("Oggi (%1/%2/%3) è fuori dal nuovo esercizio %4: per aprire l'esercizio %3 "
-                       "avviare riapri con --closing-year %5")
-            .arg(today.day, 2, 10, QLatin1Char('0'))
-            .arg(today.month, 2, 10, QLatin1Char('0'))
-            .arg(today.year)
-            .arg(QString::fromStdString(form_.env().years.next_text()))
-            .arg(today.year - 1));
+    const session::DateGate gate = session::date_gate(form_.env().clock->now(), form_.env().years);
+    const QString date = QString::fromStdString(gate.date);
+    if (gate.today == session::DateGate::Today::Before) {
+      widgets_.at("cmd")->setToolTip(
+          QStringLiteral("Oggi (%1) è prima del nuovo esercizio %2: si potrà aprire dal 01/01/%2")
+              .arg(date)
+              .arg(gate.new_year));
+    } else if (gate.today == session::DateGate::Today::After) {
+      widgets_.at("cmd")->setToolTip(
+          QStringLiteral("Oggi (%1) è fuori dal nuovo esercizio %2: per aprire l'esercizio %3 "
+                         "avviare riapri con --closing-year %4")
+              .arg(date)
+              .arg(gate.new_year)
+              .arg(gate.current_year)
+              .arg(gate.current_year - 1));
+    }
   }
 }
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "gui/gui_calls.h"
-#include "run/rollover.h"
 #include "window/form.h"
 #include "window/shell.h"
 
@@ -80,11 +79,6 @@ class MainWindow final : public QWidget {
   // The form, for a dialog to read while no work runs.
   window::Form& form() { return form_; }
 
-  // What a dialog's work that changes the installation passes it through
-  // first (the installation lock); none by default.
-  void set_work_gate(run::Gate gate) { work_gate_ = std::move(gate); }
-  const run::Gate& work_gate() const { return work_gate_; }
-
   // The widget of control `name` (as in the control table), or nullptr.
   QWidget* control_widget(std::string_view name) const;
   EventListView* event_list() const { return events_view_; }
@@ -141,7 +135,6 @@ class MainWindow final : public QWidget {
 
   window::Form& form_;
   ExecuteHandler on_execute_;
-  run::Gate work_gate_;
   GuiCalls calls_{this};
   std::unique_ptr<QtShell> shell_;
   PendingUpdate<Reported> reported_{calls_, [this](Reported r) { show_reported(std::move(r)); }};

@@ -122,9 +122,10 @@ void RestoreDialog::restore_clicked() {
   outcome_ = std::make_shared<window::RestoreOutcome>();
   auto outcome = outcome_;
   const std::string name = restoring_.toStdString();
-  const run::Gate gate = main_.work_gate();
-  working_ = main_.start_work([outcome, name, gate](window::Form& f, window::Shell& s) {
-    *outcome = window::restore_from_window(f, s, name, gate);
+  working_ = main_.start_work([outcome, name](window::Form& f, window::Shell& s) {
+    // The installation is this work's alone until it ends.
+    platform::fs::InstallationLock lock;
+    *outcome = window::restore_from_window(f, s, name, window::lock_gate(f, s, lock));
   });
   if (!working_) return;
   restore_->setEnabled(false);

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "cli/command_line.h"
+#include "platform/os/clock.h"
+#include "session/session.h"
 
 namespace riapri::gui {
 
-// The program's window (`riapri` without a command): settings from the
-// command line's --config and --drive, the machine's clock and Windows
-// version, the years of --closing-year, then run_window() with the rollover
-// run on cmd; --source and --arvex preset the window's choices after the
-// load step. Returns the program's exit status; 2 when the settings cannot be
-// read. Needs a display (see cli::display_available()).
-int window_main(const cli::CommandLine& line);
+// The program's window (`riapri` without a subcommand): the session of
+// `options` on the clock `clock` (the machine's when null), then
+// run_window() with the rollover run on cmd under the installation lock;
+// --source and --arvex preset the window's choices after the load step.
+// Returns the program's exit status; 2 when the settings cannot be read.
+// Needs a display (see cli::display_available()).
+int window_main(const session::Options& options, const platform::os::Clock* clock = nullptr);
 
 }  // namespace riapri::gui

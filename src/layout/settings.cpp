@@ -111,6 +111,18 @@ std::vector<std::string> split_drives(std::string_view text) {
   return items;
 }
 
+// The year `text` names, 1000..9998 (its new year must have four digits too).
+std::optional<int> year_value(std::string_view text) {
+  if (text.size() != 4) return std::nullopt;
+  int year = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    year = year * 10 + (c - '0');
+  }
+  if (year < 1000 || year > 9998) return std::nullopt;
+  return year;
+}
+
 std::filesystem::path executable_dir() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -142,6 +154,11 @@ void Settings::read_file(const std::filesystem::path& file) {
     } else if (iequals(key, "jet_password")) {
       jet_password = val;
       password = true;
+    } else if (iequals(key, "closing_year")) {
+      closing_year = year_value(val);
+      if (!closing_year)
+        throw Error(err::kUnspecified, where + std::to_string(number) +
+                                           ": closing_year must be a year from 1000 to 9998");
     } else if (key.size() > 6 && iequals(key.substr(0, 6), "drive.")) {
       std::string prefix = drive_prefix(key.substr(6));
       if (prefix.empty())

@@ -23,10 +23,13 @@ namespace riapri::layout {
 //   jet_user = ...
 //   jet_password = ...
 //   drive.C = /host/folder
+//   closing_year = 2025   (optional: the year being closed, when not the
+//                          year before today's)
 struct Settings {
   std::string jet_user;
   std::string jet_password;
   std::vector<std::pair<std::string, std::string>> drives;  // prefix, host folder
+  std::optional<int> closing_year;
 
   // Reads a settings file over the values already held. Throws
   // platform::Error for a file that cannot be read or a malformed line.

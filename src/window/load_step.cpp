@@ -1,17 +1,11 @@
 #include "window/load_step.h"
 
-#include <tuple>
-
 #include "layout/windows_version.h"
 #include "platform/os/windows_version.h"
+#include "session/date_gate.h"
 #include "window/controls.h"
 
 namespace riapri::window {
-
-bool within_new_year(const platform::os::LocalDateTime& today, const layout::Years& years) {
-  const auto date = std::tuple(today.year, today.month, today.day);
-  return date >= std::tuple(years.next(), 1, 1) && date <= std::tuple(years.next(), 12, 31);
-}
 
 void load_form(Form& form) {
   const Environment& env = form.env();
@@ -19,13 +13,26 @@ void load_form(Form& form) {
   form.txtDbOld.caption = env.years.closing_text();
   form.txtDbNew.caption = env.years.next_text();
 
-  form.cmd.enabled = within_new_year(env.clock->now(), env.years);
+  form.cmd.enabled = session::date_gate(env.clock->now(), env.years).open();
 
   form.cmbSorgente_index = 0;
   form.cmbSorgente.caption = std::string(source_entries()[0]);
 
   form.CartellaProgrammi = layout::cartella_programmi(*env.version);
   form.changed();
+}
+
+void show_choice(Form& form, const run::InstallationChoice& choice) {
+  form.cmbSorgente_index = choice.source == layout::Source::Server ? 1 : 0;
+  form.cmbSorgente.caption =
+      std::string(source_entries()[static_cast<std::size_t>(form.cmbSorgente_index)]);
+  form.chkArvex.value = choice.arvex ? 1 : 0;
+  form.changed();
+}
+
+run::InstallationChoice installation_choice(const Form& form) {
+  return {form.cmbSorgente_index == 0 ? layout::Source::Local : layout::Source::Server,
+          form.chkArvex.value == 1, form.CartellaProgrammi};
 }
 
 namespace {

@@ -1,20 +1,24 @@
 #pragma once
 
-#include "platform/os/clock.h"
+#include "run/installation.h"
 #include "window/form.h"
 
 namespace riapri::window {
 
-// True iff the date of `today` (time of day ignored) lies within the new
-// year `years.next()`, 01/01 and 31/12 included.
-bool within_new_year(const platform::os::LocalDateTime& today, const layout::Years& years);
-
 // The window's load step: sets the caption, the two year boxes, enables cmd
-// only within the new year (the test is made once, here), selects "LOCAL"
+// only when the date gate is open (session/date_gate.h; the test is made
+// once, here), selects "LOCAL"
 // and names the programs folder from the Windows version probe. Traps
 // nothing. Reads the environment's clock and version source, which every
 // environment has (see operation::Environment).
 void load_form(Form& form);
+
+// Shows the installation `choice` of the options in the window's controls:
+// cmbSorgente and chkArvex. After the load step.
+void show_choice(Form& form, const run::InstallationChoice& choice);
+
+// Where the form's controls say the installation is.
+run::InstallationChoice installation_choice(const Form& form);
 
 // The window's closing step: closes RsMovimenti, RsArticoli and RsAnagrafica
 // in this order, then releases them in the same order. Every failure is

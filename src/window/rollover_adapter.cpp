@@ -3,8 +3,9 @@
 #include <string>
 
 #include "platform/os/error.h"
-
+#include "session/installation_lock.h"
 #include "window/form_observer.h"
+#include "window/load_step.h"
 #include "window/run_preview.h"
 
 namespace riapri::window {
@@ -45,7 +46,7 @@ class RolloverAdapter final : public FormObserver<run::RolloverObserver> {
     // A log line that could not be written is shown once and the run goes on.
     if (!form_.events().on_log_failure) {
       form_.events().on_log_failure = [this](const std::string& message) {
-        shell_.message_box(message, Buttons::OK, Icon::Exclamation, kTitle);
+        shell_.log_failed(message);
       };
     }
     form_.events().open_log(form_.fs().open_append(path));
@@ -142,12 +143,6 @@ class RolloverAdapter final : public FormObserver<run::RolloverObserver> {
   const RunPreview* preview_;
 };
 
-// Where the form's controls say the installation is.
-run::InstallationChoice installation_choice(const Form& form) {
-  return {form.cmbSorgente_index == 0 ? layout::Source::Local : layout::Source::Server,
-          form.chkArvex.value == 1, form.CartellaProgrammi};
-}
-
 }  // namespace
 
 void show_general_error(Shell& shell, const std::string& cause) {
@@ -220,8 +215,18 @@ run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate,
   return result;
 }
 
-void cmd_Click(Form& form, Shell& shell, const run::Gate& gate) {
-  execute_from_window(form, shell, gate);
+run::Gate lock_gate(Form& form, Shell& shell, platform::fs::InstallationLock& lock) {
+  return [&form, &shell, &lock](const operation::Installation& installation) {
+    const std::string held = session::lock_installation(form.paths(), installation, lock);
+    if (held.empty()) return true;
+    shell.message_box(held + ": the run did not start", Buttons::OK, Icon::Exclamation, kTitle);
+    return false;
+  };
+}
+
+void cmd_Click(Form& form, Shell& shell) {
+  platform::fs::InstallationLock lock;
+  execute_from_window(form, shell, lock_gate(form, shell, lock));
 }
 
 }  // namespace riapri::window

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs/installation_lock.h"
 #include "run/rollover.h"
 #include "window/form.h"
 #include "window/shell.h"
@@ -24,9 +25,15 @@ struct RunPreview;
 run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate = {},
                            const RunPreview* preview = nullptr);
 
+// The gate of a run from the window: takes the installation lock into
+// `lock`, which the caller keeps for the whole of the run; when another
+// riapri holds it, says so in a box (its time and process) and refuses.
+run::Gate lock_gate(Form& form, Shell& shell, platform::fs::InstallationLock& lock);
+
 // The Click of the execute button `cmd`, as the window runs it (see
-// execute_from_window in window/run_preview.h).
-void cmd_Click(Form& form, Shell& shell, const run::Gate& gate = {});
+// execute_from_window in window/run_preview.h), holding the installation
+// lock from the moment the installation is settled to its end.
+void cmd_Click(Form& form, Shell& shell);
 
 // The general error's box; `cause` is the detail of a shell that can show
 // one, never in the box's text.

@@ -47,6 +47,13 @@ class Shell {
   virtual void refuse_yes_on_next_box(const std::string& /*reason*/) {}
   // Copy progress, for a progress bar beside the progress label.
   virtual void copy_progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
+  // An event line as it is recorded, for a shell without an event list of
+  // its own to show (the console prints it).
+  virtual void event_recorded(const std::string& /*line*/) {}
+  // The log file cannot be written (told once per run): a box by default.
+  virtual void log_failed(const std::string& message) {
+    message_box(message, Buttons::OK, Icon::Exclamation, kProductTitle);
+  }
 };
 
 }  // namespace riapri::window

@@ -16,20 +16,23 @@
 #include <vector>
 
 #include "archive/initialisation.h"
-#include "cli/carry_over_commands.h"
 #include "cli/program.h"
 #include "layout/installation_layout.h"
 #include "platform/os/error.h"
 #include "run/installation.h"
 #include "run/rollover.h"
+#include "session/exit_status.h"
 #include "support/archive_sql.h"
 #include "support/rollover_fixture.h"
+#include "window/carry_over_adapter.h"
 #include "window/rollover_adapter.h"
 
 namespace riapri::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using session::kExitErrors;
+using session::kExitStopped;
 using test::ArchiveSql;
 using test::RolloverFixture;
 
@@ -98,7 +101,7 @@ int with_window_shell(RolloverFixture& f, const Case& c) {
     form.cmbSorgente_index = 1;
     form.cmbSorgente.caption = "SERVER";
   }
-  if (work == Work::Run) return cli::exit_status(window::run_rollover(form, f.shell).outcome);
+  if (work == Work::Run) return session::exit_status(window::run_rollover(form, f.shell).outcome);
   // The installation paths come from the system database, as the window's
   // run settles them; when that fails the operation never starts (the
   // command line's general message is checked on its side).
@@ -108,8 +111,9 @@ int with_window_shell(RolloverFixture& f, const Case& c) {
     return kNotSettled;
   }
   try {
-    return work == Work::OpeningStock ? opening_stock(form, f.shell, 1)
-                                      : open_items(form, f.shell, 1, false, std::cerr);
+    return work == Work::OpeningStock
+               ? session::exit_status(window::run_opening_stock(form, f.shell, 1))
+               : session::exit_status(window::run_open_items(form, f.shell, 1, false));
   } catch (const window::ProgramEnd& end) {
     return end.status;
   }

@@ -9,6 +9,7 @@
 #include "platform/fs/file_system.h"
 #include "platform/os/error.h"
 #include "window/form.h"
+#include "window/headless.h"
 
 namespace riapri::cli {
 namespace {
@@ -20,7 +21,7 @@ using window::Icon;
 TEST(ConsoleShell, PrintsEveryBoxWithItsTitleOrTheApplicationsOwn) {
   std::ostringstream out;
   std::istringstream in;
-  ConsoleShell shell(out, in, false, false);
+  ConsoleShell shell(out, in, false, false, out);
   EXPECT_EQ(shell.message_box("APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE", Buttons::OK,
                               Icon::Information, "Zerbix 2005"),
             Answer::OK);
@@ -58,7 +59,7 @@ TEST(ConsoleShell, AnswersQuestions) {
   for (const Case& c : cases) {
     std::ostringstream out;
     std::istringstream in(c.typed);
-    ConsoleShell shell(out, in, c.yes_flag, c.terminal);
+    ConsoleShell shell(out, in, c.yes_flag, c.terminal, out);
     EXPECT_EQ(shell.message_box("Continuare?", c.buttons, Icon::Question, "Zerbix"), c.answer)
         << "yes=" << c.yes_flag << " terminal=" << c.terminal << " typed='" << c.typed << "'";
     EXPECT_TRUE(out.str().starts_with("[Zerbix] Continuare?\n")) << out.str();
@@ -68,9 +69,9 @@ TEST(ConsoleShell, AnswersQuestions) {
 TEST(ConsoleShell, PrintsEventLinesAsTheyAreRecorded) {
   std::ostringstream out, err;
   std::istringstream in;
-  ConsoleShell shell(out, in, true, false);
+  ConsoleShell shell(out, in, true, false, err);
   window::Form form(window::Environment{});
-  shell.attach(form, err);
+  window::show_events(form, shell);
   form.set_progress("COPIA IN CORSO...");
   shell.message_box("Fatto", Buttons::OK, Icon::None, "Zerbix");
   form.set_progress("");
@@ -90,9 +91,9 @@ class FullDisk final : public platform::fs::TextFile {
 TEST(ConsoleShell, ReportsAnUnwritableLogOnceOnTheErrorStream) {
   std::ostringstream out, err;
   std::istringstream in;
-  ConsoleShell shell(out, in, true, false);
+  ConsoleShell shell(out, in, true, false, err);
   window::Form form(window::Environment{});
-  shell.attach(form, err);
+  window::show_events(form, shell);
   form.events().open_log(std::make_unique<FullDisk>());
   form.set_progress("UNO");
   form.set_progress("DUE");
@@ -103,23 +104,23 @@ TEST(ConsoleShell, ReportsAnUnwritableLogOnceOnTheErrorStream) {
 TEST(ConsoleShell, EndProgramThrowsAndCloseRunsTheClosingStepOnce) {
   std::ostringstream out, err;
   std::istringstream in;
-  ConsoleShell shell(out, in, true, false);
+  ConsoleShell shell(out, in, true, false, err);
   try {
     shell.end_program(2);
     FAIL();
   } catch (const window::ProgramEnd& e) {
     EXPECT_EQ(e.status, 2);
   }
-  shell.close_main_window();  // no form attached: nothing to close
+  shell.close_main_window();  // no closing step given: nothing to run
   EXPECT_TRUE(shell.closed());
 
-  ConsoleShell attached(out, in, true, false);
-  window::Form form(window::Environment{});
-  attached.attach(form, err);
-  form.RsArticoli = std::make_unique<platform::db::Recordset>();
-  attached.close_main_window();
-  EXPECT_TRUE(attached.closed());
-  EXPECT_EQ(form.RsArticoli, nullptr);
+  ConsoleShell closing(out, in, true, false, err);
+  int steps = 0;
+  closing.on_close = [&steps] { ++steps; };
+  closing.close_main_window();
+  closing.close_main_window();
+  EXPECT_TRUE(closing.closed());
+  EXPECT_EQ(steps, 1);
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
-#include "cli/commands.h"
+#include "session/command_line.h"
+#include "session/commands.h"
 
 namespace riapri::cli {
 namespace {
+
+using namespace session;
 
 std::vector<std::string> words(std::string_view text) {
   std::istringstream in{std::string(text)};

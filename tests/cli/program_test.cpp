@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/exit_status.h"
 #include "layout/installation_layout.h"
+#include "session/exit_status.h"
 #include "support/archive_sql.h"
 #include "support/rollover_fixture.h"
 
@@ -19,6 +19,7 @@ namespace riapri::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using session::exit_status;
 using test::ArchiveSql;
 using test::RolloverFixture;
 
@@ -118,7 +119,7 @@ TEST_F(Program, WithoutYesAndWithoutATerminalTheAnswerIsNo) {
 
 TEST_F(Program, DateGateRefusesOutsideTheNewYear) {
   f.clock.set({2025, 1, 1, 0, 0, 0});
-  EXPECT_EQ(run({"run", "--yes"}), 2);
+  EXPECT_EQ(run({"run", "--yes", "--closing-year", "2023"}), 2);
   EXPECT_NE(err.str().find("01/01/2025"), std::string::npos) << err.str();
   EXPECT_NE(err.str().find("2024"), std::string::npos);
   EXPECT_EQ(out.str().find("[Zerbix]"), std::string::npos);
@@ -175,12 +176,19 @@ TEST_F(Program, VersionIsOneLine) {
   EXPECT_EQ(err.str(), "");
 }
 
-TEST_F(Program, DateGateNamesTheOptionAndTodaysClosingYear) {
+TEST_F(Program, DateGateAdviceFitsTheDate) {
+  // After the new year: which --closing-year opens today's year.
   f.clock.set({2026, 12, 13, 9, 0, 0});
-  EXPECT_EQ(run({"run", "--yes"}), 2);
+  EXPECT_EQ(run({"run", "--yes", "--closing-year", "2023"}), 2);
   EXPECT_EQ(err.str(),
             "riapri run: today (13/12/2026) lies outside the new year 2024: the rollover runs "
             "only within that year; to open 2026 use --closing-year 2025\n");
+  // Before it: from which day it can be opened.
+  f.clock.set({2025, 12, 30, 9, 0, 0});
+  EXPECT_EQ(run({"run", "--yes", "--closing-year", "2025"}), 2);
+  EXPECT_EQ(err.str(),
+            "riapri run: today (30/12/2025) lies outside the new year 2026: the rollover runs "
+            "only within that year; 2026 can be opened from 01/01/2026\n");
 }
 
 TEST_F(Program, WithoutATerminalSaysWhyTheAnswerIsNo) {

@@ -25,7 +25,7 @@ else
   closing=$(($(date +%Y) - 1))
   copy=Copia_dati_$(date +%d%m%Y)
   riapri() { "$RIAPRI" "$@" --closing-year "$closing"; }
-  refused() { "$RIAPRI" "$@" --closing-year $((closing + 5)); }
+  refused() { "$RIAPRI" "$@" --closing-year $((closing - 5)); }
 fi
 new=$((closing + 1))
 echo "dates by $mode: closing year $closing, new year $new"

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,9 @@ class BoxDriver {
 
   void queue(QMessageBox::StandardButton b) { answers_.push_back(b); }
 
+  // Called with each box before it is answered, while it is still open.
+  std::function<void(const Seen&)> before_answer;
+
   std::vector<Seen> seen;
 
  private:
@@ -66,6 +70,7 @@ class BoxDriver {
       }
     }
     seen.push_back(std::move(s));
+    if (before_answer) before_answer(seen.back());
     QMessageBox::StandardButton pick;
     if (!answers_.empty()) {
       pick = answers_.front();

@@ -178,6 +178,11 @@ TEST_F(WindowTest, CmdDisabledOutsideTheNewYear) {
   EXPECT_EQ(widget<QPushButton>("cmd")->toolTip(),
             "Oggi (01/01/2025) è fuori dal nuovo esercizio 2024: per aprire l'esercizio 2025 "
             "avviare riapri con --closing-year 2024");
+  // Before the new year: from which day it opens.
+  window_.reset();
+  open({}, {2023, 12, 30, 0, 0, 0});
+  EXPECT_EQ(widget<QPushButton>("cmd")->toolTip(),
+            "Oggi (30/12/2023) è prima del nuovo esercizio 2024: si potrà aprire dal 01/01/2024");
 }
 
 // WCAG contrast ratio of two colours.

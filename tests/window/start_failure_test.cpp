@@ -71,8 +71,9 @@ TEST(StartFailure, AUserOutsideTheFilesGroupIsToldTheCommandAndANewLogin) {
 }
 
 TEST(StartFailure, AMissingInstallationNamesTheFolderSearchedAndHowToNameAnother) {
-  const std::string text =
-      missing_installation_text("looked for /root/.wine/drive_c/Programmi/Arvex/dati");
+  const std::string text = missing_installation_text(
+      "no installation of the product under /root/.wine/drive_c: looked for "
+      "/root/.wine/drive_c/Programmi/Arvex/dati");
   EXPECT_NE(text.find("/root/.wine/drive_c/Programmi/Arvex/dati"), std::string::npos);
   EXPECT_NE(text.find("--drive C=FOLDER"), std::string::npos);
   EXPECT_NE(text.find("drive.C = FOLDER"), std::string::npos);

@@ -1,11 +1,11 @@
-#include "cli/command_line.h"
+#include "session/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace riapri::cli {
+namespace riapri::session {
 namespace {
 
 using Args = std::vector<std::string>;
@@ -76,4 +76,4 @@ TEST(CommandLine, RejectsWrongUsage) {
 }
 
 }  // namespace
-}  // namespace riapri::cli
+}  // namespace riapri::session

@@ -1,15 +1,15 @@
-#include "cli/commands.h"
+#include "session/commands.h"
 
 #include <algorithm>
 #include <string>
 
-#include "cli/exit_status.h"
+#include "session/exit_status.h"
 
 #ifndef RIAPRI_VERSION
 #error "RIAPRI_VERSION comes from the build (project version)"
 #endif
 
-namespace riapri::cli {
+namespace riapri::session {
 
 namespace {
 
@@ -20,7 +20,9 @@ const OptionInfo kOptions[] = {
      "where the data folder is: this machine (default) or the server "
      "named by the product's system database"},
     {"--arvex", "", "work in the product's own Arvex folder"},
-    {"--closing-year", "N", "the year being closed (default 2023); the new year follows it"},
+    {"--closing-year", "N",
+     "the year being closed (default: the settings' closing_year, else the year before today's); "
+     "the new year follows it"},
     {"--config", "FILE", "settings file read after the default one"},
     {"--yes", "", "answer Yes to the confirmation (without it: asked on a terminal, else No)"},
     {"--dry-run", "", "change nothing: print what the run would do and whether it could go ahead"},
@@ -223,4 +225,4 @@ std::string_view nearest(std::string_view typed, const std::vector<std::string_v
 
 std::string_view version_line() { return "riapri " RIAPRI_VERSION; }
 
-}  // namespace riapri::cli
+}  // namespace riapri::session

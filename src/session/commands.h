@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace riapri::cli {
+namespace riapri::session {
 
 // What the program was asked to do.
 enum class Command { Window, Run, Verify, Restore, StockRecompute, OpeningStock, OpenItems, Help };
@@ -55,4 +55,4 @@ std::string_view nearest(std::string_view typed, const std::vector<std::string_v
 // The program's name and version, one line: "riapri 0.1".
 std::string_view version_line();
 
-}  // namespace riapri::cli
+}  // namespace riapri::session

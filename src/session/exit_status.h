@@ -1,8 +1,11 @@
 #pragma once
 
+#include "accounting/open_items.h"
 #include "run/rollover.h"
+#include "warehouse/opening_stock.h"
+#include "warehouse/stock_recompute.h"
 
-namespace riapri::cli {
+namespace riapri::session {
 
 // The exit statuses of the command line, the one list of them.
 inline constexpr int kExitDone = 0;     // all done
@@ -15,4 +18,12 @@ inline constexpr int kExitUsage = 64;   // wrong usage
 // error); for Interrupted 128 + `signal` (130 for SIGINT, 143 for SIGTERM).
 int exit_status(run::Outcome outcome, int signal = 0);
 
-}  // namespace riapri::cli
+// The exit status of a carry-over from its result: 0 done, 1 done but a step
+// reported an error, 2 refused or stopped. A stock recomputation that found
+// no article, or an opening stock whose recomputation did (the window was
+// closed), stopped; open items with some item not carried, done with errors.
+int exit_status(const warehouse::StockResult& result);
+int exit_status(const warehouse::OpeningStockResult& result);
+int exit_status(const accounting::OpenItemsResult& result);
+
+}  // namespace riapri::session

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "cli/commands.h"
+#include "session/commands.h"
 
-namespace riapri::cli {
+namespace riapri::session {
 
 // The parsed command line.
 struct CommandLine {
@@ -44,4 +44,4 @@ class UsageError : public std::runtime_error {
 // value as the next argument or after '=' (--company=3). Throws UsageError.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
-}  // namespace riapri::cli
+}  // namespace riapri::session

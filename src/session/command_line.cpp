@@ -1,10 +1,10 @@
-#include "cli/command_line.h"
+#include "session/command_line.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 
-namespace riapri::cli {
+namespace riapri::session {
 
 namespace {
 
@@ -172,4 +172,4 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   }
 }
 
-}  // namespace riapri::cli
+}  // namespace riapri::session

@@ -1,0 +1,41 @@
+#include "session/installation_lock.h"
+
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/os/error.h"
+#include "run/installation.h"
+
+namespace riapri::session {
+
+namespace {
+
+std::string clock_time(std::time_t t) {
+  std::tm local{};
+  if (t <= 0 || !localtime_r(&t, &local)) return "?";
+  char text[8];
+  std::strftime(text, sizeof text, "%H:%M", &local);
+  return text;
+}
+
+}  // namespace
+
+std::string lock_installation(const platform::fs::PathMap& paths,
+                              const operation::Installation& installation,
+                              platform::fs::InstallationLock& lock) {
+  std::filesystem::path file;
+  try {
+    file = paths.to_host(run::installation_lock_file(installation.base));
+  } catch (const platform::Error&) {
+    return {};  // a root on no host folder: the work fails on its own
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(file.parent_path(), ec)) return {};
+  platform::fs::LockHolder holder;
+  if (lock.try_acquire(file, holder)) return {};
+  return "another riapri is working on this installation (since " + clock_time(holder.since) +
+         ", process " + (holder.pid > 0 ? std::to_string(holder.pid) : std::string("?")) + ")";
+}
+
+}  // namespace riapri::session

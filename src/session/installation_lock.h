@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "operation/context.h"
+#include "platform/fs/installation_lock.h"
+#include "platform/fs/path_map.h"
+
+namespace riapri::session {
+
+// Takes the installation-wide lock of `installation` into `lock`, without
+// waiting: one riapri at a time changes an installation, window or command
+// line. Returns "" when it is held (or there is nothing to lock: a root that
+// does not exist or maps to no host folder, where the work fails on its
+// own), else why not: "another riapri is working on this installation
+// (since HH:MM, process N)". Throws platform::Error when the lock file
+// cannot be made.
+std::string lock_installation(const platform::fs::PathMap& paths,
+                              const operation::Installation& installation,
+                              platform::fs::InstallationLock& lock);
+
+}  // namespace riapri::session
