@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "layout/installation_layout.h"
+#include "platform/os/translation.h"
 
 namespace riapri::cli {
 
@@ -25,10 +26,10 @@ CarryOverReport::CarryOverReport(const operation::Context& context, session::Com
     archives_.push_back({y, std::move(label), fs::path(text), text});
   };
   if (command == session::Command::StockRecompute) {
-    add(year.value_or(years.next()), "year");
+    add(year.value_or(years.next()), tr("year"));
   } else {
-    add(years.closing, "closing year");
-    add(years.next(), "new year");
+    add(years.closing, tr("closing year"));
+    add(years.next(), tr("new year"));
   }
   before_ = stamp(archives_.back().host);
 }
@@ -52,11 +53,11 @@ bool CarryOverReport::written_archive_unchanged() const {
 }
 
 std::string CarryOverReport::line(const std::string& what) const {
-  std::string out = "company " + std::to_string(company_) + ": " + what;
+  std::string out = fill_in(tr("company {1}: {2}"), {std::to_string(company_), what});
   for (const Archive& a : archives_) {
     std::error_code ec;
     out += "; " + a.label + " " + std::to_string(a.year) + ": " + a.text;
-    if (!fs::exists(a.host, ec)) out += " (missing)";
+    if (!fs::exists(a.host, ec)) out += tr(" (missing)");
   }
   return out;
 }

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string_view>
 
+#include "platform/os/translation.h"
+
 namespace riapri::cli {
 
 using window::Answer;
@@ -51,14 +53,18 @@ Answer ConsoleShell::ask(Buttons buttons) {
     // Said once: a script that forgot --yes must learn why nothing happened.
     if (!told_no_terminal_) {
       told_no_terminal_ = true;
-      err_ << window::kAppTitle << ": the question was answered " << (yes_no ? "No" : "Cancel")
-           << " because standard input is not a terminal; --yes answers " << (yes_no ? "Yes" : "OK")
+      err_ << window::kAppTitle << ": "
+           << (yes_no ? tr("the question was answered No because standard input is not a "
+                           "terminal; --yes answers Yes")
+                      : tr("the question was answered Cancel because standard input is not a "
+                           "terminal; --yes answers OK"))
            << std::endl;
     }
     return no;
   }
   for (;;) {
-    out_ << (yes_no ? "[s/n] " : "[ok/annulla] ") << std::flush;
+    // TRANSLATORS: the letters of the answers; both languages' letters are taken.
+    out_ << (yes_no ? tr("[y/n] ") : tr("[ok/cancel] ")) << std::flush;
     std::string line;
     if (!std::getline(in_, line)) {
       out_ << std::endl;

@@ -40,12 +40,7 @@ constexpr std::pair<const char*, const char*> kProgramExits[] = {
     {"143", tr_noop("stopped by SIGTERM")},
 };
 
-// The characters of a UTF-8 text (its bytes less the continuation ones).
-std::size_t columns(std::string_view text) {
-  std::size_t n = 0;
-  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
+using platform::os::text_columns;
 
 // Breaks `text` into lines of at most `width` characters, each starting with
 // `indent` spaces.
@@ -57,7 +52,7 @@ std::string wrap(std::string_view text, std::size_t indent, std::size_t width = 
     std::size_t end = text.find(' ', start);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view word = text.substr(start, end - start);
-    if (line.size() > indent && columns(line) + 1 + columns(word) > width) {
+    if (line.size() > indent && text_columns(line) + 1 + text_columns(word) > width) {
       out += line + "\n";
       line.assign(indent, ' ');
     }
@@ -105,7 +100,7 @@ std::string options_of(const CommandInfo& info) {
   for (std::string_view name : info.options) {
     const OptionInfo* o = find_option(name);
     if (o == nullptr) continue;
-    std::string text(o->help);
+    std::string text = tr(o->help);
     for (std::string_view r : info.required) {
       if (r == name) text += tr(" (required)");
     }
@@ -273,7 +268,7 @@ std::string bash_completion() {
   out += "  fi\n";
   out += "  case $prev in\n";
   out += "    --source) COMPREPLY=($(compgen -W 'LOCAL SERVER' -- \"$cur\")); return ;;\n";
-  out += "    --config) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
+  out += "    --config|--pdf) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
   out += "    --drive|--closing-year|--company|--year|--from) return ;;\n";
   out += "  esac\n";
   out += "  local opts\n";

@@ -17,6 +17,7 @@
 #include "cli/window_launcher.h"
 #include "platform/fs/installation_lock.h"
 #include "platform/os/stop_request.h"
+#include "platform/os/translation.h"
 #include "session/command_line.h"
 #include "session/exit_status.h"
 #include "session/session.h"
@@ -75,12 +76,13 @@ int carry_over(const CommandLine& line, const operation::Context& context,
     case Command::OpenItems: {
       const accounting::OpenItemsResult result = headless.open_items(company, line.again);
       if (result.outcome == accounting::OpenItemsOutcome::Refused) {
-        char total[64];
-        std::snprintf(total, sizeof total, "%.2f", result.earlier.total);
-        io.err << "riapri open-items: the open items of company " << company
-               << " were already carried into " << context.years().next() << " on "
-               << result.earlier.when << " (" << result.earlier.items << " items, total " << total
-               << "); --again carries them once more" << std::endl;
+        io.err << "riapri open-items: "
+               << fill_in(tr("the open items of company {1} were already carried into {2} on {3} "
+                             "({4} items, total {5}); --again carries them once more"),
+                          {std::to_string(company), std::to_string(context.years().next()),
+                           result.earlier.when, std::to_string(result.earlier.items),
+                           platform::os::amount_text(result.earlier.total)})
+               << std::endl;
       }
       status = session::exit_status(result);
       break;
@@ -127,7 +129,7 @@ int settled_command(const CommandLine& line, const session::Session& s, window::
   }
   switch (line.command) {
     case Command::Verify:
-      return verify(context, line.company, io.out, io.err);
+      return verify(context, line.company, line.pdf, io.out, io.err);
     case Command::Restore:
       return restore(context, shell, line.from, io.out, io.err);
     default:
@@ -202,7 +204,7 @@ int program_main(const std::vector<std::string>& args, ProgramIo io) {
   try {
     line = session::parse_command_line(args);
   } catch (const session::UsageError& e) {
-    io.err << e.what() << "; try 'riapri --help'" << std::endl;
+    io.err << e.what() << tr("; try 'riapri --help'") << std::endl;
     return session::kExitUsage;
   }
   if (line.version) {

@@ -1,6 +1,9 @@
 #include "cli/run_files.h"
 
+#include <algorithm>
 #include <string>
+
+#include "platform/os/translation.h"
 
 namespace riapri::cli {
 
@@ -9,13 +12,18 @@ void print_run_files(const platform::fs::PathMap& paths, const run::RunFiles& fi
   if (files.safety_copy.empty() && files.log.empty() && files.report.empty()) return;
   if (!files.report_text.empty()) out << "\n" << files.report_text;
   out << "\n";
-  auto line = [&](const char* what, const std::string& path) {
+  // The labels in one column, as wide as the widest of the language.
+  const std::string labels[] = {tr("safety copy:"), tr("log:"), tr("report:")};
+  std::size_t width = 0;
+  for (const auto& l : labels) width = std::max(width, platform::os::text_columns(l) + 1);
+  auto line = [&](const std::string& what, const std::string& path) {
     if (path.empty()) return;
-    out << what << path << "\n" << std::string(13, ' ') << paths.to_host(path).string() << "\n";
+    out << what << std::string(width - platform::os::text_columns(what), ' ') << path << "\n"
+        << std::string(width, ' ') << paths.to_host(path).string() << "\n";
   };
-  line("safety copy: ", files.safety_copy);
-  line("log:         ", files.log);
-  line("report:      ", files.report);
+  line(labels[0], files.safety_copy);
+  line(labels[1], files.log);
+  line(labels[2], files.report);
   out.flush();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 
@@ -7,12 +8,12 @@
 
 namespace riapri::cli {
 
-// riapri verify [--company N]: checks each company with both archives (or
-// company N alone) of `context`'s installation and prints the report on
-// `out`. Returns 0 when every check holds, 1
-// when one fails, 2 when there is nothing to check or an archive cannot be
-// opened.
-int verify(const operation::Context& context, std::optional<int> company, std::ostream& out,
-           std::ostream& err);
+// riapri verify [--company N] [--pdf FILE]: checks each company with both
+// archives (or company N alone) of `context`'s installation and prints the
+// report on `out`; with `pdf`, also writes it as a PDF there. Returns 0 when
+// every check holds, 1 when one fails, 2 when there is nothing to check, an
+// archive cannot be opened or the PDF cannot be written.
+int verify(const operation::Context& context, std::optional<int> company,
+           const std::optional<std::filesystem::path>& pdf, std::ostream& out, std::ostream& err);
 
 }  // namespace riapri::cli

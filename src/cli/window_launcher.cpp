@@ -1,4 +1,5 @@
 #include "cli/window_launcher.h"
+#include "platform/os/translation.h"
 
 #ifndef _WIN32
 #include <dlfcn.h>
@@ -74,7 +75,7 @@ std::filesystem::path window_program() {
 
 std::string exec_window(const std::vector<std::string>& args) {
   const auto program = window_program();
-  if (program.empty()) return "the window program riapri-window is not installed";
+  if (program.empty()) return tr("the window program riapri-window is not installed");
   std::vector<std::string> copies;
   copies.push_back(program.string());
   copies.insert(copies.end(), args.begin(), args.end());

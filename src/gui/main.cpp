@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   try {
     line = session::parse_command_line(args);
   } catch (const session::UsageError& e) {
-    std::cerr << e.what() << "; try 'riapri --help'" << std::endl;
+    std::cerr << e.what() << riapri::tr("; try 'riapri --help'") << std::endl;
     return session::kExitUsage;
   }
   if (line.command != session::Command::Window) {

@@ -54,7 +54,10 @@ bool write_report(const operation::Context& context, const std::vector<int>& ope
       made.report_text += "\nSafety copy made before the run: " + made.safety_copy + "\n";
     }
     const std::string path = layout::report_file(context.installation.base, context.years());
-    platform::fs::write_whole_text_file(context.paths(), path, made.report_text);
+    // UTF-8 with a byte-order mark, so that the accents read right on the
+    // machine that wrote it and in Notepad alike (the log keeps Windows-1252).
+    platform::fs::write_whole_text_file(context.paths(), path, made.report_text,
+                                        platform::fs::TextEncoding::Utf8WithBom);
     made.report = path;
     if (verification.status() == 0) return true;
     observer.progress("VERIFICA DEGLI ARCHIVI NON SUPERATA: VEDERE RAPPORTO_RIAPERTURA_" +

@@ -1,4 +1,5 @@
 #include "session/command_line.h"
+#include "platform/os/translation.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,11 +19,12 @@ int parse_int(const std::string& option, const std::string& text, int low, int h
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (text.empty() || ec != std::errc() || ptr != end) {
-    throw UsageError(option + ": not a number: " + text);
+    throw UsageError(option + ": " + fill_in(tr("not a number: {1}"), {text}));
   }
   if (value < low || value > high) {
-    throw UsageError(option + ": " + text + " is outside " + std::to_string(low) + ".." +
-                     std::to_string(high));
+    throw UsageError(
+        option + ": " +
+        fill_in(tr("{1} is outside {2}..{3}"), {text, std::to_string(low), std::to_string(high)}));
   }
   return value;
 }
@@ -31,7 +33,7 @@ int parse_int(const std::string& option, const std::string& text, int low, int h
 std::pair<std::string, std::string> parse_drive(const std::string& text) {
   const auto eq = text.find('=');
   if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) {
-    throw UsageError("--drive: expected X=DIR, got " + text);
+    throw UsageError("--drive: " + fill_in(tr("expected X=DIR, got {1}"), {text}));
   }
   std::string prefix = text.substr(0, eq);
   const std::string host = text.substr(eq + 1);
@@ -41,7 +43,8 @@ std::pair<std::string, std::string> parse_drive(const std::string& text) {
         std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(prefix[0])))) +
         ":";
   } else if (prefix.size() < 3 || prefix[0] != '\\' || prefix[1] != '\\') {
-    throw UsageError("--drive: " + prefix + " names neither a drive letter nor a share");
+    throw UsageError("--drive: " +
+                     fill_in(tr("{1} names neither a drive letter nor a share"), {prefix}));
   }
   return {prefix, host};
 }
@@ -56,7 +59,7 @@ std::vector<std::string_view> command_names() {
 
 std::string did_you_mean(std::string_view typed, const std::vector<std::string_view>& names) {
   const std::string_view near = nearest(typed, names);
-  return near.empty() ? std::string() : " (did you mean '" + std::string(near) + "'?)";
+  return near.empty() ? std::string() : fill_in(tr(" (did you mean '{1}'?)"), {near});
 }
 
 // "riapri run" or "riapri" for the window: who complains.
@@ -66,7 +69,8 @@ std::string who(const CommandInfo& info) {
 
 const CommandInfo& subcommand(const std::string& name) {
   if (const CommandInfo* info = find_command(name)) return *info;
-  throw UsageError("unknown subcommand '" + name + "'" + did_you_mean(name, command_names()));
+  throw UsageError(fill_in(tr("unknown subcommand '{1}'"), {name}) +
+                   did_you_mean(name, command_names()));
 }
 
 CommandLine parse_options(const CommandInfo& info, const std::vector<std::string>& args,
@@ -90,21 +94,23 @@ CommandLine parse_options(const CommandInfo& info, const std::vector<std::string
     }
     if (option == "-h") option = "--help";
     if (option.empty() || option[0] != '-') {
-      throw UsageError("unexpected argument '" + option + "'");
+      throw UsageError(fill_in(tr("unexpected argument '{1}'"), {option}));
     }
     const OptionInfo* known = find_option(option);
     if (known == nullptr) {
-      throw UsageError("unknown option '" + option + "'" + did_you_mean(option, own));
+      throw UsageError(fill_in(tr("unknown option '{1}'"), {option}) + did_you_mean(option, own));
     }
     if (std::find(own.begin(), own.end(), option) == own.end()) {
-      throw UsageError(option + " does not apply to this subcommand" + did_you_mean(option, own));
+      throw UsageError(fill_in(tr("{1} does not apply to this subcommand"), {option}) +
+                       did_you_mean(option, own));
     }
     auto value = [&]() -> std::string {
       if (inline_value) return *inline_value;
-      if (i + 1 >= args.size()) throw UsageError(option + ": missing value");
+      if (i + 1 >= args.size()) throw UsageError(option + ": " + tr("missing value"));
       return args[++i];
     };
-    if (known->value.empty() && inline_value) throw UsageError(option + " takes no value");
+    if (known->value.empty() && inline_value)
+      throw UsageError(fill_in(tr("{1} takes no value"), {option}));
 
     if (option == "--help") {
       line.help = true;
@@ -119,7 +125,7 @@ CommandLine parse_options(const CommandInfo& info, const std::vector<std::string
       } else if (v == "SERVER") {
         line.source = 1;
       } else {
-        throw UsageError("--source: expected LOCAL or SERVER, got " + v);
+        throw UsageError("--source: " + fill_in(tr("expected LOCAL or SERVER, got {1}"), {v}));
       }
     } else if (option == "--arvex") {
       line.arvex = true;
@@ -129,7 +135,7 @@ CommandLine parse_options(const CommandInfo& info, const std::vector<std::string
       line.yes = true;
     } else if (option == "--config") {
       const std::string v = value();
-      if (v.empty()) throw UsageError("--config: missing value");
+      if (v.empty()) throw UsageError(std::string("--config: ") + tr("missing value"));
       line.config = v;
     } else if (option == "--company") {
       line.company = parse_int(option, value(), 1, 10);
@@ -139,16 +145,20 @@ CommandLine parse_options(const CommandInfo& info, const std::vector<std::string
       line.dry_run = true;
     } else if (option == "--from") {
       const std::string v = value();
-      if (v.empty()) throw UsageError("--from: missing value");
+      if (v.empty()) throw UsageError(std::string("--from: ") + tr("missing value"));
       line.from = v;
     } else if (option == "--again") {
       line.again = true;
+    } else if (option == "--pdf") {
+      const std::string v = value();
+      if (v.empty()) throw UsageError(std::string("--pdf: ") + tr("missing value"));
+      line.pdf = v;
     }
   }
   if (!line.help && !line.version) {
     for (std::string_view required : info.required) {
       if (required == "--company" && !line.company) {
-        throw UsageError("--company N is required");
+        throw UsageError(tr("--company N is required"));
       }
     }
   }

@@ -23,11 +23,12 @@ struct CommandLine {
   std::optional<int> closing_year;
   bool yes = false;
   std::optional<std::filesystem::path> config;
-  std::optional<int> company;       // 1..10
-  std::optional<int> year;          // stock-recompute
-  bool dry_run = false;             // run
-  std::optional<std::string> from;  // restore
-  bool again = false;               // open-items
+  std::optional<int> company;                // 1..10
+  std::optional<std::filesystem::path> pdf;  // verify: also the report as a PDF
+  std::optional<int> year;                   // stock-recompute
+  bool dry_run = false;                      // run
+  std::optional<std::string> from;           // restore
+  bool again = false;                        // open-items
 };
 
 // Wrong usage: an unknown subcommand or option, an option of another

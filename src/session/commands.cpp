@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/os/translation.h"
 #include "session/exit_status.h"
 
 #ifndef RIAPRI_VERSION
@@ -15,23 +16,28 @@ namespace {
 
 const OptionInfo kOptions[] = {
     {"--drive", "X=DIR",
-     "host folder standing for drive X: (or a share \\\\server\\share=DIR); repeatable", true},
+     tr_noop("host folder standing for drive X: (or a share \\\\server\\share=DIR); repeatable"),
+     true},
     {"--source", "LOCAL|SERVER",
-     "where the data folder is: this machine (default) or the server "
-     "named by the product's system database"},
-    {"--arvex", "", "work in the product's own Arvex folder"},
+     tr_noop("where the data folder is: this machine (default) or the server "
+             "named by the product's system database")},
+    {"--arvex", "", tr_noop("work in the product's own Arvex folder")},
     {"--closing-year", "N",
-     "the year being closed (default: the settings' closing_year, else the year before today's); "
-     "the new year follows it"},
-    {"--config", "FILE", "settings file read after the default one"},
-    {"--yes", "", "answer Yes to the confirmation (without it: asked on a terminal, else No)"},
-    {"--dry-run", "", "change nothing: print what the run would do and whether it could go ahead"},
-    {"--company", "N", "company number, 1 to 10"},
-    {"--year", "Y", "year of the archive to recompute (default the new year)"},
-    {"--from", "NAME", "the safety copy to put back (a Copia_dati_ddmmyyyy folder)"},
-    {"--again", "", "carry the open items again although they were carried already"},
-    {"--help", "", "this text"},
-    {"--version", "", "the program's name and version"},
+     tr_noop("the year being closed (default: the settings' closing_year, else the year before "
+             "today's); "
+             "the new year follows it")},
+    {"--config", "FILE", tr_noop("settings file read after the default one")},
+    {"--yes", "",
+     tr_noop("answer Yes to the confirmation (without it: asked on a terminal, else No)")},
+    {"--dry-run", "",
+     tr_noop("change nothing: print what the run would do and whether it could go ahead")},
+    {"--company", "N", tr_noop("company number, 1 to 10")},
+    {"--year", "Y", tr_noop("year of the archive to recompute (default the new year)")},
+    {"--from", "NAME", tr_noop("the safety copy to put back (a Copia_dati_ddmmyyyy folder)")},
+    {"--again", "", tr_noop("carry the open items again although they were carried already")},
+    {"--pdf", "FILE", tr_noop("also write the report as a PDF file, to print and file")},
+    {"--help", "", tr_noop("this text")},
+    {"--version", "", tr_noop("the program's name and version")},
 };
 
 // Options of every subcommand that works on an installation.
@@ -42,120 +48,140 @@ const std::vector<CommandInfo>& table() {
       {Command::Window,
        "",
        "[options]",
-       "open the window",
-       "Opens the window of the rollover: the companies, the steps and their progress, and the "
-       "button that opens the new year. The options preset what the window shows.",
-       "For the yearly rollover by hand, at the start of the new year.",
+       tr_noop("open the window"),
+       tr_noop(
+           "Opens the window of the rollover: the companies, the steps and their progress, and the "
+           "button that opens the new year. The options preset what the window shows."),
+       tr_noop("For the yearly rollover by hand, at the start of the new year."),
        {RIAPRI_PLACE},
        {},
-       {{kExitDone, "the window was closed"},
-        {kExitStopped, "no display, or the settings cannot be read"}},
+       {{kExitDone, tr_noop("the window was closed")},
+        {kExitStopped, tr_noop("no display, or the settings cannot be read")}},
        "riapri --drive C=$HOME/.wine/drive_c"},
       {Command::Run,
        "run",
        "run [--dry-run] [--yes] [options]",
-       "open the new year without a window, or print its plan",
-       "Does what the window's button does: a safety copy of the data folder, a new-year folder "
-       "per active company copied from the closing year, then each new archive purged and its "
-       "counters reset. Every message box is printed as \"[title] text\" and every step as it is "
-       "recorded. With --dry-run it asks nothing and changes nothing: it prints the plan and "
-       "whether the run could go ahead.",
-       "Once a year, within the new year, after every user has left the product; with --dry-run "
-       "first, to see what it would do.",
+       tr_noop("open the new year without a window, or print its plan"),
+       tr_noop(
+           "Does what the window's button does: a safety copy of the data folder, a new-year "
+           "folder "
+           "per active company copied from the closing year, then each new archive purged and its "
+           "counters reset. Every message box is printed as \"[title] text\" and every step as it "
+           "is "
+           "recorded. With --dry-run it asks nothing and changes nothing: it prints the plan and "
+           "whether the run could go ahead."),
+       tr_noop("Once a year, within the new year, after every user has left the product; with "
+               "--dry-run "
+               "first, to see what it would do."),
        {"--dry-run", "--yes", RIAPRI_PLACE},
        {},
-       {{kExitDone, "all done (with --dry-run: the run could go ahead)"},
-        {kExitErrors, "done, but some step reported an error"},
+       {{kExitDone, tr_noop("all done (with --dry-run: the run could go ahead)")},
+        {kExitErrors, tr_noop("done, but some step reported an error")},
         {kExitStopped,
-         "refused or stopped: answered No, outside the new year, no installation, a general "
-         "error (with --dry-run: the run would stop, the reason on the last line)"},
-        {kExitUsage, "wrong usage"}},
+         tr_noop(
+             "refused or stopped: answered No, outside the new year, no installation, a general "
+             "error (with --dry-run: the run would stop, the reason on the last line)")},
+        {kExitUsage, tr_noop("wrong usage")},
+        {128 + 2, tr_noop("stopped by SIGINT (Ctrl+C)")},
+        {128 + 15, tr_noop("stopped by SIGTERM")}},
        "riapri run --drive C=/srv/wine/drive_c --closing-year 2025 --yes"},
       {Command::Verify,
        "verify",
-       "verify [--company N] [options]",
-       "check the new-year archives against the closing year",
-       "Reads, without writing, each company that has both archives and checks that the kept "
-       "tables equal the closing year's, that the emptied tables are empty but for the opening "
-       "stock, that the counters were reset, that the carried stock and open items match the "
-       "closing year, and that each archive is sound. Prints one table per company, one line "
-       "per check.",
-       "After a run or a carry-over, before the users start working in the new year.",
-       {"--company", RIAPRI_PLACE},
+       "verify [--company N] [--pdf FILE] [options]",
+       tr_noop("check the new-year archives against the closing year"),
+       tr_noop(
+           "Reads, without writing, each company that has both archives and checks that the kept "
+           "tables equal the closing year's, that the emptied tables are empty but for the opening "
+           "stock, that the counters were reset, that the carried stock and open items match the "
+           "closing year, and that each archive is sound. Prints one table per company, one line "
+           "per check."),
+       tr_noop("After a run or a carry-over, before the users start working in the new year."),
+       {"--company", "--pdf", RIAPRI_PLACE},
        {},
-       {{kExitDone, "every check holds"},
-        {kExitErrors, "a check fails"},
-        {kExitStopped, "the checks cannot run"},
-        {kExitUsage, "wrong usage"}},
+       {{kExitDone, tr_noop("every check holds")},
+        {kExitErrors, tr_noop("a check fails")},
+        {kExitStopped, tr_noop("the checks cannot run, or the PDF cannot be written")},
+        {kExitUsage, tr_noop("wrong usage")}},
        "riapri verify --company 3 --drive C=/srv/wine/drive_c"},
       {Command::Restore,
        "restore",
        "restore [--from NAME [--yes]] [options]",
-       "list the safety copies, or put one back",
-       "Without --from, lists the safety copies with their date, size and the company years they "
-       "hold. With --from, asks like the run (or takes --yes) and puts that copy back as the "
-       "data folder; the current data folder is kept beside it and the copy is left as it was.",
-       "When a rollover must be undone: a wrong closing year, a run on the wrong installation.",
+       tr_noop("list the safety copies, or put one back"),
+       tr_noop(
+           "Without --from, lists the safety copies with their date, size and the company years "
+           "they "
+           "hold. With --from, asks like the run (or takes --yes) and puts that copy back as the "
+           "data folder; the current data folder is kept beside it and the copy is left as it "
+           "was."),
+       tr_noop("When a rollover must be undone: a wrong closing year, a run on the wrong "
+               "installation."),
        {"--from", "--yes", RIAPRI_PLACE},
        {},
-       {{kExitDone, "listed, or restored"},
-        {kExitStopped, "refused: answered No, an archive in use"},
-        {kExitUsage, "wrong usage"}},
+       {{kExitDone, tr_noop("listed, or restored")},
+        {kExitStopped, tr_noop("refused: answered No, an archive in use")},
+        {kExitUsage, tr_noop("wrong usage")}},
        "riapri restore --from Copia_dati_05012026 --drive C=/srv/wine/drive_c"},
       {Command::StockRecompute,
        "stock-recompute",
        "stock-recompute --company N [--year Y] [options]",
-       "recompute the stock of every article from its movements",
-       "Sets the stock of each article in deposits 1 to 5 of the company's archive of year Y "
-       "to the sum of its warehouse movements.",
-       "When the stock shown in the product no longer matches the movements, for instance after "
-       "movements were changed by hand.",
+       tr_noop("recompute the stock of every article from its movements"),
+       tr_noop(
+           "Sets the stock of each article in deposits 1 to 5 of the company's archive of year Y "
+           "to the sum of its warehouse movements."),
+       tr_noop("When the stock shown in the product no longer matches the movements, for instance "
+               "after "
+               "movements were changed by hand."),
        {"--company", "--year", RIAPRI_PLACE},
        {"--company"},
-       {{kExitDone, "done"},
-        {kExitErrors, "done, but a step reported an error"},
-        {kExitStopped, "nothing done: no article, no movement, the archive cannot be opened"},
-        {kExitUsage, "wrong usage"}},
+       {{kExitDone, tr_noop("done")},
+        {kExitErrors, tr_noop("done, but a step reported an error")},
+        {kExitStopped,
+         tr_noop("nothing done: no article, no movement, the archive cannot be opened")},
+        {kExitUsage, tr_noop("wrong usage")}},
        "riapri stock-recompute --company 1 --year 2024"},
       {Command::OpeningStock,
        "opening-stock",
        "opening-stock --company N [options]",
-       "write the opening stock movements of the new year",
-       "Writes into the new-year archive one opening movement per article and deposit with the "
-       "closing year's stock, then recomputes the new year's stock. Refused when the opening "
-       "movements exist already.",
-       "Once, after the run, when the closing year's warehouse is final.",
+       tr_noop("write the opening stock movements of the new year"),
+       tr_noop(
+           "Writes into the new-year archive one opening movement per article and deposit with the "
+           "closing year's stock, then recomputes the new year's stock. Refused when the opening "
+           "movements exist already."),
+       tr_noop("Once, after the run, when the closing year's warehouse is final."),
        {"--company", RIAPRI_PLACE},
        {"--company"},
-       {{kExitDone, "done"},
-        {kExitErrors, "done, but a step reported an error"},
-        {kExitStopped, "nothing done: carried already, no article, an archive cannot be opened"},
-        {kExitUsage, "wrong usage"}},
+       {{kExitDone, tr_noop("done")},
+        {kExitErrors, tr_noop("done, but a step reported an error")},
+        {kExitStopped,
+         tr_noop("nothing done: carried already, no article, an archive cannot be opened")},
+        {kExitUsage, tr_noop("wrong usage")}},
        "riapri opening-stock --company 1"},
       {Command::OpenItems,
        "open-items",
        "open-items --company N [--again] [options]",
-       "carry the open items into the new year",
-       "Writes into the new-year archive one accounting movement for each item still open in the "
-       "closing year (customers' and suppliers' documents not yet paid). A second carry-over into "
-       "the same archive is refused unless --again is given.",
-       "Once, after the run, when the closing year's open items are final.",
+       tr_noop("carry the open items into the new year"),
+       tr_noop("Writes into the new-year archive one accounting movement for each item still open "
+               "in the "
+               "closing year (customers' and suppliers' documents not yet paid). A second "
+               "carry-over into "
+               "the same archive is refused unless --again is given."),
+       tr_noop("Once, after the run, when the closing year's open items are final."),
        {"--company", "--again", RIAPRI_PLACE},
        {"--company"},
-       {{kExitDone, "done"},
-        {kExitErrors, "done, but some items reported an error"},
-        {kExitStopped, "nothing done: carried already, an archive cannot be opened"},
-        {kExitUsage, "wrong usage"}},
+       {{kExitDone, tr_noop("done")},
+        {kExitErrors, tr_noop("done, but some items reported an error")},
+        {kExitStopped, tr_noop("nothing done: carried already, an archive cannot be opened")},
+        {kExitUsage, tr_noop("wrong usage")}},
        "riapri open-items --company 1"},
       {Command::Help,
        "help",
        "help [SUBCOMMAND]",
-       "this text, or the help of one subcommand",
-       "Prints the help of SUBCOMMAND, or of the whole program.",
-       "To see what a subcommand does and which options it takes.",
+       tr_noop("this text, or the help of one subcommand"),
+       tr_noop("Prints the help of SUBCOMMAND, or of the whole program."),
+       tr_noop("To see what a subcommand does and which options it takes."),
        {},
        {},
-       {{kExitDone, "printed"}, {kExitUsage, "no such subcommand"}},
+       {{kExitDone, tr_noop("printed")}, {kExitUsage, tr_noop("no such subcommand")}},
        "riapri help open-items"},
   };
   return t;

@@ -4,6 +4,7 @@
 
 #include "layout/windows_version.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 #include "session/installation_lock.h"
 #include "session/years.h"
 
@@ -83,7 +84,8 @@ std::string Session::missing_installation(const run::InstallationChoice& choice)
   if (found) return {};
   std::string root = host_text("C:\\");
   if (root.size() > 1 && root.back() == '/') root.pop_back();
-  return "no installation of the product under " + root + ": looked for " + host_text(wanted);
+  return fill_in(tr("no installation of the product under {1}: looked for {2}"),
+                 {root, host_text(wanted)});
 }
 
 operation::Installation Session::settle(const run::InstallationChoice& choice) const {

@@ -38,9 +38,11 @@ grep -qx "report:      c:.*dati\\\\Tmp\\\\rapporto_Riapertura_$new.txt" <<<"$out
   fail "run: report path not printed"
 grep -qx "safety copy: c:.*Copia_dati_$(date +%d%m%Y)" <<<"$out" || fail "run: safety copy not printed"
 grep -qx "log:         c:.*log_Riapertura_$new.txt" <<<"$out" || fail "run: log not printed"
-# The file holds the printed report, in Windows-1252 with CR LF.
+# The file holds the printed report, in UTF-8 after a byte-order mark, with
+# CR LF.
 printed=$(sed -n '/^Verification of the new year/,/^Safety copy made before the run: /p' <<<"$out")
-[ "$(iconv -f WINDOWS-1252 -t UTF-8 "$report" | tr -d '\r')" = "$printed" ] ||
+[ "$(head -c 3 "$report" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "run: report has no BOM"
+[ "$(tail -c +4 "$report" | tr -d '\r')" = "$printed" ] ||
   fail "run: the report file differs from the printed report"
 grep -q $'\r$' "$report" || fail "run: report lines do not end in CR LF"
 

@@ -31,6 +31,19 @@ TEST(WholeFile, ReplacesTheFileInWindows1252WithCrLfAndLeavesNoTemporary) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST(WholeFile, Utf8WithBomKeepsEveryCharacterAndEndsLinesWithCrLf) {
+  HostTree tree;
+  PathMap m;
+  m.map("C:", tree.root());
+  tree.write("dati/Tmp/x.txt", "");
+  // "€" and "Ò" are in Windows-1252, "ł" is not: UTF-8 keeps all three.
+  write_whole_text_file(m, "C:\\dati\\Tmp\\x.txt", "Ditta dell'Òrto € 1\nŁódź\n",
+                        TextEncoding::Utf8WithBom);
+  EXPECT_EQ(HostTree::read(tree.root() / "dati/Tmp/x.txt"),
+            "\xEF\xBB\xBF"
+            "Ditta dell'Òrto € 1\r\nŁódź\r\n");
+}
+
 TEST(WholeFile, AMissingFolderIsPathNotFound) {
   HostTree tree;
   PathMap m;

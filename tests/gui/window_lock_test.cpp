@@ -150,7 +150,7 @@ TEST(WindowLock, TheWindowIsRefusedWhileTheCommandLineHoldsTheLock) {
   fs::copy(b.installation.installation().host_base / "dati",
            b.installation.installation().host_base / copy, fs::copy_options::recursive);
   OnTerminal holder(b.args({"restore", "--from", copy}));
-  ASSERT_TRUE(holder.wait_for("[s/n]")) << holder.seen();
+  ASSERT_TRUE(holder.wait_for("[y/n]")) << holder.seen();
 
   window::Form form(b.installation.environment());
   window::load_form(form);

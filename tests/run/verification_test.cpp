@@ -76,17 +76,19 @@ TEST_F(Verification, EveryCheckHoldsAfterTheRunWhichWritesTheReport) {
   EXPECT_EQ(bytes(new1), new_bytes);
   EXPECT_FALSE(fs::exists(new1.string() + "-journal"));
 
-  // The run's report: beside the log, with CR LF, the same checks.
+  // The run's report: beside the log, UTF-8 after a byte-order mark, with CR
+  // LF, the same checks.
   const fs::path report =
       f_.installation.host_base / "dati" / "Tmp" / "rapporto_Riapertura_2024.txt";
   EXPECT_EQ(files_.report,
             f_.installation.percorso_base + "dati\\Tmp\\rapporto_Riapertura_2024.txt");
   EXPECT_EQ(files_.safety_copy, f_.installation.percorso_base + "Copia_dati_05032024");
   const std::string text = bytes(report);
-  EXPECT_EQ(text.rfind("Verification of the new year 2024 against the closing year 2023, "
-                       "05/03/2024 10:00:00\r\n",
-                       0),
-            0u)
+  EXPECT_EQ(
+      text.rfind("\xEF\xBB\xBFVerification of the new year 2024 against the closing year 2023, "
+                 "05/03/2024 10:00:00\r\n",
+                 0),
+      0u)
       << text;
   EXPECT_NE(text.find("\r\n  stock           ok"), std::string::npos) << text;
   EXPECT_NE(text.find("\r\nResult: every check holds.\r\n"), std::string::npos) << text;

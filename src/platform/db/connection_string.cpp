@@ -2,6 +2,7 @@
 
 #include "platform/db/text.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 
 namespace riapri::platform::db {
 namespace {
@@ -33,7 +34,7 @@ std::string normal_key(std::string_view key) {
 
 [[noreturn]] void malformed(const char* what) {
   // The text itself is never repeated: it may hold a password.
-  throw Error(err::kUnspecified, std::string("the connection string is malformed: ") + what);
+  throw Error(err::kUnspecified, std::string(tr("the connection string is malformed: ")) + what);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/db/jet_sql.h"
 #include "platform/db/text.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 
 namespace riapri::platform::db {
 namespace {
@@ -105,7 +106,7 @@ std::string iso_text(const DateTime& dt, ColumnKind kind) {
 }
 
 [[noreturn]] void mismatch(const char* what) {
-  throw Error(err::kTypeMismatch, std::string("type mismatch: ") + what);
+  throw Error(err::kTypeMismatch, std::string(tr("type mismatch: ")) + what);
 }
 
 Stored number_stored(double d) {
@@ -154,38 +155,39 @@ void throw_engine_error(sqlite3* db, int rc) {
   switch (rc & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      throw Error(err_db::kLocked,
-                  "could not update; the archive is currently locked by another user or process");
+      throw Error(
+          err_db::kLocked,
+          tr("could not update; the archive is currently locked by another user or process"));
     case SQLITE_FULL:
-      throw Error(err::kDiskFull, "disk full");
+      throw Error(err::kDiskFull, tr("disk full"));
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-      throw Error(err_db::kUnrecognisedFormat, "unrecognised database format");
+      throw Error(err_db::kUnrecognisedFormat, tr("unrecognised database format"));
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
-      throw Error(err::kPathFileAccess, "path/file access error: " + msg);
+      throw Error(err::kPathFileAccess, tr("path/file access error: ") + msg);
     case SQLITE_CONSTRAINT:
-      throw Error(err::kUnspecified, "the change breaks a rule of the archive: " + msg);
+      throw Error(err::kUnspecified, tr("the change breaks a rule of the archive: ") + msg);
     case SQLITE_MISMATCH:
-      throw Error(err::kTypeMismatch, "type mismatch: " + msg);
+      throw Error(err::kTypeMismatch, tr("type mismatch: ") + msg);
     case SQLITE_NOMEM:
-      throw Error(err::kUnspecified, "out of memory");
+      throw Error(err::kUnspecified, tr("out of memory"));
     default:
       break;
   }
   if (starts_with(msg, "no such table: ")) {
-    throw Error(err::kTableNotFound, "cannot find the input table or query '" +
-                                         after_prefix(msg, "no such table: ") + "'");
+    throw Error(err::kTableNotFound, fill_in(tr("cannot find the input table or query '{1}'"),
+                                             {after_prefix(msg, "no such table: ")}));
   }
   if (starts_with(msg, "no such column: ")) {
     throw Error(err_db::kUnknownColumn,
-                "unknown column '" + after_prefix(msg, "no such column: ") + "'");
+                fill_in(tr("unknown column '{1}'"), {after_prefix(msg, "no such column: ")}));
   }
   if (contains(msg, "syntax error") || contains(msg, "incomplete input") ||
       contains(msg, "unrecognized token") || starts_with(msg, "near ")) {
-    throw Error(err::kSyntaxError, "syntax error in the statement: " + msg);
+    throw Error(err::kSyntaxError, tr("syntax error in the statement: ") + msg);
   }
-  throw Error(err::kUnspecified, "database engine error: " + msg);
+  throw Error(err::kUnspecified, tr("database engine error: ") + msg);
 }
 
 Stored to_stored(const Variant& v, ColumnKind kind) {
@@ -317,11 +319,11 @@ sqlite3_stmt* prepare(sqlite3* db, const std::string& sql, bool persistent) {
     sqlite3_finalize(stmt);
     throw_engine_error(db, rc);
   }
-  if (!stmt) throw Error(err::kSyntaxError, "syntax error in the statement: it is empty");
+  if (!stmt) throw Error(err::kSyntaxError, tr("syntax error in the statement: it is empty"));
   for (; tail && *tail; ++tail) {
     if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n') {
       sqlite3_finalize(stmt);
-      throw Error(err::kSyntaxError, "syntax error in the statement: more than one statement");
+      throw Error(err::kSyntaxError, tr("syntax error in the statement: more than one statement"));
     }
   }
   return stmt;

@@ -10,6 +10,7 @@
 #include "platform/db/jet_sql.h"
 #include "platform/fs/case_fold.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 
 namespace riapri::platform::db {
 namespace {
@@ -106,10 +107,10 @@ void check_indexes_agree(sqlite3* db, std::string_view file_name) {
     sqlite3_finalize(stmt);
     if (rc == SQLITE_ROW) {
       throw Error(err::kUnspecified,
-                  "the archive " + std::string(file_name) + " has the index " + k.index + " on " +
-                      k.table + "(" + k.column +
-                      ") ordered by NOCASE while the column holds accented capital letters; "
-                      "rebuild the index on the folded column");
+                  fill_in(tr("the archive {1} has the index {2} on {3}({4}) ordered by NOCASE "
+                             "while the column holds accented capital letters; rebuild the index "
+                             "on the folded column"),
+                          {file_name, k.index, k.table, k.column}));
     }
     if (rc != SQLITE_DONE) throw_engine_error(db, rc);
   }

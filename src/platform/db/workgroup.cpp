@@ -13,6 +13,7 @@
 
 #include "platform/db/jet_text.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 
 namespace riapri::platform::db {
 namespace {
@@ -24,7 +25,7 @@ constexpr long kAuthFailed = -2147217843;
 // libsodium must be initialised once before any other call.
 void init_sodium() {
   static const int rc = sodium_init();
-  if (rc < 0) throw Error(err::kUnspecified, "the password library could not be initialised");
+  if (rc < 0) throw Error(err::kUnspecified, tr("the password library could not be initialised"));
 }
 
 // A fingerprint of a password under a key drawn once per process, so the cache
@@ -78,27 +79,29 @@ struct Db {
 
 // Reads the stored hash of `user`; "" when the user is unknown.
 std::string stored_hash(const std::filesystem::path& file, std::string_view user) {
-  const std::string where = "workgroup file " + quoted(file);
+  const std::string where = quoted(file);
   Db h;
   if (sqlite3_open_v2(file.c_str(), &h.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-    throw Error(err::kUnspecified, "cannot open the " + where);
+    throw Error(err::kUnspecified, fill_in(tr("cannot open the workgroup file {1}"), {where}));
   // User names compare as Jet compares them; the key's order is sound for
   // that comparison only while no name holds an accented capital.
   register_jet_text(h.db);
   const char* sql = "select password_hash from accounts where name = ?1";
   const int prc = sqlite3_prepare_v2(h.db, sql, -1, &h.stmt, nullptr);
   if (prc == SQLITE_NOTADB)
-    throw Error(err::kUnspecified, "the " + where + " is not a workgroup file");
+    throw Error(err::kUnspecified, fill_in(tr("the file {1} is not a workgroup file"), {where}));
   if (prc != SQLITE_OK) {
     const std::string msg = sqlite3_errmsg(h.db);
     if (msg.rfind("no such table", 0) == 0)
-      throw Error(err::kUnspecified, "the " + where + " holds no accounts");
-    throw Error(err::kUnspecified, "cannot read the " + where);
+      throw Error(err::kUnspecified,
+                  fill_in(tr("the workgroup file {1} holds no accounts"), {where}));
+    throw Error(err::kUnspecified, fill_in(tr("cannot read the workgroup file {1}"), {where}));
   }
   sqlite3_bind_text(h.stmt, 1, user.data(), static_cast<int>(user.size()), SQLITE_STATIC);
   const int rc = sqlite3_step(h.stmt);
   if (rc == SQLITE_DONE) return {};
-  if (rc != SQLITE_ROW) throw Error(err::kUnspecified, "cannot read the " + where);
+  if (rc != SQLITE_ROW)
+    throw Error(err::kUnspecified, fill_in(tr("cannot read the workgroup file {1}"), {where}));
   const unsigned char* text = sqlite3_column_text(h.stmt, 0);
   return text ? reinterpret_cast<const char*>(text) : std::string();
 }
@@ -113,11 +116,11 @@ void exec(sqlite3* db, const char* sql, const std::filesystem::path& file) {
 void check_workgroup(const std::filesystem::path& workgroup_file, std::string_view user,
                      std::string_view password) {
   init_sodium();
-  const std::string where = "workgroup file " + quoted(workgroup_file);
+  const std::string where = quoted(workgroup_file);
   std::error_code ec;
   const auto status = std::filesystem::status(workgroup_file, ec);
   if (ec || !std::filesystem::is_regular_file(status))
-    throw Error(err::kUnspecified, "the " + where + " is missing");
+    throw Error(err::kUnspecified, fill_in(tr("the workgroup file {1} is missing"), {where}));
   const std::string hash = stored_hash(workgroup_file, user);
   // Neither the user nor the password is named: both are settings that stay
   // out of every message.

@@ -9,6 +9,7 @@
 
 #include "platform/fs/case_fold.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 
 namespace riapri::platform::fs {
 
@@ -121,18 +122,21 @@ std::vector<HeldArchive> archives_in_use(const std::filesystem::path& folder) {
 }
 
 std::string describe_archive_use(const ArchiveUse& use) {
-  const auto by = [](pid_t pid) {
-    return pid > 0 ? " by process " + std::to_string(pid) : std::string();
+  const auto by = [](const char* what, pid_t pid) {
+    return pid > 0 ? fill_in(tr("{1} by process {2}"), {tr(what), std::to_string(pid)})
+                   : std::string(tr(what));
   };
   std::string text;
   const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
-  if (use.locked) add("locked" + by(use.lock_pid));
-  if (use.wal_open) add("open in WAL mode" + by(use.wal_pid));
+  if (use.locked) add(by(tr_noop("locked"), use.lock_pid));
+  if (use.wal_open) add(by(tr_noop("open in WAL mode"), use.wal_pid));
   if (!use.product_lock.empty()) {
-    std::string part = "opened in the product";
+    std::string part = tr("opened in the product");
     for (std::size_t i = 0; i < use.product_users.size(); ++i) {
       const auto& e = use.product_users[i];
-      part += (i == 0 ? " by " : ", ") + e.user + (e.machine.empty() ? "" : " on " + e.machine);
+      const std::string who =
+          e.machine.empty() ? e.user : fill_in(tr("{1} on {2}"), {e.user, e.machine});
+      part += (i == 0 ? fill_in(tr(" by {1}"), {who}) : ", " + who);
     }
     add(part);
   }
@@ -142,8 +146,8 @@ std::string describe_archive_use(const ArchiveUse& use) {
 void require_archive_free(const PathMap& paths, std::string_view windows_path) {
   const ArchiveUse use = probe_archive_use(paths.to_host(windows_path));
   if (!use.in_use()) return;
-  throw Error(err::kPermissionDenied, "Permission denied: '" + std::string(windows_path) +
-                                          "' is in use (" + describe_archive_use(use) + ")");
+  throw Error(err::kPermissionDenied, fill_in(tr("Permission denied: '{1}' is in use ({2})"),
+                                              {windows_path, describe_archive_use(use)}));
 }
 
 }  // namespace riapri::platform::fs

@@ -11,6 +11,7 @@
 
 #include "platform/fs/case_fold.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 
 namespace riapri::platform::fs {
 namespace {
@@ -72,14 +73,15 @@ Error name_clash(std::string_view windows_path, std::string_view name,
                  const std::filesystem::path& dir, const std::vector<std::string>& matches) {
   std::string list;
   for (const std::string& m : matches) list += (list.empty() ? "'" : ", '") + m + "'";
-  return Error(err::kPathFileAccess, "Path/File access error: '" + std::string(name) + "' of '" +
-                                         std::string(windows_path) + "' matches " + list + " in '" +
-                                         dir.string() + "', names that differ only in case");
+  return Error(err::kPathFileAccess,
+               fill_in(tr("Path/File access error: '{1}' of '{2}' matches {3} in '{4}', names "
+                          "that differ only in case"),
+                       {name, windows_path, list, dir.string()}));
 }
 
 Error not_absolute(std::string_view text) {
   return Error(err::kPathNotFound,
-               "Path not found: '" + std::string(text) + "' is not an absolute Windows path");
+               fill_in(tr("Path not found: '{1}' is not an absolute Windows path"), {text}));
 }
 
 }  // namespace
@@ -159,9 +161,9 @@ std::filesystem::path PathMap::to_host(std::string_view windows_path) const {
     }
   }
   if (!root) {
-    throw Error(err::kDeviceUnavailable, "Device unavailable: " + key +
-                                             " is not mapped to a host folder (path '" +
-                                             std::string(windows_path) + "')");
+    throw Error(err::kDeviceUnavailable,
+                fill_in(tr("Device unavailable: {1} is not mapped to a host folder (path '{2}')"),
+                        {key, windows_path}));
   }
 
   // "." and ".." are resolved on the text, as Windows does, and never climb

@@ -14,11 +14,13 @@
 
 namespace riapri::platform::fs {
 
-void write_whole_text_file(const PathMap& paths, std::string_view path,
-                           std::string_view utf8_text) {
+void write_whole_text_file(const PathMap& paths, std::string_view path, std::string_view utf8_text,
+                           TextEncoding encoding) {
   std::string bytes;
-  bytes.reserve(utf8_text.size() + utf8_text.size() / 16);
-  for (char c : to_windows_1252(utf8_text)) {
+  bytes.reserve(utf8_text.size() + utf8_text.size() / 16 + 3);
+  const bool utf8 = encoding == TextEncoding::Utf8WithBom;
+  if (utf8) bytes = "\xEF\xBB\xBF";
+  for (char c : utf8 ? std::string(utf8_text) : to_windows_1252(utf8_text)) {
     if (c == '\n') bytes += '\r';
     bytes += c;
   }

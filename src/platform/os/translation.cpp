@@ -87,6 +87,12 @@ std::string fill_in(std::string_view pattern, std::initializer_list<std::string_
   return out;
 }
 
+std::size_t text_columns(std::string_view utf8) {
+  std::size_t n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 std::string language() {
   // The catalogue's header names its language; without a catalogue in use
   // gettext gives the empty text back.

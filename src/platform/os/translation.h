@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ std::string trn(const char* singular, const char* plural, unsigned long n);
 // `pattern` with {1}..{9} replaced by the values in order; a brace that
 // names no value stays as written.
 std::string fill_in(std::string_view pattern, std::initializer_list<std::string_view> values);
+
+// The characters of a UTF-8 text, as a terminal lines them up ("è" is one).
+std::size_t text_columns(std::string_view utf8);
 
 // The language the texts are shown in: "it" under an Italian locale (when
 // the catalogue is found), else "en".

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/verification.h"
+#include "operation/context.h"
+
+namespace riapri::window {
+
+// What the printed verification report shows, as plain texts: the page
+// knows nothing of how they were found.
+struct PrintedReport {
+  struct Check {
+    std::string name;
+    bool ok = true;
+    std::string detail;  // counts, totals, or what differs
+  };
+  struct Company {
+    int number = 0;
+    std::string name;
+    std::string closing_archive;
+    std::string new_archive;
+    std::string error;  // why it could not be checked; "" when it was
+    std::vector<Check> checks;
+  };
+  std::string installation;  // the installation's folder (Windows path)
+  std::string installation_host;
+  std::string date;  // in the user's forms
+  std::string time;
+  int closing_year = 0;
+  int new_year = 0;
+  std::vector<Company> companies;
+  int status = 0;           // 0 every check holds, 1 one fails, 2 could not run
+  std::string safety_copy;  // "" when there is none
+  std::string log;
+  std::string version;  // "riapri 0.1"
+};
+
+// The printed report of `verification` on the context's installation: the
+// date and time of its clock, the latest safety copy beside the data
+// folder, the log, and `version` ("riapri 0.1").
+PrintedReport printed_report(const operation::Context& context,
+                             const archive::Verification& verification, std::string_view version);
+
+// The report as one HTML page (every text escaped), in the user's language.
+std::string report_html(const PrintedReport& report);
+
+// The result line of the report, in the user's language.
+std::string report_result_line(int status);
+
+}  // namespace riapri::window
