@@ -73,7 +73,7 @@ class Form {
   std::string PercorsoBase;
   std::string PercorsoMdw;
   std::string CartellaProgrammi;
-  std::array<std::string, 11> ElencoAziende;  // slots 1..10
+  std::array<std::string, layout::kMaxCompanies + 1> ElencoAziende;  // slots 1..10
   std::int16_t ContaAziende = 0;
 
   // The window's cursors, released by its closing step. The operations keep

@@ -72,7 +72,7 @@ TEST(ArchiveAccess, WrongPasswordOrUnknownUserIsRefused) {
 }
 
 TEST(ArchiveAccess, PathTextsStayInsideTheirConnectionStringValue) {
-  const layout::Settings s{.jet_user = "u", .jet_password = "p", .drives = {}};
+  const layout::Settings s{.jet_user = "u", .jet_password = "p", .drives = {}, .closing_year = {}};
   const std::string mdw = "c:\\Programmi\\Zerbix Soluzioni Velmora\\Dati\\system\\System.mdw";
   for (const std::string path : {"C:\\x;Jet OLEDB:System database=C:\\other.mdw;\\dati.mdb",
                                  "C:\\a\"b;c\\dati.mdb", "'C:\\q'", " C:\\blank "}) {

@@ -82,7 +82,9 @@ TEST(Session, YearsFollowTheCalendar) {
     EXPECT_EQ(s.years().closing, c.closing) << c.settings << c.today.year;
     EXPECT_EQ(s.years().next(), c.closing + 1);
     // Without options or settings the gate is open on every date.
-    if (!c.option && c.settings[0] == '\0') EXPECT_TRUE(s.date_gate().open());
+    if (!c.option && c.settings[0] == '\0') {
+      EXPECT_TRUE(s.date_gate().open());
+    }
   }
 }
 
