@@ -44,8 +44,8 @@ int twips_to_pixels(int twips, qreal dpi);
 //    asks for and keeps answering the user; input to the form and both
 //    buttons do nothing. When the run has ended the form is the window's
 //    again and the window shows its final state;
-//  - cmdChiudi ends the program at once (no closing step);
-//  - the close box runs the closing step, then closes; while a run works
+//  - cmdChiudi ends the program at once;
+//  - the close box closes the window; while a run works
 //    the close waits until it has ended.
 // Ending the program emits programEnded(status) and hides the window; the
 // owner of the event loop ends it (run_window() does).
