@@ -13,6 +13,7 @@
 #include "platform/db/read_only_database.h"
 #include "platform/fs/archive_in_use.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/tree_copy.h"
 #include "platform/os/error.h"
 #include "platform/os/stop_request.h"
 
@@ -183,6 +184,13 @@ NewYearCopies create_new_year(const operation::Context& context, const Companies
             },
             &snapshots);
       });
+      // Folders another member of the group owns keep their mode and
+      // times, as `cp -a` leaves them: one line says so.
+      if (const auto kept = platform::fs::take_attribute_notes(); !kept.empty()) {
+        observer.progress("AZIENDA N. " + std::to_string(n) + ": PERMESSI E DATE DI " +
+                          std::to_string(kept.size()) + " ELEMENTI DI " + destination +
+                          " LASCIATI COME ERANO (APPARTENGONO A UN ALTRO UTENTE)");
+      }
     }
     observer.progress("");
     observer.busy(false);

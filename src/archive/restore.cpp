@@ -1,21 +1,28 @@
 #include "archive/restore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <system_error>
+#include <tuple>
 
+#include "platform/fs/archive_in_use.h"
 #include "platform/fs/folder_exchange.h"
+#include "platform/fs/host_error.h"
 #include "platform/fs/tree_copy.h"
-#include "platform/fs/whole_file.h"
 #include "platform/os/error.h"
+#include "platform/os/test_point.h"
+#include "platform/os/translation.h"
 
 namespace riapri::archive {
 
@@ -23,9 +30,12 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-// Beside the data folder while a restore works.
-constexpr const char* kStaging = "riapri_ripristino_in_corso";
+// Beside the data folder while a restore works: the journal, and the copy
+// being made (its name gets the job's date and time, and a number when
+// that is taken).
 constexpr const char* kJournal = "riapri_ripristino_in_corso.txt";
+constexpr const char* kStagingPrefix = "riapri_ripristino_in_corso_";
+constexpr const char* kDataName = "dati";
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -36,17 +46,10 @@ bool starts_with_nocase(const std::string& s, const std::string& prefix) {
   return lower(s).rfind(lower(prefix), 0) == 0;
 }
 
-bool restorable(const std::string& name) {
-  return starts_with_nocase(name, kSafetyCopyPrefix) || starts_with_nocase(name, kKeptDataPrefix);
-}
+bool is_copy_name(const std::string& name) { return starts_with_nocase(name, kSafetyCopyPrefix); }
 
-// The entry of `folder` named `name` without regard to case, or `folder` / name.
-stdfs::path child(const stdfs::path& folder, const std::string& name) {
-  std::error_code ec;
-  for (const auto& e : stdfs::directory_iterator(folder, ec)) {
-    if (lower(e.path().filename().string()) == lower(name)) return e.path();
-  }
-  return folder / name;
+bool restorable(const std::string& name) {
+  return is_copy_name(name) || starts_with_nocase(name, kKeptDataPrefix);
 }
 
 bool all_digits(const std::string& s) {
@@ -55,14 +58,39 @@ bool all_digits(const std::string& s) {
   });
 }
 
-// dd/mm/yyyy from the ddmmyyyy that follows the prefix.
+std::string prefix_of(const std::string& name) {
+  return is_copy_name(name) ? kSafetyCopyPrefix : kKeptDataPrefix;
+}
+
+// The ddmmyyyy that follows the prefix, "" when there is none.
+std::string ddmmyyyy_of(const std::string& name) {
+  const std::string d = name.substr(std::min(name.size(), prefix_of(name).size()), 8);
+  return d.size() == 8 && all_digits(d) ? d : "";
+}
+
 std::string date_of(const std::string& name) {
-  const std::size_t at = starts_with_nocase(name, kSafetyCopyPrefix)
-                             ? std::string(kSafetyCopyPrefix).size()
-                             : std::string(kKeptDataPrefix).size();
-  const std::string d = name.substr(at, 8);
-  if (d.size() != 8 || !all_digits(d)) return "";
-  return d.substr(0, 2) + "/" + d.substr(2, 2) + "/" + d.substr(4);
+  const std::string d = ddmmyyyy_of(name);
+  return d.empty() ? "" : d.substr(0, 2) + "/" + d.substr(2, 2) + "/" + d.substr(4);
+}
+
+// Where a name sorts in the listing: safety copies before the folders
+// restores set aside; then by date, by time (set-aside folders) and by
+// the number a later copy of the same day carries.
+std::tuple<int, std::string, std::string, long, std::string> order_of(const std::string& name) {
+  const std::string d = ddmmyyyy_of(name);
+  const std::string date = d.empty() ? "" : d.substr(4) + d.substr(2, 2) + d.substr(0, 2);
+  std::string rest = name.substr(std::min(name.size(), prefix_of(name).size() + d.size()));
+  std::string time;
+  if (!is_copy_name(name) && rest.size() >= 7 && rest[0] == '_' && all_digits(rest.substr(1, 6))) {
+    time = rest.substr(1, 6);
+    rest = rest.substr(7);
+  }
+  long number = 1;
+  if (rest.size() > 1 && rest[0] == '_' && all_digits(rest.substr(1)) && rest.size() < 10) {
+    number = std::stol(rest.substr(1));
+    rest.clear();
+  }
+  return {is_copy_name(name) ? 0 : 1, date, time, number, rest};
 }
 
 std::uint64_t size_of(const stdfs::path& folder) {
@@ -73,6 +101,15 @@ std::uint64_t size_of(const stdfs::path& folder) {
     if (it->is_regular_file(ec) && !it->is_symlink(ec)) total += it->file_size(ec);
   }
   return total;
+}
+
+// The entry of `folder` named `name` without regard to case, or `folder` / name.
+stdfs::path child(const stdfs::path& folder, const std::string& name) {
+  std::error_code ec;
+  for (const auto& e : stdfs::directory_iterator(folder, ec)) {
+    if (lower(e.path().filename().string()) == lower(name)) return e.path();
+  }
+  return folder / name;
 }
 
 // "Azienda_N yyyy" for each year folder holding an archive.
@@ -95,7 +132,50 @@ std::vector<std::string> years_of(const stdfs::path& folder) {
   return years;
 }
 
-// The journal: key=value lines.
+std::string two(int v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d", v);
+  return b;
+}
+
+// dd/mm/yyyy hh:mm of the time a folder was made (its birth time where the
+// file system keeps one, else its last change).
+std::string made_text(const stdfs::path& folder) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME, &sx) != 0) {
+    return "";
+  }
+  const std::time_t t = static_cast<std::time_t>(
+      (sx.stx_mask & STATX_BTIME) != 0 ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return "";
+  return two(local.tm_mday) + "/" + two(local.tm_mon + 1) + "/" +
+         std::to_string(local.tm_year + 1900) + " " + two(local.tm_hour) + ":" + two(local.tm_min);
+}
+
+// The entries of `folder` whose name is `name` without regard to case.
+std::vector<std::string> spellings(const stdfs::path& folder, const std::string& name) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& e : stdfs::directory_iterator(folder, ec)) {
+    const std::string n = e.path().filename().string();
+    if (lower(n) == lower(name)) found.push_back(n);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+bool exists_entry(const stdfs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+[[noreturn]] void refuse(long number, const std::string& why) {
+  throw platform::Error(number, why);
+}
+
+// The journal: key=value lines, written whole under a temporary name,
+// synced, then renamed over the last one.
 using Journal = std::map<std::string, std::string>;
 
 Journal read_journal(const stdfs::path& file) {
@@ -110,22 +190,181 @@ Journal read_journal(const stdfs::path& file) {
   return j;
 }
 
-void write_journal(const platform::fs::PathMap& paths, const std::string& base, const Journal& j) {
+void write_journal(const stdfs::path& file, const Journal& j) {
   std::string text;
   for (const auto& [k, v] : j) text += k + "=" + v + "\n";
-  platform::fs::write_whole_text_file(paths, base + kJournal, text);
+  const stdfs::path temp = file.parent_path() / (file.filename().string() + ".new");
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) throw platform::fs::host_error(errno, "write", temp.string());
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                       ::fsync(fd) == 0;
+  const int e = errno;
+  ::close(fd);
+  if (!written || ::rename(temp.c_str(), file.c_str()) != 0) {
+    const int why = written ? errno : e;
+    ::unlink(temp.c_str());
+    throw platform::fs::host_error(why, "write", file.string());
+  }
+  const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
-// Kills the process at a named step when the crash test asks for it.
-void crash_point(const char* step) {
-  const char* at = std::getenv("RIAPRI_TEST_KILL_AT");
-  if (at && std::string(at) == step) std::raise(SIGKILL);
+void remove_journal(const stdfs::path& file) {
+  ::unlink(file.c_str());
+  const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
-std::string two(int v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d", v);
-  return b;
+// `stem`, or `stem` + "_2", "_3" ... : the first name nothing under `base`
+// holds, in any case.
+std::string free_name(const stdfs::path& base, const std::string& stem) {
+  for (int n = 1;; ++n) {
+    const std::string name = n == 1 ? stem : stem + "_" + std::to_string(n);
+    if (spellings(base, name).empty()) return name;
+  }
+}
+
+// Why the data folder may not be replaced now, "" when it may: an archive
+// under it that a program holds, or any file under it open in a process.
+std::string data_in_use(const stdfs::path& data) {
+  const auto held = platform::fs::archives_in_use(data);
+  if (!held.empty()) {
+    return fill_in(
+        tr("the archive {1} is in use ({2})"),
+        {held.front().archive.string(), platform::fs::describe_archive_use(held.front().use)});
+  }
+  if (const auto open = platform::fs::file_open_under(data)) {
+    return fill_in(tr("{1} is open in process {2}"),
+                   {open->file.string(), std::to_string(open->pid)});
+  }
+  return "";
+}
+
+// What a data folder holds: every entry below it as tree_state gives it,
+// the folder's own times left out (renaming the folder changes them).
+std::string content_state(const stdfs::path& folder) {
+  const std::string state = platform::fs::tree_state(folder);
+  const std::size_t first = state.find('\n');
+  return first == std::string::npos ? state : state.substr(first + 1);
+}
+
+// Why the data folder `data`, now at `folder`, may not be replaced:
+// anything in it changed since it held `before`, an archive held or any
+// file open; "" when none is.
+std::string used_since(const stdfs::path& folder, const std::string& before,
+                       const stdfs::path& data) {
+  if (content_state(folder) != before) {
+    return fill_in(tr("the data folder {1} changed while the copy was made"), {data.string()});
+  }
+  return data_in_use(folder);
+}
+
+// The data folder of `base` (host path), refused when it is not a plain
+// folder of the installation's file system.
+stdfs::path data_folder_of(const stdfs::path& base) {
+  const std::vector<std::string> names = spellings(base, kDataName);
+  if (names.size() > 1) {
+    refuse(platform::err::kPathFileAccess,
+           fill_in(tr("the installation holds both {1} and {2}, names that differ only in case: "
+                      "it is not clear which is the data folder"),
+                   {names[0], names[1]}));
+  }
+  const stdfs::path data = base / (names.empty() ? std::string(kDataName) : names.front());
+  struct stat st;
+  if (::lstat(data.c_str(), &st) != 0) return data;
+  if (S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    const stdfs::path target = stdfs::read_symlink(data, ec);
+    refuse(platform::err::kPathFileAccess,
+           fill_in(tr("the data folder {1} is a link to {2}: a restore here would replace the "
+                      "link with a local folder that the other workstations do not see; run the "
+                      "restore on the machine that holds the folder"),
+                   {data.string(), target.string()}));
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    refuse(platform::err::kPathFileAccess,
+           fill_in(tr("the data folder {1} is not a folder"), {data.string()}));
+  }
+  if (platform::fs::is_mount_point(data)) {
+    refuse(platform::err::kPathFileAccess,
+           fill_in(tr("the data folder {1} is a mount point: it cannot be set aside and "
+                      "replaced from here; run the restore on the machine that holds the folder"),
+                   {data.string()}));
+  }
+  return data;
+}
+
+std::string since_text(const platform::os::LocalDateTime& t) {
+  return two(t.day) + "/" + two(t.month) + "/" + std::to_string(t.year) + " " + two(t.hour) + ":" +
+         two(t.minute) + ":" + two(t.second);
+}
+
+std::string stamp_text(const platform::os::LocalDateTime& t) {
+  return two(t.day) + two(t.month) + std::to_string(t.year) + "_" + two(t.hour) + two(t.minute) +
+         two(t.second);
+}
+
+// Removes the unfinished copy `staging` of a job when it is the folder the
+// journal recorded (`staged`, its identity): its content is what the job
+// copied there. A folder made but not yet recorded goes only when empty.
+// Returns false when something stays.
+bool remove_staging(const stdfs::path& staging, const std::string& staged) {
+  if (!exists_entry(staging)) return true;
+  if (!staged.empty() && platform::fs::folder_identity(staging) == staged) {
+    std::error_code ec;
+    stdfs::remove_all(staging, ec);
+    return !ec;
+  }
+  return ::rmdir(staging.c_str()) == 0;
+}
+
+// Where a pending restore's folders stand.
+struct Layout {
+  stdfs::path base, journal_file, data, staging, kept;
+  Journal journal;
+  std::string d;  // identities now: data folder, staging, kept
+  std::string s;
+  std::string k;
+};
+
+Layout look(const stdfs::path& base) {
+  Layout l;
+  l.base = base;
+  l.journal_file = base / kJournal;
+  l.journal = read_journal(l.journal_file);
+  const std::vector<std::string> names = spellings(base, kDataName);
+  l.data = base / (names.size() == 1 ? names.front() : std::string(kDataName));
+  l.staging = base / l.journal["staging"];
+  l.kept = l.journal["kept"].empty() ? stdfs::path() : base / l.journal["kept"];
+  l.d = platform::fs::folder_identity(l.data);
+  if (!l.journal["staging"].empty()) l.s = platform::fs::folder_identity(l.staging);
+  if (!l.kept.empty()) l.k = platform::fs::folder_identity(l.kept);
+  return l;
+}
+
+// Renames the former data folder, now at `from`, to a free kept name,
+// recording the name in the journal before each attempt.
+std::string keep_former(Layout& l, const stdfs::path& from) {
+  for (int attempt = 0;; ++attempt) {
+    std::string name = l.journal["kept"];
+    if (name.empty() || attempt > 0 || exists_entry(l.base / name)) {
+      name = free_name(l.base, name.empty() ? std::string(kKeptDataPrefix) + "ripristino" : name);
+    }
+    l.journal["kept"] = name;
+    write_journal(l.journal_file, l.journal);
+    try {
+      platform::fs::rename_entry(from, l.base / name);
+      return name;
+    } catch (const platform::Error&) {
+      if (!exists_entry(l.base / name) || attempt > 100) throw;  // not a clash: a real failure
+    }
+  }
 }
 
 }  // namespace
@@ -137,93 +376,299 @@ std::vector<SafetyCopy> list_safety_copies(const platform::fs::PathMap& paths,
   std::error_code ec;
   for (const auto& e : stdfs::directory_iterator(base, ec)) {
     const std::string name = e.path().filename().string();
-    if (!restorable(name) || !e.is_directory(ec) || e.is_symlink(ec)) continue;
-    copies.push_back({name, date_of(name), size_of(e.path()), years_of(e.path())});
+    if (!restorable(name) || e.is_symlink(ec) || !e.is_directory(ec)) continue;
+    copies.push_back(
+        {name, date_of(name), made_text(e.path()), size_of(e.path()), years_of(e.path())});
   }
-  std::sort(copies.begin(), copies.end(),
-            [](const SafetyCopy& a, const SafetyCopy& b) { return a.name < b.name; });
+  std::sort(copies.begin(), copies.end(), [](const SafetyCopy& a, const SafetyCopy& b) {
+    const auto oa = order_of(a.name), ob = order_of(b.name);
+    return oa != ob ? oa < ob : a.name < b.name;
+  });
   return copies;
 }
 
+void check_restore(const platform::fs::PathMap& paths, const std::string& percorso_base,
+                   const std::string& name) {
+  const stdfs::path base = paths.to_host(percorso_base);
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of("/\\") != std::string::npos || !restorable(name)) {
+    refuse(platform::err::kPathNotFound,
+           fill_in(tr("'{1}' is not the name of a safety copy: it is a folder beside the data "
+                      "folder whose name begins with {2} or {3}; `riapri restore` lists the "
+                      "folders it can put back"),
+                   {name, kSafetyCopyPrefix, kKeptDataPrefix}));
+  }
+  const std::vector<std::string> names = spellings(base, name);
+  const bool exact = std::find(names.begin(), names.end(), name) != names.end();
+  if (!exact) {
+    if (names.empty()) {
+      refuse(
+          platform::err::kPathNotFound,
+          fill_in(tr("there is no safety copy {1} beside the data folder; `riapri restore` lists "
+                     "the folders it can put back"),
+                  {name}));
+    }
+    refuse(platform::err::kPathNotFound,
+           fill_in(tr("there is no safety copy {1} beside the data folder, only {2}: names are "
+                      "taken exactly as listed"),
+                   {name, names.front()}));
+  }
+  const stdfs::path copy = base / name;
+  struct stat st;
+  if (::lstat(copy.c_str(), &st) != 0) {
+    refuse(platform::err::kPathNotFound,
+           fill_in(tr("there is no safety copy {1} beside the data folder; `riapri restore` lists "
+                      "the folders it can put back"),
+                   {name}));
+  }
+  if (S_ISLNK(st.st_mode)) {
+    refuse(platform::err::kPathFileAccess,
+           fill_in(tr("{1} is a link, not a safety copy: restore takes only the folders it lists"),
+                   {name}));
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    refuse(platform::err::kPathFileAccess,
+           fill_in(tr("{1} is not a folder, not a safety copy"), {name}));
+  }
+  if (names.size() > 1) {
+    const std::string twin = names.front() == name ? names.back() : names.front();
+    refuse(platform::err::kPathFileAccess,
+           fill_in(tr("{1} and {2} differ only in case: it is not clear which one to restore; "
+                      "rename one of them"),
+                   {name, twin}));
+  }
+  const stdfs::path data = data_folder_of(base);
+  // Only what a copy of riapri holds: folders, files and links.
+  std::uint64_t bytes = 0;
+  std::error_code ec;
+  for (stdfs::recursive_directory_iterator it(copy, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto type = it->symlink_status(ec).type();
+    if (type == stdfs::file_type::regular) {
+      bytes += it->file_size(ec);
+    } else if (type != stdfs::file_type::directory && type != stdfs::file_type::symlink) {
+      refuse(platform::err::kPathFileAccess,
+             fill_in(tr("{1} holds {2}, which is neither a file, a folder nor a link: it is not "
+                        "a copy riapri made"),
+                     {name, it->path().string()}));
+    }
+  }
+  if (ec) throw platform::fs::host_error(ec.value(), "read", copy.string());
+  struct statvfs fs {};
+  if (::statvfs(base.c_str(), &fs) == 0) {
+    const std::uint64_t free = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+    if (free < bytes) {
+      refuse(platform::err::kDiskFull,
+             fill_in(tr("not enough free space beside {1} for the copy of {2}: {3} bytes "
+                        "needed, {4} free"),
+                     {data.string(), name, std::to_string(bytes), std::to_string(free)}));
+    }
+  }
+}
+
+std::optional<PendingRestore> find_pending_restore(const platform::fs::PathMap& paths,
+                                                   const std::string& percorso_base) {
+  const stdfs::path base = paths.to_host(percorso_base);
+  if (!exists_entry(base / kJournal)) return std::nullopt;
+  Layout l = look(base);
+  PendingRestore p;
+  p.from = l.journal["from"];
+  p.since = l.journal["since"];
+  const std::string& data = l.journal["data"];
+  const std::string& staged = l.journal["staged"];
+  const std::string dati = l.data.string();
+  if (!staged.empty() && l.d == staged) {
+    p.swapped = true;
+    p.settling = fill_in(
+        tr("the data folder {1} is already the copy of {2}; completing the restore keeps the "
+           "former data folder beside it as {3}"),
+        {dati, p.from,
+         l.journal["kept"].empty() ? std::string(kKeptDataPrefix) + "…" : l.journal["kept"]});
+  } else if (l.d == data) {
+    p.settling = fill_in(tr("the data folder {1} was not replaced; undoing the restore removes "
+                            "its unfinished copy {2} and changes nothing else"),
+                         {dati, l.staging.string()});
+  } else if (l.d.empty() && !data.empty() && l.k == data) {
+    p.settling = fill_in(tr("the former data folder is under {1}; undoing the restore puts it "
+                            "back as {2} and removes the unfinished copy {3}"),
+                         {l.kept.string(), dati, l.staging.string()});
+  } else {
+    p.settleable = false;
+    p.settling = fill_in(tr("the data folder {1} is neither the one the restore began with nor "
+                            "the restored copy, so riapri will not touch it; compare it with {2}, "
+                            "then remove {3} by hand"),
+                         {dati, l.staging.string() + (l.kept.empty() ? "" : ", " + l.kept.string()),
+                          l.journal_file.string()});
+  }
+  return p;
+}
+
 std::string pending_restore(const platform::fs::PathMap& paths, const std::string& percorso_base) {
-  const stdfs::path journal = paths.to_host(percorso_base + kJournal);
-  if (!stdfs::exists(journal)) return "";
-  return read_journal(journal)["from"];
+  const auto pending = find_pending_restore(paths, percorso_base);
+  return pending ? pending->from : "";
+}
+
+std::string pending_restore_refusal(const platform::fs::PathMap& paths,
+                                    const std::string& percorso_base) {
+  const auto pending = find_pending_restore(paths, percorso_base);
+  if (!pending) return "";
+  return "a restore is pending since " + (pending->since.empty() ? "?" : pending->since) +
+         ": run `riapri restore` to complete or undo it";
+}
+
+SettledRestore settle_pending_restore(const platform::fs::PathMap& paths,
+                                      const std::string& percorso_base) {
+  const stdfs::path base = paths.to_host(percorso_base);
+  const auto pending = find_pending_restore(paths, percorso_base);
+  if (!pending) refuse(platform::err::kPathNotFound, tr("no restore is pending"));
+  if (!pending->settleable) refuse(platform::err::kPathFileAccess, pending->settling);
+  Layout l = look(base);
+  SettledRestore settled;
+  settled.from = l.journal["from"];
+  const std::string data = l.journal["data"];
+  if (pending->swapped) {
+    // Finish: the former data folder takes its kept name.
+    if (!data.empty() && !l.s.empty() && l.s == data) {
+      settled.kept = keep_former(l, l.staging);
+    } else if (!l.k.empty() && l.k == data) {
+      settled.kept = l.journal["kept"];
+    }
+    remove_journal(l.journal_file);
+    settled.completed = true;
+    return settled;
+  }
+  // Undo: the former data folder back in its place, the unfinished copy gone.
+  if (l.d.empty() && !data.empty() && l.k == data) platform::fs::rename_entry(l.kept, l.data);
+  if (!remove_staging(l.staging, l.journal["staged"])) {
+    refuse(platform::err::kPathFileAccess,
+           fill_in(tr("the data folder is back as it was, but the unfinished copy {1} could not "
+                      "be removed; remove it, then {2}"),
+                   {l.staging.string(), l.journal_file.string()}));
+  }
+  remove_journal(l.journal_file);
+  return settled;
 }
 
 RestoreResult restore_safety_copy(const platform::fs::PathMap& paths,
                                   const std::string& percorso_base, const std::string& name,
                                   const platform::os::LocalDateTime& now) {
   const stdfs::path base = paths.to_host(percorso_base);
-  const stdfs::path journal_file = base / kJournal;
-  const stdfs::path staging = base / kStaging;
-  const stdfs::path data = child(base, "dati");
-
-  if (!restorable(name) || name.find_first_of("/\\") != std::string::npos) {
-    throw platform::Error(platform::err::kPathNotFound,
-                          "'" + name + "' is not a safety copy: its name begins with neither " +
-                              kSafetyCopyPrefix + " nor " + kKeptDataPrefix);
+  if (const std::string pending = pending_restore_refusal(paths, percorso_base); !pending.empty()) {
+    refuse(platform::err::kPermissionDenied, pending);
   }
-  Journal journal = read_journal(journal_file);
-  if (!journal.empty() && lower(journal["from"]) != lower(name)) {
-    throw platform::Error(platform::err::kPermissionDenied,
-                          "the restore of " + journal["from"] +
-                              " was interrupted: run restore --from " + journal["from"] +
-                              " to complete it first");
-  }
-  const stdfs::path copy = child(base, name);
-  struct stat st;
-  if (::stat(copy.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    throw platform::Error(platform::err::kPathNotFound,
-                          "there is no safety copy " + name + " beside the data folder");
-  }
-
-  if (journal.empty()) {
-    journal["from"] = copy.filename().string();
-    journal["kept"] = std::string(kKeptDataPrefix) + two(now.day) + two(now.month) +
-                      std::to_string(now.year) + "_" + two(now.hour) + two(now.minute) +
-                      two(now.second);
-    write_journal(paths, percorso_base, journal);
-  }
-  const stdfs::path kept = base / journal["kept"];
-  const std::string staged = journal["staged"];
-
-  const bool swapped = !staged.empty() && platform::fs::folder_identity(data) == staged;
-  if (!swapped) {
-    const bool ready = !staged.empty() && platform::fs::folder_identity(staging) == staged;
-    if (!ready) {
-      // Start the copy over: what a kill left of it is incomplete.
-      std::error_code ec;
-      stdfs::remove_all(staging, ec);
-      if (ec)
-        throw platform::Error(platform::err::kPathFileAccess, "cannot remove " + staging.string());
-      platform::fs::copy_tree(copy, staging, [](std::uint64_t done, std::uint64_t total) {
-        if (done * 2 >= total) crash_point("copying");
-      });
-      crash_point("copied");
-      platform::fs::copy_tree_metadata(copy, staging);
-      journal["staged"] = platform::fs::folder_identity(staging);
-      write_journal(paths, percorso_base, journal);
-      crash_point("staged");
+  check_restore(paths, percorso_base, name);
+  const stdfs::path copy = base / name;
+  const stdfs::path data = data_folder_of(base);
+  const bool had_data = exists_entry(data);
+  if (had_data) {
+    if (const std::string busy = data_in_use(data); !busy.empty()) {
+      refuse(platform::err::kPermissionDenied, busy);
     }
-    if (!stdfs::exists(data)) {
-      // No data folder (or the fallback below was cut short): the staged
-      // copy takes its place.
-      platform::fs::rename_entry(staging, data);
-    } else if (!platform::fs::exchange_folders(staging, data)) {
-      // A file system that cannot swap: two renames, the journal completing
-      // them after a kill.
-      platform::fs::rename_entry(data, kept);
-      platform::fs::rename_entry(staging, data);
-    }
-    crash_point("swapped");
   }
+  // What the data folder holds when the copy begins: the swap goes ahead
+  // only if it holds exactly that when the copy is done.
+  const std::string before = had_data ? content_state(data) : "";
+
+  Layout l;
+  l.base = base;
+  l.journal_file = base / kJournal;
+  l.data = data;
+  l.journal["from"] = name;
+  l.journal["since"] = since_text(now);
+  l.journal["data"] = had_data ? platform::fs::folder_identity(data) : "";
+  l.journal["kept"] = std::string(kKeptDataPrefix) + stamp_text(now);
+  // A folder name of this job alone: mkdir refuses one that exists.
+  const std::string stem = std::string(kStagingPrefix) + stamp_text(now);
+  for (int attempt = 0;; ++attempt) {
+    l.journal["staging"] = free_name(base, stem);
+    l.staging = base / l.journal["staging"];
+    write_journal(l.journal_file, l.journal);
+    if (::mkdir(l.staging.c_str(), 0700) == 0) break;
+    if (errno != EEXIST || attempt > 100) {
+      const int e = errno;
+      remove_journal(l.journal_file);
+      throw platform::fs::host_error(e, "make folder", l.staging.string());
+    }
+  }
+  l.journal["staged"] = platform::fs::folder_identity(l.staging);
+  write_journal(l.journal_file, l.journal);
+
+  // Anything that goes wrong before the swap leaves the installation as it
+  // was: the copy made so far and the journal are removed.
+  auto give_up = [&](const std::string& why) {
+    const bool removed = remove_staging(l.staging, l.journal["staged"]);
+    if (removed) remove_journal(l.journal_file);
+    refuse(platform::err::kPathFileAccess,
+           removed ? why
+                   : fill_in(tr("{1}; the unfinished copy {2} could not be removed: run `riapri "
+                                "restore` to undo it"),
+                             {why, l.staging.string()}));
+  };
+  try {
+    bool halfway = false;
+    platform::fs::copy_tree(copy, l.staging, [&halfway](std::uint64_t done, std::uint64_t total) {
+      if (!halfway && done * 2 >= total) {
+        halfway = true;
+        platform::os::test_point("copying");
+      }
+    });
+    platform::os::test_point("copied");
+    platform::fs::copy_tree_metadata(copy, l.staging);
+    platform::os::test_point("staged");
+  } catch (const platform::Error& e) {
+    give_up(fill_in(tr("the copy of {1} failed: {2}"), {name, e.description()}));
+  }
+
+  // The last look before the swap: nothing of the data folder changed
+  // since the copy began, nothing of it held or open now.
+  if (had_data) {
+    if (const std::string busy = used_since(data, before, data); !busy.empty()) {
+      give_up(
+          fill_in(tr("{1}; nothing was swapped, run the restore again when it is free"), {busy}));
+    }
+    platform::os::test_point("probed");
+  }
+
   RestoreResult result;
-  if (stdfs::exists(staging)) platform::fs::rename_entry(staging, kept);
-  if (stdfs::exists(kept)) result.kept = kept.filename().string();
-  crash_point("kept");
-  std::error_code ec;
-  stdfs::remove(journal_file, ec);
+  std::string late;  // what a program did between the last look and the swap
+  try {
+    if (!had_data) {
+      platform::fs::rename_entry(l.staging, data);
+    } else if (platform::fs::exchange_folders(l.staging, data)) {
+      // The former data folder is now under the staging name: a program
+      // that opened or changed it since the last look shows there, and the
+      // swap is undone, so that its work stays in the data folder.
+      late = used_since(l.staging, before, data);
+      if (!late.empty() && platform::fs::exchange_folders(l.staging, data)) {
+        platform::os::test_point("swapped back");
+      } else {
+        late.clear();
+        platform::os::test_point("swapped");
+        result.kept = keep_former(l, l.staging);
+      }
+    } else {
+      // A file system that cannot swap: two renames; the journal puts the
+      // former data folder back after a kill between them.
+      result.kept = keep_former(l, data);
+      late = used_since(l.base / result.kept, before, data);
+      if (!late.empty()) {
+        platform::fs::rename_entry(l.base / result.kept, data);
+      } else {
+        platform::fs::rename_entry(l.staging, data);
+        platform::os::test_point("swapped");
+      }
+    }
+  } catch (const platform::Error& e) {
+    // Where it stopped, the journal knows: `riapri restore` settles it.
+    refuse(
+        e.number(),
+        fill_in(tr("the restore of {1} stopped: {2}; run `riapri restore` to complete or undo it"),
+                {name, e.description()}));
+  }
+  if (!late.empty()) {
+    give_up(fill_in(tr("{1}; nothing was swapped, run the restore again when it is free"), {late}));
+  }
+  platform::os::test_point("kept");
+  remove_journal(l.journal_file);
   return result;
 }
 

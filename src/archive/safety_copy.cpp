@@ -1,18 +1,34 @@
 #include "archive/safety_copy.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 
 #include "layout/installation_layout.h"
 #include "platform/db/archive_snapshot.h"
+#include "platform/os/error.h"
 
 namespace riapri::archive {
+
+std::string next_safety_copy_folder(const operation::Context& context) {
+  const std::string first =
+      layout::safety_copy_folder(context.installation.base, context.clock().now());
+  for (int n = 1;; ++n) {
+    const std::string candidate = n == 1 ? first : first + "_" + std::to_string(n);
+    struct stat st;
+    try {
+      if (::lstat(context.paths().to_host(candidate).c_str(), &st) != 0) return candidate;
+    } catch (const platform::Error&) {
+      // Two entries of that name in different cases: taken too.
+    }
+  }
+}
 
 std::optional<std::string> copy_safety_folder(const operation::Context& context,
                                               const std::string& folder,
                                               operation::Observer& observer) {
   try {
-    const std::string destination =
-        layout::safety_copy_folder(context.installation.base, context.clock().now());
+    const std::string destination = next_safety_copy_folder(context);
     observer.progress("BACKUP DI SICUREZZA DEGLI ARCHIVI IN CORSO...");
     observer.busy(true);
     observer.tick();

@@ -11,10 +11,15 @@ namespace riapri::archive {
 // The procedure name the safety copy's failure message shows.
 inline constexpr const char* kSafetyCopyProcedure = "COPIO_CARTELLA";
 
+// The folder the next safety copy goes to: "Copia_dati_" + today as
+// ddmmyyyy under the installation's base, or, when an entry of that name
+// (in any case) is there, the first of "_2", "_3" ... that is free. A
+// safety copy is never written into an existing one.
+std::string next_safety_copy_folder(const operation::Context& context);
+
 // Copies `folder` (a Windows path, no trailing backslash) with all its
-// content to the installation's "Copia_dati_" + today as ddmmyyyy; a copy of
-// the same day keeps the files only it held and has the others replaced.
-// Each archive is copied in one committed state. The copy is built under a
+// content to next_safety_copy_folder(). Each archive is copied in one
+// committed state. The copy is built under a
 // temporary name and takes its own only when complete: a copy that fails or
 // is stopped leaves nothing, and the next one removes what an interrupted
 // one left.

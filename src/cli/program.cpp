@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "archive/restore.h"
 #include "cli/carry_over_report.h"
 #include "cli/console_shell.h"
 #include "cli/dry_run_command.h"
@@ -46,11 +47,13 @@ int open_window(const std::vector<std::string>& args, ProgramIo& io) {
   return session::kExitStopped;
 }
 
-// Takes the installation lock for `command`; false, after telling who has
-// it, when another riapri holds it.
+// Takes the installation lock for `command`; false, after telling why, when
+// another riapri holds it or (unless `pending_allowed`) a restore is
+// pending.
 bool lock(const session::Session& s, const operation::Installation& installation,
-          platform::fs::InstallationLock& held, std::string_view command, std::ostream& err) {
-  const std::string refused = s.lock(installation, held);
+          platform::fs::InstallationLock& held, std::string_view command, std::ostream& err,
+          bool pending_allowed = false) {
+  const std::string refused = s.lock(installation, held, pending_allowed);
   if (refused.empty()) return true;
   err << "riapri " << command << ": " << refused << std::endl;
   return false;
@@ -111,9 +114,15 @@ int settled_command(const CommandLine& line, const session::Session& s, window::
   const operation::Context context = s.context(installation);
   // Whatever changes the installation holds its lock: one riapri at a time.
   platform::fs::InstallationLock held;
-  const bool changes = line.command != Command::Verify &&
-                       (line.command != Command::Restore || line.from.has_value());
-  if (changes && !lock(s, installation, held, session::command_info(line.command).name, io.err)) {
+  const bool restoring = line.command == Command::Restore;
+  // Restore without a name changes something only when it settles a
+  // pending restore; restore itself deals with a pending one.
+  const bool changes =
+      line.command != Command::Verify &&
+      (!restoring || line.from.has_value() ||
+       archive::find_pending_restore(context.paths(), installation.base).has_value());
+  if (changes &&
+      !lock(s, installation, held, session::command_info(line.command).name, io.err, restoring)) {
     return session::kExitStopped;
   }
   switch (line.command) {

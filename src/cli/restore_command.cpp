@@ -5,29 +5,64 @@
 
 #include "archive/restore.h"
 #include "layout/installation_layout.h"
-#include "platform/fs/archive_in_use.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 #include "session/exit_status.h"
 
 namespace riapri::cli {
 
 namespace {
 
-// Why the data folder may not be replaced now, "" when it may: an archive
-// under it that another program holds. The installation lock is already
-// held by the caller.
-std::string installation_busy(const operation::Context& context) {
-  const auto held = platform::fs::archives_in_use(
-      context.paths().to_host(layout::data_folder(context.installation.base)));
-  if (held.empty()) return "";
-  return "the archive " + held.front().archive.string() + " is in use (" +
-         platform::fs::describe_archive_use(held.front().use) + ")";
-}
-
 std::string size_text(std::uint64_t bytes) {
   char b[32];
   std::snprintf(b, sizeof b, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
   return b;
+}
+
+std::string description(const std::exception& e) {
+  const auto* pe = dynamic_cast<const platform::Error*>(&e);
+  return pe ? pe->description() : std::string(e.what());
+}
+
+// Completes or undoes the restore left pending, once confirmed.
+int settle(const operation::Context& context, window::Shell& shell,
+           const archive::PendingRestore& pending, std::ostream& out, std::ostream& err) {
+  if (!pending.settleable) {
+    err << "riapri restore: " << pending.settling << std::endl;
+    return session::kExitStopped;
+  }
+  const std::string question =
+      "Il ripristino di " + pending.from + " iniziato il " + pending.since +
+      " non è terminato.\r\n" +
+      (pending.swapped ? "Completarlo ora?"
+                       : "Annullarlo ora? La cartella dati resta com'era prima del ripristino.");
+  if (shell.message_box(question, window::Buttons::YesNo, window::Icon::Exclamation,
+                        window::kProductTitle) == window::Answer::No) {
+    err << "riapri restore: " << tr("not confirmed; the restore stays pending") << std::endl;
+    return session::kExitStopped;
+  }
+  try {
+    const auto settled =
+        archive::settle_pending_restore(context.paths(), context.installation.base);
+    if (settled.completed) {
+      out << "riapri restore: "
+          << fill_in(tr("the restore of {1} is complete: it is the data folder {2} again"),
+                     {settled.from, layout::data_folder(context.installation.base)});
+      if (!settled.kept.empty()) {
+        out << fill_in(tr("; the former data folder is kept as {1}"),
+                       {context.installation.base + settled.kept});
+      }
+    } else {
+      out << "riapri restore: "
+          << fill_in(tr("the restore of {1} is undone: the data folder is as it was before it"),
+                     {settled.from});
+    }
+    out << std::endl;
+    return session::kExitDone;
+  } catch (const std::exception& e) {
+    err << "riapri restore: " << description(e) << std::endl;
+    return session::kExitStopped;
+  }
 }
 
 }  // namespace
@@ -36,38 +71,49 @@ int restore(const operation::Context& context, window::Shell& shell,
             const std::optional<std::string>& from, std::ostream& out, std::ostream& err) {
   const auto& paths = context.paths();
   const std::string& base = context.installation.base;
-  const std::string pending = archive::pending_restore(paths, base);
+  const auto pending = archive::find_pending_restore(paths, base);
   if (!from) {
     const auto copies = archive::list_safety_copies(paths, base);
     if (copies.empty()) {
       out << "no safety copy beside " << layout::data_folder(base) << "\n";
     }
     for (const auto& c : copies) {
-      out << c.name << "  " << (c.date.empty() ? "-" : c.date) << "  " << size_text(c.bytes)
-          << "  ";
+      out << c.name << "  " << (c.date.empty() ? "-" : c.date) << "  "
+          << (c.made.empty() ? "-" : fill_in(tr("made {1}"), {c.made})) << "  "
+          << size_text(c.bytes) << "  ";
       if (c.years.empty()) out << "no company archive";
       for (std::size_t i = 0; i < c.years.size(); ++i) out << (i ? ", " : "") << c.years[i];
       out << "\n";
     }
-    if (!pending.empty()) {
-      out << "the restore of " << pending << " was interrupted: riapri restore --from " << pending
-          << " completes it\n";
+    if (!pending) {
+      out.flush();
+      return session::kExitDone;
     }
+    out << fill_in(tr("a restore of {1} is pending since {2}: {3}"),
+                   {pending->from, pending->since, pending->settling})
+        << "\n";
     out.flush();
-    return session::kExitDone;
+    return settle(context, shell, *pending, out, err);
   }
 
   const std::string data = layout::data_folder(base);
+  try {
+    // Whatever would refuse the restore does so before the question.
+    if (const std::string refusal = archive::pending_restore_refusal(paths, base);
+        !refusal.empty()) {
+      throw platform::Error(platform::err::kPermissionDenied, refusal);
+    }
+    archive::check_restore(paths, base, *from);
+  } catch (const std::exception& e) {
+    err << "riapri restore: " << description(e) << "; nothing changed" << std::endl;
+    return session::kExitStopped;
+  }
   if (shell.message_box("Ripristinare la copia di salvataggio " + *from + " come cartella " + data +
                             "?\r\nLa cartella dati attuale sarà conservata accanto, senza "
                             "essere cancellata.\r\nContinuare?",
                         window::Buttons::YesNo, window::Icon::Exclamation,
                         window::kProductTitle) == window::Answer::No) {
     err << "riapri restore: not confirmed; nothing changed" << std::endl;
-    return session::kExitStopped;
-  }
-  if (const std::string busy = installation_busy(context); !busy.empty()) {
-    err << "riapri restore: " << busy << "; nothing changed" << std::endl;
     return session::kExitStopped;
   }
   try {
@@ -79,8 +125,9 @@ int restore(const operation::Context& context, window::Shell& shell,
     out << std::endl;
     return session::kExitDone;
   } catch (const std::exception& e) {
-    const auto* pe = dynamic_cast<const platform::Error*>(&e);
-    err << "riapri restore: " << (pe ? pe->description() : std::string(e.what())) << std::endl;
+    const std::string why = description(e);
+    const bool pending_now = archive::find_pending_restore(paths, base).has_value();
+    err << "riapri restore: " << why << (pending_now ? "" : "; nothing changed") << std::endl;
     return session::kExitStopped;
   }
 }

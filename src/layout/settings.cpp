@@ -1,9 +1,11 @@
 #include "layout/settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,12 +13,16 @@
 #include <vector>
 
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 
 namespace riapri::layout {
 namespace {
 
 using platform::Error;
 namespace err = platform::err;
+
+// A settings file holds a few lines: anything larger is not one.
+constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 
 std::string_view trim(std::string_view s) {
   const auto first = s.find_first_not_of(" \t\r");
@@ -129,16 +135,61 @@ std::filesystem::path executable_dir() {
   return ec ? std::filesystem::path() : exe.parent_path();
 }
 
+// The whole text of a settings file: a regular file of at most
+// kMaxSettingsBytes, read without waiting on whatever else is in its place.
+std::string settings_text(const std::filesystem::path& file) {
+  const std::string name = file.string();
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    throw Error(err::kFileNotFound, fill_in(tr("cannot read the settings file \"{1}\""), {name}));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw Error(err::kPathFileAccess,
+                fill_in(tr("the settings file \"{1}\" is not a regular file"), {name}));
+  }
+  std::string text;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      throw Error(err::kPathFileAccess,
+                  fill_in(tr("cannot read the settings file \"{1}\""), {name}));
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kMaxSettingsBytes) {
+      ::close(fd);
+      throw Error(
+          err::kPathFileAccess,
+          fill_in(tr("the settings file \"{1}\" is larger than {2} KiB: not a settings file"),
+                  {name, std::to_string(kMaxSettingsBytes / 1024)}));
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
 }  // namespace
 
 void Settings::read_file(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in)
-    throw Error(err::kFileNotFound, "cannot read the settings file \"" + file.string() + "\"");
+  const std::string text_of_file = settings_text(file);
   const std::string where = "settings file \"" + file.string() + "\", line ";
-  std::string line;
   bool password = false;
-  for (int number = 1; std::getline(in, line); ++number) {
+  std::size_t at = 0;
+  for (int number = 1; at < text_of_file.size(); ++number) {
+    // A line ends at CR LF, LF or CR alone.
+    const std::size_t end = text_of_file.find_first_of("\r\n", at);
+    const std::string line =
+        text_of_file.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text_of_file.size()
+         : text_of_file[end] == '\r' && end + 1 < text_of_file.size() &&
+                 text_of_file[end + 1] == '\n'
+             ? end + 2
+             : end + 1;
     std::string_view text = trim(line);
     // A byte-order mark that an editor put before the first line.
     if (number == 1 && text.substr(0, 3) == "\xEF\xBB\xBF") text = trim(text.substr(3));
@@ -178,8 +229,6 @@ void Settings::read_file(const std::filesystem::path& file) {
       throw Error(err::kUnspecified, where + std::to_string(number) + ": unknown key");
     }
   }
-  if (in.bad())
-    throw Error(err::kPathFileAccess, "cannot read the settings file \"" + file.string() + "\"");
   if (password) require_private(file);
 }
 

@@ -8,6 +8,8 @@
 #include "archive/company_discovery.h"
 #include "archive/initialisation.h"
 #include "archive/new_year_creation.h"
+#include "archive/restore.h"
+#include "archive/safety_copy.h"
 #include "layout/installation_layout.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/read_only_database.h"
@@ -196,6 +198,9 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
     plan.lock_holder = lock_holder_text(*holder);
     plan.stops.push_back(plan.lock_holder);
   }
+  if (const std::string pending = archive::pending_restore_refusal(paths, base); !pending.empty()) {
+    plan.stops.push_back(pending);
+  }
 
   const std::string data = layout::data_folder(base);
   const stdfs::path data_host = paths.to_host(data);
@@ -240,7 +245,7 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
     plan.companies.push_back(std::move(company));
   }
 
-  plan.safety_copy_folder = layout::safety_copy_folder(base, context.clock().now());
+  plan.safety_copy_folder = archive::next_safety_copy_folder(context);
   plan.safety_copy_bytes = tree_bytes(data_host);
   plan.free_bytes = free_space(paths.to_host(base));
   const std::uint64_t needed = plan.safety_copy_bytes + plan.new_year_bytes;

@@ -50,6 +50,9 @@ bool write_report(const operation::Context& context, const std::vector<int>& ope
     const archive::Verification verification = archive::verify_companies(context, opened);
     made.report_text =
         archive::verification_report(verification, context.years(), context.clock().now());
+    if (!made.safety_copy.empty()) {
+      made.report_text += "\nSafety copy made before the run: " + made.safety_copy + "\n";
+    }
     const std::string path = layout::report_file(context.installation.base, context.years());
     platform::fs::write_whole_text_file(context.paths(), path, made.report_text);
     made.report = path;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "archive/restore.h"
 #include "platform/os/error.h"
 #include "run/installation.h"
 
@@ -23,7 +24,7 @@ std::string clock_time(std::time_t t) {
 
 std::string lock_installation(const platform::fs::PathMap& paths,
                               const operation::Installation& installation,
-                              platform::fs::InstallationLock& lock) {
+                              platform::fs::InstallationLock& lock, bool pending_allowed) {
   std::filesystem::path file;
   try {
     file = paths.to_host(run::installation_lock_file(installation.base));
@@ -33,7 +34,12 @@ std::string lock_installation(const platform::fs::PathMap& paths,
   std::error_code ec;
   if (!std::filesystem::is_directory(file.parent_path(), ec)) return {};
   platform::fs::LockHolder holder;
-  if (lock.try_acquire(file, holder)) return {};
+  if (lock.try_acquire(file, holder)) {
+    if (pending_allowed) return {};
+    std::string pending = archive::pending_restore_refusal(paths, installation.base);
+    if (!pending.empty()) lock.release();
+    return pending;
+  }
   return "another riapri is working on this installation (since " + clock_time(holder.since) +
          ", process " + (holder.pid > 0 ? std::to_string(holder.pid) : std::string("?")) + ")";
 }

@@ -13,10 +13,12 @@ namespace riapri::session {
 // line. Returns "" when it is held (or there is nothing to lock: a root that
 // does not exist or maps to no host folder, where the work fails on its
 // own), else why not: "another riapri is working on this installation
-// (since HH:MM, process N)". Throws platform::Error when the lock file
-// cannot be made.
+// (since HH:MM, process N)"; or, unless `pending_allowed`, when a restore
+// left pending must be completed or undone first: "a restore is pending
+// since …: run `riapri restore` to complete or undo it" (the lock is then
+// let go). Throws platform::Error when the lock file cannot be made.
 std::string lock_installation(const platform::fs::PathMap& paths,
                               const operation::Installation& installation,
-                              platform::fs::InstallationLock& lock);
+                              platform::fs::InstallationLock& lock, bool pending_allowed = false);
 
 }  // namespace riapri::session

@@ -91,8 +91,8 @@ operation::Installation Session::settle(const run::InstallationChoice& choice) c
 }
 
 std::string Session::lock(const operation::Installation& installation,
-                          platform::fs::InstallationLock& lock) const {
-  return lock_installation(paths(), installation, lock);
+                          platform::fs::InstallationLock& lock, bool pending_allowed) const {
+  return lock_installation(paths(), installation, lock, pending_allowed);
 }
 
 }  // namespace riapri::session

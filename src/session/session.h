@@ -95,8 +95,9 @@ class Session {
   // its own), else why not: "another riapri is working on this installation
   // (since HH:MM, process N)". Throws platform::Error when the lock file
   // cannot be made.
+  // A restore left pending refuses too, unless `pending_allowed`.
   std::string lock(const operation::Installation& installation,
-                   platform::fs::InstallationLock& lock) const;
+                   platform::fs::InstallationLock& lock, bool pending_allowed = false) const;
 
   // The host path of a Windows path, in the spelling on disk where it
   // exists; the Windows path itself when it maps to no host folder.

@@ -21,7 +21,7 @@ std::string read(const fs::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-TEST(SafetyCopy, CopiesTheDataFolderIntoTodaysFolderAndMergesASecondCopy) {
+TEST(SafetyCopy, CopiesTheDataFolderIntoTodaysFolderAndASecondCopyBesideIt) {
   ArchiveFixture f;
   auto& form = *f.form;
   const fs::path data = f.installation.host_base / "dati";
@@ -41,13 +41,17 @@ TEST(SafetyCopy, CopiesTheDataFolderIntoTodaysFolderAndMergesASecondCopy) {
   EXPECT_GT(f.shell.last_copy_total, 0u);
   EXPECT_EQ(f.shell.last_copy_done, f.shell.last_copy_total);
 
-  // Same day: merged into the same folder, files of the same name replaced,
-  // files only in the copy kept.
-  std::ofstream(copy / "only_in_copy.txt") << "kept";
+  // Same day: a copy of its own beside the first, which stays as it was;
+  // any entry of a name in the way (in any case) moves the number on.
   std::ofstream(data / "note.txt") << "second";
-  EXPECT_TRUE(copy_safety_folder(f.context(), source, f.observer()));
-  EXPECT_EQ(read(copy / "note.txt"), "second");
-  EXPECT_EQ(read(copy / "only_in_copy.txt"), "kept");
+  EXPECT_EQ(copy_safety_folder(f.context(), source, f.observer()),
+            f.installation.percorso_base + "Copia_dati_05032024_2");
+  EXPECT_EQ(read(copy / "note.txt"), "first");
+  EXPECT_EQ(read(f.installation.host_base / "Copia_dati_05032024_2" / "note.txt"), "second");
+  std::ofstream(f.installation.host_base / "COPIA_DATI_05032024_3") << "a file in the way";
+  EXPECT_EQ(copy_safety_folder(f.context(), source, f.observer()),
+            f.installation.percorso_base + "Copia_dati_05032024_4");
+  EXPECT_EQ(read(f.installation.host_base / "COPIA_DATI_05032024_3"), "a file in the way");
 
   // Another day: another folder.
   f.clock.set({2024, 12, 31, 23, 59, 0});

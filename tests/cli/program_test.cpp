@@ -1,8 +1,11 @@
 #include "cli/program.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -103,8 +106,18 @@ TEST(ExitStatus, EveryOutcomeOfARun) {
 }
 
 TEST_F(Program, FailedSafetyCopyStops) {
-  std::ofstream(f.installation.host_base / "Copia_dati_05032024") << "in the way";
-  EXPECT_EQ(run({"run", "--yes"}), 2);
+  // Files may grow no larger than a few KiB: the copies of the archives
+  // fail as on a full disk (the log's few lines still fit).
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 8192;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int status = run({"run", "--yes"});
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(status, 2) << err.str();
   EXPECT_TRUE(
       printed("[Zerbix] Copia di salvataggio non riuscita: nessun archivio è stato "
               "modificato."));

@@ -38,17 +38,16 @@ closing_unchanged() {
 attrs() { stat -c '%u:%g %a' "$1"; }
 
 # --- links: a safety copy planted as a link to a folder outside is not
-# written through; the run stops before any change.
+# written through: the run makes its own copy beside it.
 fresh copy_link
 mkdir "$work/outside1"
 ln -s "$work/outside1" "$base/$copy"
 run
-expect_status "copy as a link" 2
-expect_line "copy as a link" "$out" "Copia di salvataggio non riuscita"
+expect_status "copy as a link" 0
 [ -z "$(ls -A "$work/outside1")" ] || fail "copy as a link: written outside the installation"
 [ -L "$base/$copy" ] || fail "copy as a link: the link was replaced"
-[ ! -e "$base/dati/esercizi/Azienda_1/$new" ] || fail "copy as a link: a new year was made"
-closing_unchanged "copy as a link"
+cmp -s "$base/${copy}_2/esercizi/Azienda_3/$closing/dati.mdb" "$tpl/$rel/dati/esercizi/Azienda_3/$closing/dati.mdb" ||
+  fail "copy as a link: the run's copy is not beside it"
 
 # --- links: a new-year folder planted as a link is refused, its target and
 # the archive in it left alone.
@@ -152,8 +151,8 @@ expect_line "dati and DATI" "$err" "'DATI', 'dati'"
 closing_unchanged "dati and DATI"
 
 # --- interruptions: a temporary safety copy an interrupted run left goes
-# away; a safety copy of the same day keeps its own files and takes the
-# new ones.
+# away; a safety copy of the same day is left as it is, the run's own goes
+# beside it.
 fresh leftover
 mkdir -p "$base/.~riapri-$copy.tmp/esercizi" "$base/.~riapri-Copia_dati_01012020.tmp"
 echo half >"$base/.~riapri-$copy.tmp/esercizi/half.mdb"
@@ -163,7 +162,8 @@ run
 expect_status "leftover copy" 0
 [ -z "$(find "$base" -maxdepth 1 -name '.~riapri-*')" ] || fail "leftover copy: temporaries stay"
 [ "$(cat "$base/$copy/solo_prima.txt" 2>/dev/null)" = earlier ] || fail "leftover copy: earlier file lost"
-cmp -s "$base/$copy/esercizi/Azienda_3/$closing/dati.mdb" "$(archive 3 "$closing")" ||
+[ ! -e "$base/$copy/esercizi" ] || fail "leftover copy: the earlier copy was written into"
+cmp -s "$base/${copy}_2/esercizi/Azienda_3/$closing/dati.mdb" "$(archive 3 "$closing")" ||
   fail "leftover copy: archive not in the safety copy"
 
 # --- snapshots: programs commit into archives of the closing-year folder

@@ -3,7 +3,7 @@
 # restore whose data folder is identical to the copy (contents, modes,
 # owners, times) with the former one kept beside it, and SIGKILL at each
 # step of the work: `dati` is then the old or the restored folder, and
-# running restore again completes the job.
+# `riapri restore` completes or undoes the job.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -31,7 +31,7 @@ chmod 700 "$base/dati/esercizi/Azienda_1"
 
 riapri_on "$tpl" restore
 [ "$status" -eq 0 ] || fail "list: exit $status"
-grep -qx "$copy  ${copy:11:2}/${copy:13:2}/${copy:15:4}  [0-9.]* MB  Azienda_1 $closing, Azienda_3 $closing" <<<"$out" ||
+grep -qx "$copy  ${copy:11:2}/${copy:13:2}/${copy:15:4}  made [0-9/]* [0-9:]*  [0-9.]* MB  Azienda_1 $closing, Azienda_3 $closing" <<<"$out" ||
   fail "list: $out"
 
 riapri_on "$tpl" restore --from Copia_dati_01011999 --yes
@@ -63,7 +63,15 @@ grep -q "^riapri restore: $copy is the data folder .* again; the former data fol
   fail "restore: $out"
 check_restored "restore" "$work/once"
 
-for step in copying copied staged swapped kept; do
+# The kills need a build with test points (RIAPRI_TEST_HOOKS).
+steps="copying copied staged swapped kept"
+cp -a "$tpl" "$work/probe"
+set +e
+RIAPRI_TEST_KILL_AT=copying "$RIAPRI" restore --from "$copy" --yes --closing-year "$closing" \
+  --drive "C=$work/probe" </dev/null >/dev/null 2>&1
+[ $? -eq 137 ] || { steps=""; echo "this build has no test points: the kills are skipped"; }
+set -e
+for step in $steps; do
   d="$work/kill-$step"
   cp -a "$tpl" "$d"
   set +e
@@ -75,13 +83,21 @@ for step in copying copied staged swapped kept; do
   now=$(meta "$d/$rel/dati")
   [ "$now" = "$old_meta" ] || [ "$now" = "$copy_meta" ] ||
     fail "kill at $step: dati is neither the old nor the restored folder"
-  if [ "$step" != kept ]; then
-    riapri_on "$d" restore --from Copia_dati_01011999 --yes
-    [ "$status" -eq 2 ] && grep -q "was interrupted" <<<"$out" ||
-      fail "kill at $step: another restore was not refused: $out"
-  fi
-  riapri_on "$d" restore --from "$copy" --yes
-  [ "$status" -eq 0 ] || fail "kill at $step: rerun exit $status: $out"
+  riapri_on "$d" restore --from Copia_dati_01011999 --yes
+  [ "$status" -eq 2 ] && grep -q "a restore is pending since" <<<"$out" ||
+    fail "kill at $step: another restore was not refused: $out"
+  # `riapri restore` finishes a swap that was made, else undoes the job.
+  riapri_on "$d" restore --yes
+  [ "$status" -eq 0 ] || fail "kill at $step: settling: exit $status: $out"
+  case $step in
+    swapped | kept) grep -q "is complete" <<<"$out" || fail "kill at $step: not completed: $out" ;;
+    *)
+      grep -q "is undone" <<<"$out" || fail "kill at $step: not undone: $out"
+      [ "$(meta "$d/$rel/dati")" = "$old_meta" ] || fail "kill at $step: undoing changed dati"
+      riapri_on "$d" restore --from "$copy" --yes
+      [ "$status" -eq 0 ] || fail "kill at $step: rerun exit $status: $out"
+      ;;
+  esac
   check_restored "kill at $step" "$d"
 done
 

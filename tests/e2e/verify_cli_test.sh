@@ -39,7 +39,7 @@ grep -qx "report:      c:.*dati\\\\Tmp\\\\rapporto_Riapertura_$new.txt" <<<"$out
 grep -qx "safety copy: c:.*Copia_dati_$(date +%d%m%Y)" <<<"$out" || fail "run: safety copy not printed"
 grep -qx "log:         c:.*log_Riapertura_$new.txt" <<<"$out" || fail "run: log not printed"
 # The file holds the printed report, in Windows-1252 with CR LF.
-printed=$(sed -n '/^Verification of the new year/,/^Result: /p' <<<"$out")
+printed=$(sed -n '/^Verification of the new year/,/^Safety copy made before the run: /p' <<<"$out")
 [ "$(iconv -f WINDOWS-1252 -t UTF-8 "$report" | tr -d '\r')" = "$printed" ] ||
   fail "run: the report file differs from the printed report"
 grep -q $'\r$' "$report" || fail "run: report lines do not end in CR LF"

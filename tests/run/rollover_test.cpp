@@ -422,8 +422,12 @@ TEST(Rollover, CompanyWithoutItsAziendeRowIsAGeneralError) {
 
 TEST(Rollover, FailedSafetyCopyStopsBeforeAnyArchiveChanges) {
   RolloverFixture f;
-  // A file where the copy's folder must go: the copy cannot be made.
-  std::ofstream(f.installation.host_base / "Copia_dati_05032024") << "not a folder";
+  // The disk fills up during the safety copy.
+  f.fs->before_copy = [](std::string_view, std::string_view destination) {
+    if (destination.find("Copia_dati_") != std::string_view::npos) {
+      throw platform::Error(platform::err::kDiskFull, "Disk full");
+    }
+  };
   auto& form = f.load();
 
   EXPECT_EQ(window::run_rollover(form, f.shell).outcome, Outcome::Stopped);

@@ -59,17 +59,54 @@ std::size_t pending_limit() {
 
 }  // namespace
 
+namespace {
+
+// Entries whose mode or times could not be set, since the last
+// take_attribute_notes() on this thread.
+thread_local std::vector<std::string> attribute_notes;
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A folder or file another user owns: the process may not set its mode or
+// times. Noted, as `cp -a` warns and goes on.
+bool not_ours(int e) { return e == EPERM || e == EACCES; }
+
+}  // namespace
+
 void copy_attributes(int fd, const struct stat& st, const stdfs::path& path) {
+  struct stat now {};
+  if (fstat(fd, &now) != 0) fail(errno, "read", path);
   mode_t mode = st.st_mode & 07777;
-  if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+  if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+      fchown(fd, st.st_uid, st.st_gid) != 0) {
     // Not permitted: the group alone may be, and set-id bits must not stay
     // on a file the process could not give away.
-    if (fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) mode &= ~static_cast<mode_t>(06000);
+    if (now.st_gid != st.st_gid && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+      mode &= ~static_cast<mode_t>(06000);
+    }
     mode &= ~static_cast<mode_t>(S_ISUID);
   }
-  if (fchmod(fd, mode) != 0) fail(errno, "set the mode of", path);
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  if (futimens(fd, times) != 0) fail(errno, "set the times of", path);
+  bool noted = false;
+  if ((now.st_mode & 07777) != mode && fchmod(fd, mode) != 0) {
+    if (!not_ours(errno)) fail(errno, "set the mode of", path);
+    noted = true;
+  }
+  if (!same_time(now.st_mtim, st.st_mtim)) {
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (futimens(fd, times) != 0) {
+      if (!not_ours(errno)) fail(errno, "set the times of", path);
+      noted = true;
+    }
+  }
+  if (noted) attribute_notes.push_back(path.string());
+}
+
+std::vector<std::string> take_attribute_notes() {
+  std::vector<std::string> notes;
+  notes.swap(attribute_notes);
+  return notes;
 }
 
 FileCopier::FileCopier(std::uint64_t total, const CopyProgress& progress)

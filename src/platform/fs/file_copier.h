@@ -23,8 +23,10 @@ struct OpenFolder {
 
 // Gives the open file or folder `fd` the owner, group, mode and times of
 // `st`, as `cp -a` does: owner and group where the process may set them
-// (the set-id bits are dropped when it may not). Throws platform::Error
-// naming `path` when the mode or the times cannot be set.
+// (the set-id bits are dropped when it may not). What already matches is
+// left alone. A mode or times the process may not set on an entry another
+// user owns are left as they are and the entry noted (take_attribute_notes);
+// any other failure throws platform::Error naming `path`.
 void copy_attributes(int fd, const struct stat& st, const std::filesystem::path& path);
 
 // Copies files and links into open destination folders. Each goes to a

@@ -29,8 +29,12 @@ class InstallationLock {
   ~InstallationLock();
 
   // Takes the lock on `file` (made when missing; its folder must exist),
-  // without waiting. Returns false and fills `holder` when another process
-  // holds it. Throws platform::Error when the file cannot be made or locked.
+  // without waiting. A file it makes takes the folder's group, and mode
+  // 0660 when the folder is writable by its group (else 0644), so that the
+  // group shares the lock. Returns false and fills `holder` when another
+  // process holds it. Throws platform::Error when the file cannot be made
+  // or locked; one this user may not open is named with its owner, group
+  // and mode, one that is not a regular file is refused without waiting.
   bool try_acquire(const std::filesystem::path& file, LockHolder& holder);
 
   bool held() const { return fd_ >= 0; }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/fs/file_snapshot.h"
 #include "platform/fs/file_system.h"
@@ -29,6 +31,12 @@ bool is_temp_name(std::string_view name);
 // platform::Error.
 void copy_tree(const std::filesystem::path& source, const std::filesystem::path& destination,
                const CopyProgress& progress, FileSnapshots* snapshots = nullptr);
+
+// The entries (host paths) whose mode or times the copies made on this
+// thread since the last call could not set, because another user owns
+// them; they were left as they were, as `cp -a` leaves them. Emptied by the
+// call.
+std::vector<std::string> take_attribute_notes();
 
 // Copies the host tree `source` to `destination` as one whole: the copy is
 // built under a temporary name beside `destination` and takes its name only

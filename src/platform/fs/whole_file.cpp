@@ -1,6 +1,7 @@
 #include "platform/fs/whole_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,17 @@ void write_whole_text_file(const PathMap& paths, std::string_view path,
   const int fd =
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) throw host_error(errno, "open", path);
+  // A file of the installation's group: its folder's group, and the group
+  // may rewrite it where it may write the folder.
+  struct stat folder {};
+  if (::stat(target.parent_path().c_str(), &folder) == 0) {
+    if (::fchown(fd, static_cast<uid_t>(-1), folder.st_gid) != 0) {
+      // Not a member of that group: the file keeps ours.
+    }
+    if (::fchmod(fd, 0644 | (folder.st_mode & S_IWGRP)) != 0) {
+      // Ours, just made; the umask's mode stays.
+    }
+  }
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {

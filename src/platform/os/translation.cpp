@@ -136,7 +136,11 @@ std::string amount_text(double amount) {
 std::string count_text(long long count) {
   const unsigned long long magnitude = count < 0 ? 0ULL - static_cast<unsigned long long>(count)
                                                  : static_cast<unsigned long long>(count);
-  return (count < 0 ? "-" : "") + grouped(magnitude, italian() ? '.' : ',');
+  // Appended rather than added to a literal: g++ 12 -O3 warns (-Wrestrict)
+  // about operator+(const char*, string&&).
+  std::string out = count < 0 ? "-" : "";
+  out += grouped(magnitude, italian() ? '.' : ',');
+  return out;
 }
 
 }  // namespace riapri::platform::os
