@@ -539,7 +539,7 @@ void MainWindow::end_program(int status) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (end_status_) {
-    event->accept();  // the program ends: no closing step
+    event->accept();  // the program ends
     return;
   }
   if (running()) {
@@ -548,7 +548,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  window::unload_form(form_);
   event->accept();
 }
 

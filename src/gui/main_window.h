@@ -45,12 +45,12 @@ int twips_to_pixels(int twips, qreal dpi);
 //    asks for and keeps answering the user; input to the form and both
 //    buttons do nothing. When the run has ended the form is the window's
 //    again and the window shows its final state;
-//  - cmdChiudi ends the program at once (no closing step);
+//  - cmdChiudi ends the program at once;
 //  - three buttons beside the status panel open the carry-overs ("Riporti
 //    di apertura"), the verification ("Verifica") and the restore
 //    ("Ripristina...") dialogs, whose work runs on the same worker, one
 //    work at a time (start_work); they are disabled while a work runs;
-//  - the close box runs the closing step, then closes; while a run works
+//  - the close box closes the window; while a run works
 //    the close waits until it has ended.
 // Ending the program emits programEnded(status) and hides the window; the
 // owner of the event loop ends it (run_window() does).

@@ -31,7 +31,6 @@ void show_stock(Form& form, Shell& shell, const StockResult& result) {
     case StockOutcome::NoArticle:
       warn(shell, "Nessun Movimento trovato!");
       shell.close_main_window();
-      unload_form(form);
       shell.set_pointer(Pointer::Default);
       break;
     case StockOutcome::Failed:

@@ -36,7 +36,7 @@ class Shell {
   virtual void do_events() = 0;
   // Ends the program at once: throws ProgramEnd{status}.
   [[noreturn]] virtual void end_program(int status) = 0;
-  // Closes the main window (runs its closing step).
+  // Closes the main window.
   virtual void close_main_window() = 0;
   // The cause behind the next message box, for a shell that can show it as
   // the box's detail; the box's own text stays as it is.
