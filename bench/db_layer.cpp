@@ -74,42 +74,6 @@ void BM_AddRowThroughTableRecordset(benchmark::State& state) {
 }
 BENCHMARK(BM_AddRowThroughTableRecordset)->Arg(0)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
-// Find calls on one recordset of 100,000 rows. The rows are read and the
-// lookup built by a first call outside the timing; after that each call
-// should cost the same, so 100,000 calls take about ten times 10,000.
-void BM_FindCalls(benchmark::State& state) {
-  Archive& a = archive(100000);
-  db::Connection conn(a.paths());
-  conn.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\dati.mdb");
-  db::Recordset rs;
-  rs.open("MOV", conn, db::CursorType::Static, db::LockType::Pessimistic, db::CommandKind::Table);
-  rs.find("CodArt='art1'");
-  const long calls = state.range(0);
-  for (auto _ : state) {
-    for (long i = 0; i < calls; ++i) {
-      rs.find("CodArt='art" + std::to_string(i % 100000 + 1) + "'");
-      if (rs.eof()) state.SkipWithError("a code was not found");
-    }
-  }
-  state.counters["per_call_ns"] =
-      benchmark::Counter(static_cast<double>(calls) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_FindCalls)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// The first Find of a recordset: reads the 100,000 rows and builds the lookup.
-void BM_FirstFind(benchmark::State& state) {
-  Archive& a = archive(100000);
-  db::Connection conn(a.paths());
-  conn.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\dati.mdb");
-  for (auto _ : state) {
-    db::Recordset rs;
-    rs.open("MOV", conn, db::CursorType::Static, db::LockType::Pessimistic, db::CommandKind::Table);
-    rs.find("CodArt='art99999'");
-  }
-}
-BENCHMARK(BM_FirstFind)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -104,8 +104,6 @@ void MovementWriter::open_cursors() {
   // touched.
   if (!movements_) {
     auto rs = std::make_unique<db::Recordset>();
-    rs->set_cursor_location(db::CursorLocation::Server);
-    rs->set_cache_size(1);
     rs->open("select * from " + db::quote_identifier(checked_identifier(table_)), archive_,
              db::CursorType::Keyset, db::LockType::Pessimistic, db::CommandKind::Text);
     movements_ = std::move(rs);

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "layout/installation_layout.h"
 #include "operation/context.h"
 #include "operation/observer.h"
 
@@ -14,7 +15,7 @@ inline constexpr const char* kDiscoveryProcedure = "CONTROLLO_AZIENDE";
 // The companies found for the closing year: slot n (1..10) holds company n's
 // closing-year archive path (a Windows path), "" when it has none.
 struct Companies {
-  std::array<std::string, 11> archives;  // slot 0 unused
+  std::array<std::string, layout::kMaxCompanies + 1> archives;  // slot 0 unused
   // A failure was trapped (and reported): the slots hold what was found
   // before it.
   bool failed = false;

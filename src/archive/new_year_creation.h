@@ -13,7 +13,7 @@ namespace riapri::archive {
 inline constexpr const char* kNewYearProcedure = "CREO_NUOVO_ANNO";
 
 // Company slots 1..10 whose new-year folder was copied in this call.
-using CreatedCompanies = std::array<bool, 11>;
+using CreatedCompanies = std::array<bool, layout::kMaxCompanies + 1>;
 
 // What the new-year creation did.
 struct NewYearCopies {

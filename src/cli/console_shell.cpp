@@ -98,10 +98,6 @@ void ConsoleShell::end_program(int status) {
   throw window::ProgramEnd{status};
 }
 
-void ConsoleShell::close_main_window() {
-  if (closed_) return;
-  closed_ = true;
-  if (on_close) on_close();
-}
+void ConsoleShell::close_main_window() { closed_ = true; }
 
 }  // namespace riapri::cli

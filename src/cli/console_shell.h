@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -20,15 +19,12 @@ class ConsoleShell final : public window::Shell {
   ConsoleShell(std::ostream& out, std::istream& in, bool assume_yes, bool interactive,
                std::ostream& err);
 
-  // The window's closing step, run by close_main_window() (once).
-  std::function<void()> on_close;
-
   window::Answer message_box(const std::string& text, window::Buttons buttons, window::Icon icon,
                              const std::string& title) override;
   void set_pointer(window::Pointer) override {}
   void do_events() override {}
   [[noreturn]] void end_program(int status) override;
-  // Runs on_close, once.
+  // Notes that the window was closed: there is none to close.
   void close_main_window() override;
   void event_recorded(const std::string& line) override;
   void log_failed(const std::string& message) override;

@@ -159,7 +159,6 @@ int run_command(const CommandLine& line, ProgramIo& io) {
   ConsoleShell shell(io.out, io.in, line.yes, io.interactive, io.err);
   try {
     window::Headless headless(*s, shell);
-    shell.on_close = [&headless] { headless.close(); };
     const session::DateGate gate = s->date_gate();
 
     if (line.command == Command::Run && !line.dry_run && !gate.open()) {

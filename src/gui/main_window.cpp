@@ -15,14 +15,18 @@
 #include <cmath>
 #include <utility>
 
+#include "gui/carry_over_dialog.h"
 #include "gui/event_list_model.h"
 #include "gui/event_list_view.h"
 #include "gui/pictures.h"
 #include "gui/qt_shell.h"
+#include "gui/restore_dialog.h"
+#include "gui/verification_dialog.h"
 #include "session/date_gate.h"
 #include "window/controls.h"
 #include "window/load_step.h"
 #include "window/procedure_error.h"
+#include "window/rollover_adapter.h"
 
 namespace riapri::gui {
 
@@ -42,6 +46,11 @@ QColor colour(window::Rgb c) { return QColor(c.red, c.green, c.blue); }
 // Where the copy progress bar sits in Picture1, under the step boxes and
 // beside the progress label (twips).
 constexpr int kBarLeft = 5280, kBarTop = 1410, kBarWidth = 4215, kBarHeight = 240;
+
+// The buttons of the dialogs, in the free column between the status frame
+// and cmdChiudi, as wide as cmdChiudi (twips).
+constexpr int kExtraLeft = 10320, kExtraTop = 7320, kExtraWidth = 1695, kExtraHeight = 375,
+              kExtraStep = 480;
 
 void apply_look(QWidget* w, const ControlInfo& info) {
   QPalette pal = w->palette();
@@ -306,6 +315,41 @@ void MainWindow::build() {
   copy_bar_->setGeometry(px(kBarLeft), px(kBarTop), px(kBarWidth), px(kBarHeight));
   copy_bar_->hide();
 
+  struct Extra {
+    const char* name;
+    const char* caption;
+    void (MainWindow::*open)();
+  };
+  const Extra extras[] = {
+      {"cmdRiporti", "&Riporti di apertura...", &MainWindow::open_carry_overs},
+      {"cmdVerifica", "&Verifica", &MainWindow::open_verification},
+      {"cmdRipristina", "Ri&pristina...", &MainWindow::open_restore},
+  };
+  int top = kExtraTop;
+  for (const Extra& e : extras) {
+    auto* b = new QPushButton(QString::fromUtf8(e.caption), this);
+    b->setObjectName(QString::fromUtf8(e.name));
+    b->setGeometry(px(kExtraLeft), px(top), px(kExtraWidth), px(kExtraHeight));
+    fit_caption(b, b->text().remove(QLatin1Char('&')), 8);
+    connect(b, &QPushButton::clicked, this, e.open);
+    extra_buttons_.push_back(b);
+    widgets_.emplace(e.name, b);
+    top += kExtraStep;
+  }
+  // Tab goes along the layout: top row left to right, the list, the Arvex
+  // box, the dialog buttons down the right column, then cmdChiudi.
+  QWidget* previous = nullptr;
+  for (const char* name : {"cmbSorgente", "txtDbOld", "txtDbNew", "cmd", "lstEventi", "chkArvex"}) {
+    QWidget* w = widgets_.at(name);
+    if (previous != nullptr) setTabOrder(previous, w);
+    previous = w;
+  }
+  for (QPushButton* b : extra_buttons_) {
+    setTabOrder(previous, b);
+    previous = b;
+  }
+  setTabOrder(previous, widgets_.at("cmdChiudi"));
+
   // The grey button alone does not say why: the date gate's reason, and
   // what can be done on this date.
   if (!form_.cmd.enabled && form_.env().clock != nullptr) {
@@ -340,6 +384,14 @@ MainWindow::Shown MainWindow::shown_of(const window::Form& form) const {
 void MainWindow::refresh() {
   if (!running()) shown_ = shown_of(form_);
   display(shown_);
+  show_extra_buttons();
+}
+
+void MainWindow::show_extra_buttons() {
+  const bool free = !running() && !end_status_;
+  for (QPushButton* b : extra_buttons_) {
+    if (b->isEnabled() != free) b->setEnabled(free);
+  }
 }
 
 void MainWindow::show_reported(Reported reported) {
@@ -418,24 +470,47 @@ void MainWindow::centre_on_screen() {
 }
 
 void MainWindow::execute_clicked() {
-  if (running() || end_status_ || !on_execute_) return;
+  if (on_execute_) start_work(on_execute_);
+}
+
+bool MainWindow::start_work(Work work) {
+  if (running() || end_status_) return false;
   run_end_status_.reset();
   run_escape_ = nullptr;
-  worker_.reset(QThread::create([this] {
+  worker_.reset(QThread::create([this, work = std::move(work)] {
     try {
-      on_execute_(form_, *shell_);
+      work(form_, *shell_);
     } catch (const window::ProgramEnd& e) {
       run_end_status_ = e.status;
     } catch (const std::exception& e) {
-      // The operations trap their own failures, so this is a last resort.
-      window::report_procedure_error(*shell_, e, "cmd_Click");
+      window::report_escaped_error(form_, *shell_, e, "cmd_Click");
     } catch (...) {
       run_escape_ = std::current_exception();
     }
   }));
   // Queued: QThread::finished is emitted on the worker.
   connect(worker_.get(), &QThread::finished, this, &MainWindow::run_finished, Qt::QueuedConnection);
+  show_extra_buttons();
   worker_->start();
+  return true;
+}
+
+void MainWindow::open_carry_overs() {
+  if (running() || end_status_) return;
+  CarryOverDialog dialog(*this);
+  dialog.exec();
+}
+
+void MainWindow::open_verification() {
+  if (running() || end_status_) return;
+  VerificationDialog dialog(*this);
+  dialog.exec();
+}
+
+void MainWindow::open_restore() {
+  if (running() || end_status_) return;
+  RestoreDialog dialog(*this);
+  dialog.exec();
 }
 
 void MainWindow::run_finished() {
@@ -464,7 +539,7 @@ void MainWindow::end_program(int status) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (end_status_) {
-    event->accept();  // the program ends: no closing step
+    event->accept();  // the program ends
     return;
   }
   if (running()) {
@@ -473,7 +548,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  window::unload_form(form_);
   event->accept();
 }
 

@@ -17,6 +17,7 @@
 class QCloseEvent;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QThread;
 
 namespace riapri::window {
@@ -44,8 +45,12 @@ int twips_to_pixels(int twips, qreal dpi);
 //    asks for and keeps answering the user; input to the form and both
 //    buttons do nothing. When the run has ended the form is the window's
 //    again and the window shows its final state;
-//  - cmdChiudi ends the program at once (no closing step);
-//  - the close box runs the closing step, then closes; while a run works
+//  - cmdChiudi ends the program at once;
+//  - three buttons beside the status panel open the carry-overs ("Riporti
+//    di apertura"), the verification ("Verifica") and the restore
+//    ("Ripristina...") dialogs, whose work runs on the same worker, one
+//    work at a time (start_work); they are disabled while a work runs;
+//  - the close box closes the window; while a run works
 //    the close waits until it has ended.
 // Ending the program emits programEnded(status) and hides the window; the
 // owner of the event loop ends it (run_window() does).
@@ -61,8 +66,18 @@ class MainWindow final : public QWidget {
   // The shell the run is given: usable from the GUI thread and the worker.
   window::Shell& shell();
 
-  // True iff a run started by cmd is working.
+  // True iff a run started by cmd, or a dialog's work, is working.
   bool running() const { return worker_ != nullptr; }
+
+  // Runs `work` with the form and the window's shell on the worker thread,
+  // as cmd runs the rollover; runFinished() follows when it has ended.
+  // Returns false, running nothing, while another work runs or once the
+  // program has ended.
+  using Work = std::function<void(window::Form&, window::Shell&)>;
+  bool start_work(Work work);
+
+  // The form, for a dialog to read while no work runs.
+  window::Form& form() { return form_; }
 
   // The widget of control `name` (as in the control table), or nullptr.
   QWidget* control_widget(std::string_view name) const;
@@ -110,6 +125,10 @@ class MainWindow final : public QWidget {
   // Puts the widgets back as shown when a run owns the form; true iff it did.
   bool refuse_input();
   void execute_clicked();
+  void open_carry_overs();
+  void open_verification();
+  void open_restore();
+  void show_extra_buttons();
   void run_finished();
   void close_clicked();
   void end_program(int status);
@@ -138,6 +157,7 @@ class MainWindow final : public QWidget {
   EventListView* events_view_ = nullptr;
   EventListModel* events_model_ = nullptr;
   QProgressBar* copy_bar_ = nullptr;
+  std::vector<QPushButton*> extra_buttons_;
   bool close_pending_ = false;
   std::optional<int> end_status_;
 };

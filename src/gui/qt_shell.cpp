@@ -1,5 +1,6 @@
 #include "gui/qt_shell.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -117,6 +118,14 @@ Answer QtShell::message_box(const std::string& text, Buttons buttons, Icon icon,
   box.setDefaultButton(buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel
                            ? QMessageBox::Yes
                            : QMessageBox::Ok);
+  if (!yes_refused_.empty()) {
+    if (QAbstractButton* yes = box.button(QMessageBox::Yes)) {
+      yes->setEnabled(false);
+      box.setDefaultButton(QMessageBox::No);
+    }
+    box.setInformativeText(QString::fromStdString("The run cannot go ahead: " + yes_refused_));
+    yes_refused_.clear();
+  }
   // The hourglass must not hide the arrow the user needs to answer.
   const bool lift = hourglass_;
   if (lift) QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -162,6 +171,13 @@ void QtShell::close_main_window() {
 void QtShell::explain_next_box(const std::string& cause) {
   if (from_worker()) return worker_calls_->post([this, cause] { explain_next_box(cause); });
   detail_ = cause;
+}
+
+void QtShell::refuse_yes_on_next_box(const std::string& reason) {
+  if (from_worker()) {
+    return worker_calls_->post([this, reason] { refuse_yes_on_next_box(reason); });
+  }
+  yes_refused_ = reason;
 }
 
 void QtShell::copy_progress(std::uint64_t done, std::uint64_t total) {

@@ -47,6 +47,9 @@ class QtShell final : public window::Shell {
   void close_main_window() override;
   // Shown as the next box's detail ("Mostra dettagli..."), then forgotten.
   void explain_next_box(const std::string& cause) override;
+  // The next box shows Yes disabled and `reason` under its text, which
+  // stays as it is; No is its default button.
+  void refuse_yes_on_next_box(const std::string& reason) override;
   void copy_progress(std::uint64_t done, std::uint64_t total) override;
 
   window::Pointer pointer() const {
@@ -63,6 +66,7 @@ class QtShell final : public window::Shell {
   ProgressSink progress_;
   bool hourglass_ = false;
   std::string detail_;
+  std::string yes_refused_;
 };
 
 }  // namespace riapri::gui

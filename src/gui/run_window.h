@@ -13,7 +13,7 @@
 // on a worker thread, and the form is its own until it returns (see
 // MainWindow). It returns the
 // status passed to Shell::end_program() (cmdChiudi ends with 0), or 0 when
-// the window was closed by its close box (after the closing step).
+// the window was closed by its close box.
 
 #include <functional>
 

@@ -1,14 +1,18 @@
 #include "gui/window_main.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <exception>
 #include <iostream>
 #include <memory>
 
 #include "gui/run_window.h"
+#include "gui/start_failure_box.h"
 #include "session/exit_status.h"
 #include "window/form.h"
 #include "window/load_step.h"
 #include "window/rollover_adapter.h"
+#include "window/start_failure.h"
 
 namespace riapri::gui {
 
@@ -18,7 +22,11 @@ int window_main(const session::Options& options, const platform::os::Clock* cloc
     s = std::make_unique<session::Session>(
         session::program_settings(options.config, options.drives), options, clock);
   } catch (const std::exception& e) {
+    // A menu user sees no standard error: the box tells the cause and the
+    // way out.
     std::cerr << "riapri: settings: " << e.what() << std::endl;
+    show_start_failure_box(window::settings_failure_text(
+        e.what(), options.config.value_or(layout::Settings::default_file())));
     return session::kExitStopped;
   }
   window::Form form(s->environment());
@@ -29,7 +37,23 @@ int window_main(const session::Options& options, const platform::os::Clock* cloc
   try {
     return run_window(
         form, [](window::Form& f, window::Shell& sh) { window::cmd_Click(f, sh); }, argc, argv,
-        [&s](window::Form& f) { window::show_choice(f, s->choice()); });
+        [&s](window::Form& f) {
+          window::show_choice(f, s->choice());
+          // No installation where the drive map points: the window opens,
+          // then says which folder was searched and how to name another.
+          std::string missing;
+          try {
+            missing = s->missing_installation(s->choice());
+          } catch (const std::exception& e) {
+            missing = e.what();
+          }
+          if (!missing.empty()) {
+            QTimer::singleShot(0, [missing] {
+              show_start_failure_box(window::missing_installation_text(missing),
+                                     QApplication::activeWindow());
+            });
+          }
+        });
   } catch (const window::ProgramEnd& end) {
     return end.status;
   }

@@ -22,6 +22,9 @@ std::string installation_base(Source source, bool chk_arvex, bool x86_exists,
 // The workgroup file PercorsoMdw, from the presence of the x86 folder alone.
 std::string workgroup_file(bool x86_exists, std::string_view cartella_programmi);
 
+// The companies of an installation are numbered 1 to kMaxCompanies.
+inline constexpr int kMaxCompanies = 10;
+
 // "Azienda_" + n, n in decimal without leading zeros.
 std::string company_folder_name(int n);
 

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/fs/case_fold.h"
+
 namespace riapri::layout {
 
 std::string windows_version_name(const platform::os::VersionSource& source) {
@@ -40,15 +42,10 @@ std::string windows_version_name(const platform::os::VersionSource& source) {
   }
 }
 
-namespace {
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-}  // namespace
-
 std::string cartella_programmi(const std::string& first, const std::string& second) {
-  if (upper(first) == "WINDOWS VISTA" || upper(second) == "WINDOWS 7") return "Program files";
+  if (platform::fs::same_name(first, "WINDOWS VISTA") ||
+      platform::fs::same_name(second, "WINDOWS 7"))
+    return "Program files";
   return "Programmi";
 }
 

@@ -5,14 +5,12 @@
 #include <cctype>
 #include <charconv>
 
+#include "layout/installation_layout.h"
+#include "platform/fs/case_fold.h"
+
 namespace riapri::session {
 
 namespace {
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 int parse_int(const std::string& option, const std::string& text, int low, int high) {
   int value = 0;
@@ -119,10 +117,10 @@ CommandLine parse_options(const CommandInfo& info, const std::vector<std::string
     } else if (option == "--drive") {
       line.drives.push_back(parse_drive(value()));
     } else if (option == "--source") {
-      const std::string v = upper(value());
-      if (v == "LOCAL") {
+      const std::string v = value();
+      if (platform::fs::same_name(v, "LOCAL")) {
         line.source = 0;
-      } else if (v == "SERVER") {
+      } else if (platform::fs::same_name(v, "SERVER")) {
         line.source = 1;
       } else {
         throw UsageError("--source: " + fill_in(tr("expected LOCAL or SERVER, got {1}"), {v}));
@@ -138,7 +136,7 @@ CommandLine parse_options(const CommandInfo& info, const std::vector<std::string
       if (v.empty()) throw UsageError(std::string("--config: ") + tr("missing value"));
       line.config = v;
     } else if (option == "--company") {
-      line.company = parse_int(option, value(), 1, 10);
+      line.company = parse_int(option, value(), 1, layout::kMaxCompanies);
     } else if (option == "--year") {
       line.year = parse_int(option, value(), 1000, 9999);
     } else if (option == "--dry-run") {

@@ -31,7 +31,6 @@ void show_stock(Form& form, Shell& shell, const StockResult& result) {
     case StockOutcome::NoArticle:
       warn(shell, "Nessun Movimento trovato!");
       shell.close_main_window();
-      unload_form(form);
       shell.set_pointer(Pointer::Default);
       break;
     case StockOutcome::Failed:
@@ -76,7 +75,8 @@ StockResult run_stock_recompute(Form& form, Shell& shell, int company, int year)
   return result;
 }
 
-warehouse::OpeningStockResult run_opening_stock(Form& form, Shell& shell, int company) {
+warehouse::OpeningStockResult run_opening_stock(Form& form, Shell& shell, int company,
+                                                AlreadyOpened refused) {
   using warehouse::OpeningStockOutcome;
   OpeningStockView view(form, shell);
   const warehouse::OpeningStockResult result = warehouse::open_stock(form.context(), company, view);
@@ -90,7 +90,8 @@ warehouse::OpeningStockResult run_opening_stock(Form& form, Shell& shell, int co
     case OpeningStockOutcome::AlreadyOpened:
       warn(shell, "Ripertura Magazzino Già esistente, impossibile continuare!");
       shell.set_pointer(Pointer::Default);
-      shell.end_program(2);
+      if (refused == AlreadyOpened::EndProgram) shell.end_program(2);
+      break;
     case OpeningStockOutcome::Failed:
       break;  // its box was shown when it was reported
   }

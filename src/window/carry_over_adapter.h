@@ -20,11 +20,18 @@ namespace riapri::window {
 // trovato!" and closes the main window. The pointer ends as the default.
 warehouse::StockResult run_stock_recompute(Form& form, Shell& shell, int company, int year);
 
+// What an opening stock refused because the archive already holds opening
+// movements does after its box: end the program (status 2) as the command
+// line's operation does, or return to a caller that lists the outcome.
+enum class AlreadyOpened { EndProgram, Return };
+
 // The opening stock. Done ticks chkCreazioneMagazzino (the recomputation
 // inside it shows as above, at the moment it ends); no article says
 // "Nessun Articolo trovato"; an archive already opened is refused with its
-// box and the program ends with status 2 (Shell::end_program).
-warehouse::OpeningStockResult run_opening_stock(Form& form, Shell& shell, int company);
+// box, then the program ends with status 2 (Shell::end_program) or the
+// result is returned, as `refused` says.
+warehouse::OpeningStockResult run_opening_stock(Form& form, Shell& shell, int company,
+                                                AlreadyOpened refused = AlreadyOpened::EndProgram);
 
 // The open items carry-over. Done ticks chkCreazioneMovimContabili; a
 // movement refused by the writer shows the "CONTATTARE IL GESTORE - " box

@@ -76,12 +76,8 @@ class Form {
   std::string PercorsoBase;
   std::string PercorsoMdw;
   std::string CartellaProgrammi;
-  std::array<std::string, 11> ElencoAziende;  // slots 1..10
+  std::array<std::string, layout::kMaxCompanies + 1> ElencoAziende;  // slots 1..10
   std::int16_t ContaAziende = 0;
-
-  // The window's cursors, released by its closing step. The operations keep
-  // their cursors and connections to themselves and leave these unset.
-  std::unique_ptr<platform::db::Recordset> RsMovimenti, RsArticoli, RsAnagrafica;
 
  private:
   Environment env_;

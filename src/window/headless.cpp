@@ -46,6 +46,4 @@ accounting::OpenItemsResult Headless::open_items(int company, bool again) {
   return run_open_items(form_, shell_, company, again);
 }
 
-void Headless::close() { unload_form(form_); }
-
 }  // namespace riapri::window

@@ -48,9 +48,6 @@ class Headless {
   warehouse::OpeningStockResult opening_stock(int company);
   accounting::OpenItemsResult open_items(int company, bool again);
 
-  // The window's closing step.
-  void close();
-
  private:
   Form form_;
   Shell& shell_;

@@ -35,30 +35,4 @@ run::InstallationChoice installation_choice(const Form& form) {
           form.chkArvex.value == 1, form.CartellaProgrammi};
 }
 
-namespace {
-
-// Runs `step`, ignoring whatever it throws.
-template <typename Step>
-void ignoring_failure(Step step) {
-  try {
-    step();
-  } catch (...) {
-  }
-}
-
-void close_recordset(const std::unique_ptr<platform::db::Recordset>& rs) {
-  if (rs) rs->close();  // throws when it is not open: ignored by the caller
-}
-
-}  // namespace
-
-void unload_form(Form& form) {
-  ignoring_failure([&] { close_recordset(form.RsMovimenti); });
-  ignoring_failure([&] { close_recordset(form.RsArticoli); });
-  ignoring_failure([&] { close_recordset(form.RsAnagrafica); });
-  ignoring_failure([&] { form.RsMovimenti.reset(); });
-  ignoring_failure([&] { form.RsArticoli.reset(); });
-  ignoring_failure([&] { form.RsAnagrafica.reset(); });
-}
-
 }  // namespace riapri::window

@@ -20,10 +20,4 @@ void show_choice(Form& form, const run::InstallationChoice& choice);
 // Where the form's controls say the installation is.
 run::InstallationChoice installation_choice(const Form& form);
 
-// The window's closing step: closes RsMovimenti, RsArticoli and RsAnagrafica
-// in this order, then releases them in the same order. Every failure is
-// ignored and each step is tried whatever the previous one did; it never
-// refuses the close. The log file stays open.
-void unload_form(Form& form);
-
 }  // namespace riapri::window

@@ -4,9 +4,11 @@
 
 #include "operation/program_version.h"
 #include "operation/shown_text.h"
+#include "platform/os/error.h"
 #include "session/installation_lock.h"
 #include "window/form_observer.h"
 #include "window/load_step.h"
+#include "window/run_preview.h"
 
 namespace riapri::window {
 
@@ -22,13 +24,18 @@ constexpr const char* kGeneralError = "ERRORE GENERALE, contattare l'assistenza!
 // failures, pointer and ticks as every operation's, and the rollover's own.
 class RolloverAdapter final : public FormObserver<run::RolloverObserver> {
  public:
-  using FormObserver::FormObserver;
+  RolloverAdapter(Form& form, Shell& shell, const RunPreview* preview)
+      : FormObserver(form, shell), preview_(preview) {}
 
   bool confirm() override {
-    return shell_.message_box(
-               "Prima di continuare è preferibile scollegare tutti gli utenti\r\n"
-               "Continuare?",
-               Buttons::YesNo, Icon::Exclamation, kTitle) != Answer::No;
+    const bool refused = preview_ != nullptr && !preview_->stop.empty();
+    if (preview_ != nullptr) shell_.explain_next_box(preview_->details);
+    if (refused) shell_.refuse_yes_on_next_box(preview_->stop);
+    const Answer answer = shell_.message_box(
+        "Prima di continuare è preferibile scollegare tutti gli utenti\r\n"
+        "Continuare?",
+        Buttons::YesNo, Icon::Exclamation, kTitle);
+    return !refused && answer != Answer::No;
   }
 
   void started() override { lock_inputs(true); }
@@ -144,8 +151,14 @@ class RolloverAdapter final : public FormObserver<run::RolloverObserver> {
 
   void general_error(const std::string& cause) {
     form_.record_event(std::string(kGeneralError) + (cause.empty() ? "" : " (" + cause + ")"));
+    // Whatever failed, the window must not trap its user.
+    form_.cmdChiudi.enabled = true;
+    form_.changed();
     show_general_error(shell_, cause);
   }
+
+ private:
+  const RunPreview* preview_;
 };
 
 }  // namespace
@@ -162,8 +175,27 @@ void settle_installation(Form& form) {
   form.PercorsoMdw = installation.workgroup_folder;
 }
 
-run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate) {
-  RolloverAdapter adapter(form, shell);
+std::string try_settle_installation(Form& form) {
+  try {
+    settle_installation(form);
+    return "";
+  } catch (const std::exception& e) {
+    const auto* pe = dynamic_cast<const platform::Error*>(&e);
+    return pe ? "Error " + std::to_string(pe->number()) + " (" + pe->description() + ")"
+              : std::string(e.what());
+  }
+}
+
+void report_escaped_error(Form& form, Shell& shell, const std::exception& e,
+                          std::string_view procedure) {
+  report_procedure_error(shell, e, procedure);
+  form.cmdChiudi.enabled = true;
+  form.changed();
+}
+
+run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate,
+                           const RunPreview* preview) {
+  RolloverAdapter adapter(form, shell, preview);
   run::RolloverOptions options;
   options.installation = installation_choice(form);
   options.log = form.chklog.value == 1;
@@ -223,7 +255,7 @@ run::Gate lock_gate(Form& form, Shell& shell, platform::fs::InstallationLock& lo
 
 void cmd_Click(Form& form, Shell& shell) {
   platform::fs::InstallationLock lock;
-  run_rollover(form, shell, lock_gate(form, shell, lock));
+  execute_from_window(form, shell, lock_gate(form, shell, lock));
 }
 
 }  // namespace riapri::window

@@ -18,13 +18,17 @@ class ScriptedShell final : public Shell {
     Buttons buttons;
     Icon icon;
     std::string title;
+    std::string detail;       // explain_next_box()
+    std::string yes_refused;  // refuse_yes_on_next_box()
   };
 
   void queue_answer(Answer a) { answers_.push_back(a); }
 
   Answer message_box(const std::string& text, Buttons buttons, Icon icon,
                      const std::string& title) override {
-    messages.push_back({text, buttons, icon, title});
+    messages.push_back({text, buttons, icon, title, std::move(detail_), std::move(yes_refused_)});
+    detail_.clear();
+    yes_refused_.clear();
     if (!answers_.empty()) {
       Answer a = answers_.front();
       answers_.pop_front();
@@ -32,6 +36,8 @@ class ScriptedShell final : public Shell {
     }
     return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::OK;
   }
+  void explain_next_box(const std::string& cause) override { detail_ = cause; }
+  void refuse_yes_on_next_box(const std::string& reason) override { yes_refused_ = reason; }
   void set_pointer(Pointer p) override { pointer = p; }
   void do_events() override { ++events_processed; }
   [[noreturn]] void end_program(int status) override {
@@ -53,6 +59,7 @@ class ScriptedShell final : public Shell {
 
  private:
   std::deque<Answer> answers_;
+  std::string detail_, yes_refused_;
 };
 
 }  // namespace riapri::window

@@ -36,11 +36,15 @@ class Shell {
   virtual void do_events() = 0;
   // Ends the program at once: throws ProgramEnd{status}.
   [[noreturn]] virtual void end_program(int status) = 0;
-  // Closes the main window (runs its closing step).
+  // Closes the main window.
   virtual void close_main_window() = 0;
   // The cause behind the next message box, for a shell that can show it as
   // the box's detail; the box's own text stays as it is.
   virtual void explain_next_box(const std::string& /*cause*/) {}
+  // The next box (a Yes/No question) may not be answered Yes, for `reason`:
+  // a shell that can shows Yes disabled and the reason beside the text,
+  // which stays as it is. The caller treats any answer as No.
+  virtual void refuse_yes_on_next_box(const std::string& /*reason*/) {}
   // Copy progress, for a progress bar beside the progress label.
   virtual void copy_progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
   // An event line as it is recorded, for a shell without an event list of

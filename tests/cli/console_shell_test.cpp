@@ -101,7 +101,7 @@ TEST(ConsoleShell, ReportsAnUnwritableLogOnceOnTheErrorStream) {
   EXPECT_EQ(err.str(), "riapri: Impossibile scrivere il file di log: Disk full\n");
 }
 
-TEST(ConsoleShell, EndProgramThrowsAndCloseRunsTheClosingStepOnce) {
+TEST(ConsoleShell, EndProgramThrowsAndCloseIsNoted) {
   std::ostringstream out, err;
   std::istringstream in;
   ConsoleShell shell(out, in, true, false, err);
@@ -111,16 +111,9 @@ TEST(ConsoleShell, EndProgramThrowsAndCloseRunsTheClosingStepOnce) {
   } catch (const window::ProgramEnd& e) {
     EXPECT_EQ(e.status, 2);
   }
-  shell.close_main_window();  // no closing step given: nothing to run
+  EXPECT_FALSE(shell.closed());
+  shell.close_main_window();
   EXPECT_TRUE(shell.closed());
-
-  ConsoleShell closing(out, in, true, false, err);
-  int steps = 0;
-  closing.on_close = [&steps] { ++steps; };
-  closing.close_main_window();
-  closing.close_main_window();
-  EXPECT_TRUE(closing.closed());
-  EXPECT_EQ(steps, 1);
 }
 
 }  // namespace

@@ -130,7 +130,9 @@ TEST_F(ArchiveStatementsTest, StockRecomputation) {
       EXPECT_TRUE(q.is_null());
       continue;
     }
-    anag.find("CodArt='B'");
+    for (anag.move_first(); !anag.eof() && anag.field("CodArt").to_text() != "B";) {
+      anag.move_next();
+    }
     ASSERT_FALSE(anag.eof());
     anag.set_field(std::string(dep) == "01" ? "Giacenza1" : "giacenza2", q);
     anag.update();
@@ -196,8 +198,6 @@ TEST_F(ArchiveStatementsTest, AccountingMovementsAndOpenItems) {
   EXPECT_EQ(ids, (std::vector<std::string>{"M1", "M3"}));
 
   Recordset movs;
-  movs.set_cursor_location(CursorLocation::Server);
-  movs.set_cache_size(1);
   movs.open("select * from MOV_CONT", conn_, CursorType::Keyset, LockType::Pessimistic,
             CommandKind::Text);
   Recordset counter;

@@ -53,20 +53,6 @@ TEST_F(JetText, EveryComparisonOfTextFoldsAccentedCapitals) {
   EXPECT_EQ(text(c, "select count(*) from MOV where CodArt in (select CodArt from ART)"), "4");
   EXPECT_EQ(text(c, "select jet_fold('PERCHÉ ÀŠ×')"), "perché àš×");
   EXPECT_TRUE(value(c, "select jet_fold(null)").is_null());
-
-  Recordset rs;
-  rs.open("MOV", c, CursorType::Static, LockType::ReadOnly, CommandKind::Table);
-  rs.find("CodArt='PERCHÉ'");
-  ASSERT_FALSE(rs.eof());
-  EXPECT_EQ(rs.field("Qta").to_number(), 10);
-  rs.move_first();
-  rs.find("CodArt='caffè'");
-  ASSERT_FALSE(rs.eof());
-  EXPECT_EQ(rs.field("Qta").to_number(), 5);
-  rs.move_first();
-  rs.find("CodArt='CAFFE'");
-  ASSERT_FALSE(rs.eof());
-  EXPECT_EQ(rs.field("Qta").to_number(), 1);  // not the accented code
 }
 
 // The collation's fast path for ASCII and its fold of the rest give one

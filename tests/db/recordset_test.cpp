@@ -168,7 +168,8 @@ TEST_F(RecordsetTest, WritesBackThroughTheRowKey) {
   Recordset rs;
   rs.open("select CodArt as Codice, Qta, Giorno, Attivo from ART where Descr <> 'dup'", conn_,
           CursorType::Keyset, LockType::Pessimistic, CommandKind::Text);
-  rs.find("Codice='a1'");
+  // The one row left whose code is A1.
+  while (!rs.eof() && rs.field("Codice").to_text() != "A1") rs.move_next();
   ASSERT_FALSE(rs.eof());
   rs.set_field("qta", 7);
   rs.set_field("Giorno", Variant());
@@ -221,68 +222,6 @@ TEST_F(RecordsetTest, PendingAddNewIsAbandonedOnRelease) {
   rs.set_field("CodArt", "LOST");
   rs.close();
   EXPECT_EQ(scalar("a.mdb", "select count(*) from ART where CodArt='LOST'"), "0");
-}
-
-TEST_F(RecordsetTest, FindSearchesFromTheFirstRow) {
-  Recordset rs;
-  rs.open("select * from ART order by Descr", conn_, CursorType::Static, LockType::Pessimistic,
-          CommandKind::Text);
-  // Rows by Descr: dup(a1), Perché(b'2), primo(A1), terzo(C3).
-  struct Case {
-    const char* criterion;
-    const char* descr;  // nullptr: at the end
-  } cases[] = {
-      {"CodArt='A1'", "dup"},       {"CodArt = 'a1'", "dup"},     {"codart='B''2'", "Perché"},
-      {"Descr='PERCHÉ'", "Perché"}, {"[Descr]='terzo'", "terzo"}, {"Qta=2.5", "Perché"},
-      {"Qta = 4", "dup"},           {"CodArt='zz'", nullptr},     {"Qta=99", nullptr},
-  };
-  for (const auto& c : cases) {
-    rs.move_first();
-    rs.move_next();
-    rs.find(c.criterion);
-    if (c.descr) {
-      ASSERT_FALSE(rs.eof()) << c.criterion;
-      EXPECT_EQ(rs.field("Descr").to_text(), c.descr) << c.criterion;
-    } else {
-      EXPECT_TRUE(rs.eof()) << c.criterion;
-    }
-  }
-  for (const char* bad :
-       {"CodArt like 'A%'", "CodArt='open", "CodArt='x' and Qta=1", "='x'", "CodArt=abc"}) {
-    EXPECT_EQ(error_of([&] { rs.find(bad); }).number(), err_db::kBadArguments) << bad;
-  }
-  EXPECT_EQ(error_of([&] { rs.find("Nope='x'"); }).number(), err_db::kItemNotFound);
-
-  // A change through the recordset is seen by the next search.
-  rs.find("CodArt='C3'");
-  rs.set_field("CodArt", "C4");
-  rs.update();
-  rs.find("CodArt='C3'");
-  EXPECT_TRUE(rs.eof());
-  rs.find("CodArt='c4'");
-  ASSERT_FALSE(rs.eof());
-  EXPECT_EQ(rs.field("Descr").to_text(), "terzo");
-  rs.add_new();
-  rs.set_field("CodArt", "D5");
-  rs.set_field("Descr", "quinto");
-  rs.update();
-  rs.find("CodArt='d5'");
-  ASSERT_FALSE(rs.eof());
-  EXPECT_EQ(rs.field("Descr").to_text(), "quinto");
-  rs.find("CodArt='a1'");
-  EXPECT_EQ(rs.field("Descr").to_text(), "dup");
-}
-
-TEST_F(RecordsetTest, ForwardOnlyFindAndRestart) {
-  Recordset rs;
-  rs.open("select n from BIG where n <= 5", conn_, CursorType::ForwardOnly, LockType::ReadOnly,
-          CommandKind::Text);
-  rs.find("n=3");
-  EXPECT_EQ(rs.field("n").to_number(), 3);
-  rs.move_first();
-  EXPECT_EQ(rs.field("n").to_number(), 1);
-  rs.find("n=9");
-  EXPECT_TRUE(rs.eof());
 }
 
 TEST_F(RecordsetTest, OpenCursorsOnTheirLastRowDoNotLockOthersOut) {

@@ -15,7 +15,7 @@ namespace riapri::test {
 
 // Answers the modal message boxes that appear while it lives: each box is
 // recorded, then its button is clicked (the next queued one, else Yes when
-// the box has it, else OK).
+// the box has it, else OK; No when the chosen one is disabled).
 class BoxDriver {
  public:
   struct Seen {
@@ -27,6 +27,8 @@ class BoxDriver {
     std::vector<std::string> button_texts;  // in the order of buttons()
     std::string detail;
     std::string details_button;  // the text of the button that shows the detail
+    std::string informative;     // the text under the box's own
+    bool yes_enabled = true;     // false when Yes is shown disabled
   };
 
   BoxDriver() {
@@ -57,7 +59,9 @@ class BoxDriver {
            defb,
            {},
            box->detailedText().toStdString(),
-           {}};
+           {},
+           box->informativeText().toStdString(),
+           box->button(QMessageBox::Yes) == nullptr || box->button(QMessageBox::Yes)->isEnabled()};
     for (QAbstractButton* b : box->buttons()) {
       if (box->standardButton(b) != QMessageBox::NoButton) {
         s.button_texts.push_back(b->text().toStdString());
@@ -74,6 +78,8 @@ class BoxDriver {
     } else {
       pick = box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
     }
+    // A disabled button cannot be clicked: the user can only say No.
+    if (!box->button(pick)->isEnabled()) pick = QMessageBox::No;
     box->button(pick)->click();
   }
 

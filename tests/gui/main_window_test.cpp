@@ -330,16 +330,14 @@ TEST_F(WindowTest, CmdRunsTheHandlerWithFormAndShell) {
   EXPECT_FALSE(window_->end_status().has_value());
 }
 
-TEST_F(WindowTest, CmdChiudiEndsTheProgramWithoutTheClosingStep) {
+TEST_F(WindowTest, CmdChiudiEndsTheProgram) {
   open();
-  form_->RsMovimenti = std::make_unique<platform::db::Recordset>();
   QSignalSpy ended(window_.get(), &MainWindow::programEnded);
   QTest::mouseClick(widget<QPushButton>("cmdChiudi"), Qt::LeftButton);
   ASSERT_EQ(ended.count(), 1);
   EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
   EXPECT_EQ(window_->end_status(), 0);
   EXPECT_FALSE(window_->isVisible());
-  EXPECT_NE(form_->RsMovimenti, nullptr);  // no closing step ran
 }
 
 TEST_F(WindowTest, EndProgramInsideTheRunEndsWithItsStatus) {
@@ -350,11 +348,9 @@ TEST_F(WindowTest, EndProgramInsideTheRunEndsWithItsStatus) {
   EXPECT_FALSE(window_->isVisible());
 }
 
-TEST_F(WindowTest, CloseBoxRunsTheClosingStep) {
+TEST_F(WindowTest, CloseBoxClosesTheWindow) {
   open();
-  form_->RsMovimenti = std::make_unique<platform::db::Recordset>();
   EXPECT_TRUE(window_->close());
-  EXPECT_EQ(form_->RsMovimenti, nullptr);
   EXPECT_FALSE(window_->isVisible());
   EXPECT_FALSE(window_->end_status().has_value());
 }
@@ -372,13 +368,12 @@ class CloseRequests : public QObject {
 TEST_F(WindowTest, CloseDuringTheRunWaitsForItsEnd) {
   bool open_during_run = false;
   std::promise<bool> visible_after_request;
-  open([&, visible = visible_after_request.get_future().share()](window::Form& f,
+  open([&, visible = visible_after_request.get_future().share()](window::Form&,
                                                                  window::Shell& s) mutable {
     s.close_main_window();
     // The window has had the request while the run works.
-    open_during_run = visible.get() && f.RsMovimenti != nullptr;
+    open_during_run = visible.get();
   });
-  form_->RsMovimenti = std::make_unique<platform::db::Recordset>();
   CloseRequests requests;
   window_->installEventFilter(&requests);
   QTest::mouseClick(widget<QPushButton>("cmd"), Qt::LeftButton);
@@ -387,7 +382,6 @@ TEST_F(WindowTest, CloseDuringTheRunWaitsForItsEnd) {
   riapri::test::wait_for_run_end(*window_);
   EXPECT_TRUE(open_during_run);
   EXPECT_FALSE(window_->isVisible());
-  EXPECT_EQ(form_->RsMovimenti, nullptr);
 }
 
 TEST_F(WindowTest, TheWindowAnswersWhileTheRunWorks) {

@@ -156,17 +156,18 @@ TEST(WindowLock, TheWindowIsRefusedWhileTheCommandLineHoldsTheLock) {
   window::load_form(form);
   MainWindow w(form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); });
   w.show();
-  test::BoxDriver boxes;  // Yes to the question, OK to the refusal
+  test::BoxDriver boxes;  // No: Yes is refused
   QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmd")), Qt::LeftButton);
   test::wait_for_run_end(w);
 
-  ASSERT_EQ(boxes.seen.size(), 2u);
-  const std::string& refusal = boxes.seen[1].text;
-  EXPECT_TRUE(refusal.starts_with("another riapri is working on this installation (since "))
+  // The plan in the question sees the holder: Yes is refused, with why.
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_FALSE(boxes.seen[0].yes_enabled);
+  const std::string& refusal = boxes.seen[0].informative;
+  EXPECT_NE(refusal.find("another riapri is working on this installation (process " +
+                         std::to_string(holder.pid()) + ")"),
+            std::string::npos)
       << refusal;
-  EXPECT_NE(refusal.find(", process " + std::to_string(holder.pid()) + ")"), std::string::npos)
-      << refusal;
-  EXPECT_EQ(boxes.seen[1].icon, QMessageBox::Warning);
   // Nothing was done, and the window can be used again.
   EXPECT_FALSE(fs::exists(b.installation.installation().host_base / "dati" / "Tmp"));
   EXPECT_TRUE(w.control_widget("cmd")->isEnabled());
@@ -218,8 +219,10 @@ TEST(WindowLock, TheCommandLineIsRefusedWhileTheWindowRuns) {
     EXPECT_NE(errors[i].find(", process " + std::to_string(::getpid()) + ")"), std::string::npos)
         << errors[i];
   }
-  // The window's run went on to its end.
-  EXPECT_EQ(boxes.seen.back().text, "APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE");
+  // The window's run went on to its end: its final box, then the summary.
+  ASSERT_GE(boxes.seen.size(), 2u);
+  EXPECT_EQ(boxes.seen[boxes.seen.size() - 2].text,
+            "APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE");
 
   // Once it has ended, the lock is free for the command line.
   std::string err;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/box_driver.h"
+#include "gui/dialog_support.h"
 #include "gui/event_list_view.h"
 #include "gui/event_loop.h"
 #include "gui/main_window.h"
@@ -80,8 +81,27 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
     }
   }
   EXPECT_EQ(companies_done, 3);
-  EXPECT_EQ(boxes.seen.back().text, "APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE");
-  EXPECT_EQ(boxes.seen.back().title, "Zerbix 2005");
+  // The specified final box, then the summary of what is next.
+  ASSERT_GE(boxes.seen.size(), 3u);
+  const auto& final_box = boxes.seen[boxes.seen.size() - 2];
+  EXPECT_EQ(final_box.text, "APERTURA NUOVO ESERCIZIO ESEGUITA CORRETTAMENTE");
+  EXPECT_EQ(final_box.title, "Zerbix 2005");
+  const std::string& summary = boxes.seen.back().text;
+  EXPECT_EQ(boxes.seen.back().title, "riapri");
+  const std::string base = form.PercorsoBase;
+  for (const std::string& line :
+       {std::string("Companies reopened: 1, 3, 7\n"),
+        "Safety copy: " + base + "Copia_dati_1503" + form.env().years.next_text() + "\n",
+        "Log: " + layout::log_file(base, form.env().years) + "\n",
+        "Report: " + layout::report_file(base, form.env().years) + "\n", std::string("Verifica"),
+        std::string("Ripristina...")}) {
+    EXPECT_NE(summary.find(line), std::string::npos) << line << " in\n" << summary;
+  }
+  // The question's details showed the plan of the run.
+  EXPECT_NE(first.detail.find("Companies found: 3\n"), std::string::npos) << first.detail;
+  EXPECT_NE(first.detail.find("Safety copy: " + base + "Copia_dati_"), std::string::npos)
+      << first.detail;
+  EXPECT_TRUE(first.yes_enabled);
 
   // The event list shows every event, lower case, in order.
   const auto& lines = form.events().lines();
@@ -115,6 +135,7 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
   EXPECT_TRUE(w.control_widget("cmdChiudi")->isEnabled());
   EXPECT_EQ(qobject_cast<QLabel*>(w.control_widget("lblNumAzienda"))->text(), "3");
   EXPECT_EQ(qobject_cast<QLabel*>(w.control_widget("lblAziendaLavorata"))->text(), "7");
+  riapri::test::save_shot(w, "main-window-after-run");
 }
 
 TEST(WindowRun, AnsweringNoTouchesNothing) {
@@ -152,10 +173,35 @@ TEST(WindowRun, AGeneralErrorShowsItsCauseAsTheBoxDetail) {
   EXPECT_TRUE(general.detail.starts_with("Error ")) << general.detail;
   EXPECT_NE(general.detail.find("arvexbase.mdb"), std::string::npos) << general.detail;
   EXPECT_EQ(general.details_button, "Mostra dettagli...");
-  EXPECT_EQ(boxes.seen[0].detail, "");
+  // The question could not show a plan, and said why, without refusing Yes.
+  EXPECT_TRUE(boxes.seen[0].detail.starts_with("The plan of the run could not be made: "))
+      << boxes.seen[0].detail;
+  EXPECT_TRUE(boxes.seen[0].yes_enabled);
 }
 
-TEST(WindowRun, NoCompanyStopsWithAWarningBeforeTheSafetyCopy) {
+// A general error after the run has disabled both buttons: the work folder
+// cannot be made, for a file stands where it should be.
+TEST(WindowRun, ChiudiIsEnabledAgainAfterAGeneralErrorInTheRun) {
+  riapri::test::InstallationFixture installation;
+  std::ofstream(installation.installation().host_base / "dati" / "Tmp") << "not a folder";
+  window::Form form(installation.environment());
+  window::load_form(form);
+  MainWindow w(form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); });
+  w.show();
+  riapri::test::BoxDriver boxes;
+  QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmd")), Qt::LeftButton);
+  riapri::test::wait_for_run_end(w);
+  ASSERT_FALSE(boxes.seen.empty());
+  EXPECT_EQ(boxes.seen.back().text, "ERRORE GENERALE, contattare l'assistenza!");
+  EXPECT_FALSE(w.control_widget("cmd")->isEnabled());  // the run disabled it
+  // The window does not trap its user: Chiudi is back, and ends the program.
+  ASSERT_TRUE(w.control_widget("cmdChiudi")->isEnabled());
+  QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmdChiudi")), Qt::LeftButton);
+  EXPECT_EQ(w.end_status(), 0);
+}
+
+TEST(WindowRun, NoCompanyRefusesYesWithTheReasonBeforeAnythingIsTouched) {
+  riapri::test::ScopedLanguage language("it_IT.UTF-8");
   riapri::test::InstallationFixture installation([](auto& o) { o.companies = {2}; });
   std::filesystem::remove(installation.installation().closing_archives.at(0));
   window::Form form(installation.environment());
@@ -166,19 +212,25 @@ TEST(WindowRun, NoCompanyStopsWithAWarningBeforeTheSafetyCopy) {
   QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmd")), Qt::LeftButton);
   riapri::test::wait_for_run_end(w);
 
-  ASSERT_EQ(boxes.seen.size(), 2u);
-  const auto& box = boxes.seen[1];
-  EXPECT_EQ(box.text, "Nessuna azienda da riaprire per l'esercizio " +
-                          std::to_string(installation.options().closing_year) +
-                          ": nessun archivio è stato modificato.");
-  EXPECT_EQ(box.title, "Zerbix");
-  EXPECT_EQ(box.icon, QMessageBox::Warning);
-  EXPECT_EQ(box.buttons, QMessageBox::Ok);
-  EXPECT_EQ(qobject_cast<QLabel*>(w.control_widget("lblArt"))->text(),
-            "RIAPERTURA ARCHIVI ANNULLATA: NESSUNA AZIENDA TROVATA");
+  // The specified question, its text and buttons unchanged, with Yes
+  // disabled and the plan's reason under the text and in the details.
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  const auto& question = boxes.seen[0];
+  EXPECT_EQ(question.text,
+            "Prima di continuare è preferibile scollegare tutti gli utenti\r\nContinuare?");
+  EXPECT_EQ(question.button_texts, (std::vector<std::string>{"&Sì", "&No"}));
+  EXPECT_FALSE(question.yes_enabled);
+  EXPECT_EQ(question.default_button, QMessageBox::No);
+  const std::string reason = "no company archive for the closing year " +
+                             std::to_string(installation.options().closing_year);
+  EXPECT_NE(question.informative.find(reason), std::string::npos) << question.informative;
+  EXPECT_NE(question.detail.find("The run would stop:\n  " + reason), std::string::npos)
+      << question.detail;
+  EXPECT_NE(question.detail.find("Companies found: 0\n"), std::string::npos) << question.detail;
+
+  EXPECT_EQ(form.events().size(), 0u);
   EXPECT_TRUE(w.control_widget("cmdChiudi")->isEnabled());
   EXPECT_FALSE(qobject_cast<QCheckBox*>(w.control_widget("chkCopia"))->isChecked());
-  // No safety copy of any date: only the data folder beside the programs.
   for (const auto& entry :
        std::filesystem::directory_iterator(installation.installation().host_base)) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("Copia_dati_")) << entry.path();

@@ -387,7 +387,8 @@ TEST(Rollover, NullPercorsoWithServerIsAGeneralErrorAfterTheButtonsAreDisabled) 
   EXPECT_EQ(f.shell.messages[1].icon, Icon::Critical);
   EXPECT_EQ(f.shell.messages[1].title, "Zerbix");
   EXPECT_FALSE(form.cmd.enabled);
-  EXPECT_FALSE(form.cmdChiudi.enabled);
+  // The window never traps its user: Chiudi is enabled again.
+  EXPECT_TRUE(form.cmdChiudi.enabled);
   EXPECT_FALSE(fs::exists(f.year_folder(1, 2024)));
 }
 

@@ -60,16 +60,14 @@ TEST(CarryOverAdapter, StockRecomputationTicksItsStepOrClosesTheWindow) {
   EXPECT_TRUE(f.shell.messages.empty());
   EXPECT_EQ(f.shell.close_requests, 0);
 
-  // No article: the warning, then the window closes and its closing step runs.
+  // No article: the warning, then the window closes.
   CarryFixture empty;
   empty.new_sql().exec("delete from ANAG_ART");
-  empty.form().RsArticoli = std::make_unique<platform::db::Recordset>();
   EXPECT_EQ(run_stock_recompute(empty.form(), empty.shell, kCompany, kNewYear).outcome,
             warehouse::StockOutcome::NoArticle);
   ASSERT_EQ(empty.shell.messages.size(), 1u);
   expect_warning_box(empty.shell.messages[0], "Nessun Movimento trovato!");
   EXPECT_EQ(empty.shell.close_requests, 1);
-  EXPECT_EQ(empty.form().RsArticoli, nullptr);
   EXPECT_EQ(empty.shell.pointer, Pointer::Default);
   EXPECT_EQ(empty.form().chkRipristinoMagazzino.value, 0);
 }

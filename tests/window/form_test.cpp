@@ -153,7 +153,6 @@ TEST(Form, StartsWithTheTableCaptionsAndStates) {
   }
   EXPECT_EQ(form.ContaAziende, 0);
   for (const std::string& slot : form.ElencoAziende) EXPECT_EQ(slot, "");
-  EXPECT_EQ(form.RsMovimenti, nullptr);
 }
 
 TEST(Form, ControlAccessorReachesTheMember) {

@@ -40,9 +40,9 @@ struct Options {
 
 // What was generated, as the program will see it.
 struct Installation {
-  std::string percorso_base;  // Windows text, ends with '\'
-  std::string percorso_mdw;   // Windows text
-  std::filesystem::path host_base;  // host folder of percorso_base
+  std::string percorso_base;                            // Windows text, ends with '\'
+  std::string percorso_mdw;                             // Windows text
+  std::filesystem::path host_base;                      // host folder of percorso_base
   std::vector<std::filesystem::path> closing_archives;  // host paths, one per company
 };
 

@@ -11,7 +11,6 @@
 #include "platform/db/jet_sql.h"
 #include "platform/db/sql_scan.h"
 #include "platform/db/text.h"
-#include "platform/fs/case_fold.h"
 #include "platform/os/error.h"
 
 namespace riapri::platform::db {
@@ -28,79 +27,6 @@ constexpr const char* kRowidColumn = "riapri_rowid__";
   throw Error(err_db::kObjectClosed, "operation is not allowed when the recordset is closed");
 }
 
-// The key under which find() compares a value: its text form folded as the
-// archives' text columns compare.
-std::string find_key(const Variant& v) { return fs::fold_case(v.to_text()); }
-
-struct Criterion {
-  std::string column;
-  Variant value;
-};
-
-// Reads "Column = 'value'" (quotes doubled inside), "Column = number" or
-// "[Column] = ...". Anything else is refused.
-Criterion parse_criterion(std::string_view c) {
-  auto bad = [] {
-    throw Error(err_db::kBadArguments, "a Find criterion must be of the form Column='value'");
-  };
-  std::size_t i = 0;
-  auto blanks = [&] {
-    while (i < c.size() && (c[i] == ' ' || c[i] == '\t')) ++i;
-  };
-  Criterion out;
-  blanks();
-  if (i < c.size() && c[i] == '[') {
-    const auto end = c.find(']', i);
-    if (end == std::string_view::npos) bad();
-    out.column = std::string(c.substr(i + 1, end - i - 1));
-    i = end + 1;
-  } else {
-    const std::size_t start = i;
-    while (i < c.size() && (std::isalnum(static_cast<unsigned char>(c[i])) || c[i] == '_' ||
-                            static_cast<unsigned char>(c[i]) >= 0x80)) {
-      ++i;
-    }
-    out.column = std::string(c.substr(start, i - start));
-  }
-  if (out.column.empty()) bad();
-  blanks();
-  if (i >= c.size() || c[i] != '=') bad();
-  ++i;
-  blanks();
-  if (i < c.size() && c[i] == '\'') {
-    std::string v;
-    ++i;
-    bool ended = false;
-    while (i < c.size()) {
-      if (c[i] == '\'') {
-        if (i + 1 < c.size() && c[i + 1] == '\'') {
-          v += '\'';
-          i += 2;
-          continue;
-        }
-        ++i;
-        ended = true;
-        break;
-      }
-      v += c[i++];
-    }
-    if (!ended) bad();
-    out.value = Variant(std::move(v));
-  } else {
-    const std::size_t start = i;
-    while (i < c.size() && c[i] != ' ' && c[i] != '\t') ++i;
-    const Variant text(c.substr(start, i - start));
-    try {
-      out.value = Variant(text.to_number());
-    } catch (const Error&) {
-      bad();
-    }
-  }
-  blanks();
-  if (i != c.size()) bad();
-  return out;
-}
-
 }  // namespace
 
 struct Recordset::Impl {
@@ -112,8 +38,7 @@ struct Recordset::Impl {
   std::vector<std::string> names;
   std::vector<std::string> upper_names;
   std::vector<ColumnKind> kinds;
-  std::vector<std::string> origin;        // base column, empty for an expression
-  std::vector<std::string> upper_origin;  // the same, upper-cased
+  std::vector<std::string> origin;  // base column, empty for an expression
   // Column index by the name as callers spell it, filled at each name's
   // first use: a repeated field read neither upper-cases nor scans. A row
   // is usually read or written field by field in the same order each time,
@@ -168,9 +93,6 @@ struct Recordset::Impl {
   std::vector<WriteStatement> updates;
   sqlite3_stmt* read_back_stmt = nullptr;
   std::uint64_t stmt_generation = 0;
-
-  // find(): per column, first row index of each key.
-  std::unordered_map<int, std::unordered_map<std::string, std::size_t>> find_index;
 
   long long fetched = 0;
 
@@ -402,12 +324,6 @@ struct Recordset::Impl {
     rows.push_back(read_back(rowid));
     rowids.push_back(rowid);
     pos = rows.size() - 1;
-    // The new row is the last one: it becomes the first match of a key only
-    // where the key had none.
-    for (auto& [c, index] : find_index) {
-      const Variant& v = rows[pos][static_cast<std::size_t>(c)];
-      if (!v.is_null()) index.emplace(find_key(v), pos);
-    }
   }
 
   void update_row() {
@@ -435,16 +351,6 @@ struct Recordset::Impl {
       if (rc != SQLITE_DONE) throw_engine_error(db(), rc);
       if (sqlite3_changes(db()) == 0) {
         throw Error(err_db::kRowGone, "the row to update can no longer be found");
-      }
-    }
-    // Columns that map to the same base column change together.
-    if (!find_index.empty()) {
-      for (int c : edited_cols) {
-        for (std::size_t k = 0; k < origin.size(); ++k) {
-          if (upper_origin[k] == upper_origin[static_cast<std::size_t>(c)]) {
-            find_index.erase(static_cast<int>(k));
-          }
-        }
       }
     }
     clear_edits();
@@ -546,7 +452,6 @@ void Recordset::open(std::string_view source, Connection& conn, CursorType curso
     if (to_upper(base) != to_upper(tab)) single_table = false;
     impl->origin.emplace_back(col);
   }
-  for (const std::string& o : impl->origin) impl->upper_origin.push_back(to_upper(o));
   impl->edit_value.resize(impl->origin.size());
   impl->edited.assign(impl->origin.size(), 0);
   impl->updatable = single_table && !base.empty();
@@ -643,35 +548,6 @@ void Recordset::add_new() {
 void Recordset::update() {
   if (!is_open()) closed();
   impl_->save();
-}
-
-void Recordset::find(std::string_view criterion) {
-  if (!is_open()) closed();
-  const Criterion crit = parse_criterion(criterion);
-  const int c = impl_->column(crit.column);
-  impl_->save();
-  const std::string key = find_key(crit.value);
-  if (impl_->forward_only()) {
-    // A forward-only cursor cannot go back: it searches from where it is.
-    while (!impl_->at_eof()) {
-      const Variant& v = impl_->current[static_cast<std::size_t>(c)];
-      if (!v.is_null() && find_key(v) == key) return;
-      impl_->stream_next();
-    }
-    return;
-  }
-  impl_->ensure_loaded();
-  auto [it, built] = impl_->find_index.try_emplace(c);
-  auto& index = it->second;
-  if (built) {
-    index.reserve(impl_->rows.size());
-    for (std::size_t r = 0; r < impl_->rows.size(); ++r) {
-      const Variant& v = impl_->rows[r][static_cast<std::size_t>(c)];
-      if (!v.is_null()) index.emplace(find_key(v), r);
-    }
-  }
-  auto hit = index.find(key);
-  impl_->pos = hit == index.end() ? impl_->rows.size() : hit->second;
 }
 
 std::vector<std::string> Recordset::column_names() {

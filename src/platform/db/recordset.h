@@ -14,7 +14,6 @@ class Connection;
 enum class CursorType { ForwardOnly = 0, Keyset = 1, Dynamic = 2, Static = 3 };
 enum class LockType { ReadOnly = 1, Pessimistic = 2, Optimistic = 3 };
 enum class CommandKind { Text = 1, Table = 2 };
-enum class CursorLocation { Server = 2, Client = 3 };
 
 // A cursor over the result of a statement or over a whole table.
 //
@@ -37,9 +36,6 @@ class Recordset {
   ~Recordset();
   Recordset(const Recordset&) = delete;
   Recordset& operator=(const Recordset&) = delete;
-
-  void set_cursor_location(CursorLocation l) { location_ = l; }
-  void set_cache_size(int n) { cache_size_ = n; }
 
   // Opens `source` (Jet SQL text, or a table name for CommandKind::Table) on
   // `conn`, binding `params` to the statement's '?' markers in order. Moves to
@@ -67,14 +63,6 @@ class Recordset {
   // Saves the current (or new) row at once.
   void update();
 
-  // Searches forward from the first row for a row matching `criterion`, of
-  // the form Column='value' (with '' for a quote inside) or Column=number,
-  // without regard to case. Positions on the first match or at the end. A
-  // lookup is built once per recordset and column, so repeated calls do not
-  // rescan. A forward-only cursor cannot go back: it searches from its
-  // current row. Another form of criterion throws 3001.
-  void find(std::string_view criterion);
-
   std::vector<std::string> column_names();
 
   // Rows read from the engine so far by this recordset's own statement
@@ -88,8 +76,6 @@ class Recordset {
 
  private:
   std::unique_ptr<Impl> impl_;
-  CursorLocation location_ = CursorLocation::Server;
-  int cache_size_ = 1;
 };
 
 // A statement bound to a connection, executed with no result used.

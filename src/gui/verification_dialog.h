@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+#include "window/verification_text.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace riapri::gui {
+
+class MainWindow;
+
+// "Verifica": the verification report of the installation, the same text
+// as `riapri verify` prints, made on the window's worker as soon as the
+// dialog opens and shown read-only, with Copy (to the clipboard) and
+// Save... (to a text file the user names). Esc or Close closes it, but not
+// while the verification runs.
+class VerificationDialog final : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit VerificationDialog(MainWindow& main);
+  ~VerificationDialog() override;
+
+  QPlainTextEdit* view() const { return view_; }
+  QPushButton* copy_button() const { return copy_; }
+  QPushButton* save_button() const { return save_; }
+  QLabel* message() const { return message_; }
+  bool working() const { return working_; }
+  // 0 every check holds, 1 one fails, 2 nothing checked; -1 until verified.
+  int status() const { return status_; }
+
+  // Writes the report to `path` (UTF-8, as shown). Returns false and says
+  // why on message() when it cannot.
+  bool save_to(const QString& path);
+
+ signals:
+  void verified();
+
+ public slots:
+  void reject() override;
+
+ private:
+  void work_finished();
+  void copy_clicked();
+  void save_clicked();
+
+  MainWindow& main_;
+  std::shared_ptr<window::VerificationText> result_;
+  bool working_ = false;
+  int status_ = -1;
+  QLabel* message_ = nullptr;
+  QPlainTextEdit* view_ = nullptr;
+  QPushButton* copy_ = nullptr;
+  QPushButton* save_ = nullptr;
+  QPushButton* close_ = nullptr;
+};
+
+}  // namespace riapri::gui

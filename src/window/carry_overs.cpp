@@ -1,0 +1,229 @@
+#include "window/carry_overs.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "archive/verification.h"
+#include "layout/installation_layout.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "platform/os/error.h"
+#include "window/carry_over_adapter.h"
+
+namespace riapri::window {
+
+namespace db = platform::db;
+
+namespace {
+
+bool archive_exists(const Form& form, const std::string& windows_path) {
+  try {
+    return !form.fs().dir(windows_path, platform::fs::kAttrNormal).empty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::string new_year_archive(const Form& form, int company) {
+  return layout::company_archive_path(form.PercorsoBase, layout::company_folder_name(company),
+                                      form.env().years.next());
+}
+
+// Reads the state of `state.company` from its new-year archive.
+void read_state(const Form& form, CarryState& state) {
+  db::Connection connection(form.paths());
+  connection.set_mode(db::Mode::Read);
+  connection.open(layout::archive_connection_string(
+      form.env().settings, new_year_archive(form, state.company), form.PercorsoMdw));
+  {
+    db::Recordset company;
+    company.open("select Ragione_Sociale1 from AZIENDE where ID_Azienda = ?", connection,
+                 db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text,
+                 {db::Variant(layout::company_folder_name(state.company))});
+    if (!company.eof()) {
+      const db::Variant name = company.field("Ragione_Sociale1");
+      if (!name.is_null()) state.name = name.to_text();
+    }
+  }
+  {
+    db::Recordset opening;
+    opening.open("select count(*) as n from MOV_MAG where TipoMov = 'RIAPERTURA'", connection,
+                 db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text);
+    state.opening_movements = static_cast<long long>(opening.field("n").to_number());
+  }
+  state.open_items = accounting::carried_open_items(connection, form.env().years.next());
+  connection.close();
+}
+
+std::string error_text(const std::exception& e) {
+  const auto* pe = dynamic_cast<const platform::Error*>(&e);
+  return pe ? "Error " + std::to_string(pe->number()) + " (" + pe->description() + ")"
+            : std::string(e.what());
+}
+
+std::string items_text(long long items, double total) {
+  char b[96];
+  std::snprintf(b, sizeof b, "%lld items, total %.2f", items, total);
+  return b;
+}
+
+// What the opening stock of `company` became; true when it is carried now.
+bool carry_opening_stock(Form& form, Shell& shell, const CarryState& before, CarryResult& result) {
+  using warehouse::OpeningStockOutcome;
+  if (before.opening_stock_done()) {
+    // A second opening stock would be refused by ending the program: not run.
+    result.opening_stock = "already carried (" + std::to_string(before.opening_movements) +
+                           " movements): not run again";
+    return true;
+  }
+  const warehouse::OpeningStockResult r =
+      run_opening_stock(form, shell, before.company, AlreadyOpened::Return);
+  switch (r.outcome) {
+    case OpeningStockOutcome::Done:
+      result.opening_stock = "done: " + std::to_string(r.movements) + " movements";
+      return true;
+    case OpeningStockOutcome::NoArticle:
+      result.opening_stock = "not done: the closing year has no article";
+      return false;
+    case OpeningStockOutcome::AlreadyOpened:
+      result.opening_stock = "refused: the new year already holds opening movements";
+      return true;
+    case OpeningStockOutcome::Failed:
+      break;
+  }
+  result.opening_stock = "failed: see the error shown";
+  return false;
+}
+
+// What the open items of `company` became; true when they are carried now.
+bool carry_items(Form& form, Shell& shell, int company, bool again, CarryResult& result) {
+  using accounting::OpenItemsOutcome;
+  const accounting::OpenItemsResult r = run_open_items(form, shell, company, again);
+  switch (r.outcome) {
+    case OpenItemsOutcome::Done:
+      result.open_items =
+          (again ? "carried again: " : "done: ") + items_text(r.carried, r.carried_total);
+      if (r.not_carried > 0) {
+        result.open_items += "; " + std::to_string(r.not_carried) + " not carried";
+        return false;
+      }
+      return true;
+    case OpenItemsOutcome::Refused:
+      result.open_items = "refused: already carried on " + r.earlier.when + " (" +
+                          items_text(r.earlier.items, r.earlier.total) + ")";
+      return true;
+    case OpenItemsOutcome::Failed:
+      break;
+  }
+  result.open_items = "failed: see the error shown";
+  return false;
+}
+
+}  // namespace
+
+std::string opening_stock_text(const CarryState& state) {
+  if (!state.error.empty()) return "-";
+  if (!state.opening_stock_done()) return "not carried";
+  return "carried: " + std::to_string(state.opening_movements) + " movements";
+}
+
+std::string open_items_text(const CarryState& state) {
+  if (!state.error.empty()) return "-";
+  if (!state.open_items) return "not carried";
+  return "carried on " + state.open_items->when + ": " +
+         items_text(state.open_items->items, state.open_items->total);
+}
+
+std::string not_runnable_reason(const CarryState& state) {
+  if (!state.error.empty()) return "the new-year archive cannot be read: " + state.error;
+  if (!state.has_closing_year) return "no closing-year archive to carry from";
+  return "";
+}
+
+std::string again_question(const std::vector<CarryState>& states, const std::vector<int>& companies,
+                           int new_year) {
+  std::string named;
+  for (const CarryState& s : states) {
+    if (!s.open_items) continue;
+    for (int c : companies) {
+      if (c != s.company) continue;
+      named += "\r\n  company " + std::to_string(c) + ": carried on " + s.open_items->when + " (" +
+               items_text(s.open_items->items, s.open_items->total) + ")";
+    }
+  }
+  if (named.empty()) return "";
+  return "The open items of these companies were already carried into " + std::to_string(new_year) +
+         ":" + named +
+         "\r\nCarrying them again (di nuovo) adds every open item a second time.\r\n"
+         "Carry them again?";
+}
+
+std::vector<CarryState> carry_states(const Form& form) {
+  std::vector<CarryState> states;
+  const auto& years = form.env().years;
+  for (int n = 1; n <= 10; ++n) {
+    if (!archive_exists(form, new_year_archive(form, n))) continue;
+    CarryState state;
+    state.company = n;
+    state.has_closing_year =
+        archive_exists(form, layout::company_archive_path(
+                                 form.PercorsoBase, layout::company_folder_name(n), years.closing));
+    try {
+      read_state(form, state);
+    } catch (const std::exception& e) {
+      state.error = error_text(e);
+    }
+    states.push_back(std::move(state));
+  }
+  return states;
+}
+
+CarryRun run_carry_overs(Form& form, Shell& shell, const CarryRequest& request,
+                         const std::function<void(const CarryResult&)>& done,
+                         const run::Gate& gate) {
+  CarryRun run;
+  try {
+    if (gate && !gate({form.PercorsoBase, form.PercorsoMdw})) {
+      run.report = "Nothing was carried: another riapri is working on this installation.\n";
+      return run;
+    }
+  } catch (const std::exception& e) {
+    run.report = "Nothing was carried: " + error_text(e) + "\n";
+    return run;
+  }
+  const std::vector<CarryState> states = carry_states(form);
+  for (int company : request.companies) {
+    CarryResult result;
+    result.company = company;
+    CarryState before;
+    before.company = company;
+    for (const CarryState& s : states) {
+      if (s.company == company) before = s;
+    }
+    form.chkRipristinoMagazzino.value = 0;
+    form.chkCreazioneMagazzino.value = 0;
+    form.chkCreazioneMovimContabili.value = 0;
+    form.lblAziendaLavorata.caption = std::to_string(company);
+    form.lblAzienda.caption = before.name;
+    form.changed();
+
+    const bool stock = carry_opening_stock(form, shell, before, result);
+    const bool items = carry_items(form, shell, company, request.again, result);
+    result.ok = stock && items;
+    shell.set_pointer(Pointer::Default);
+    if (done) done(result);
+    run.companies.push_back(std::move(result));
+  }
+  if (request.companies.empty()) return run;
+  try {
+    const archive::Verification v = archive::verify_companies(form.context(), request.companies);
+    run.report = archive::verification_report(v, form.env().years, form.env().clock->now());
+    run.status = v.status();
+  } catch (const std::exception& e) {
+    run.report = "The verification could not run: " + error_text(e) + "\n";
+    run.status = 2;
+  }
+  return run;
+}
+
+}  // namespace riapri::window

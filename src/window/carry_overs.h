@@ -1,0 +1,85 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "accounting/open_items.h"
+#include "run/rollover.h"
+#include "window/form.h"
+#include "window/shell.h"
+
+namespace riapri::window {
+
+// How far the carry-overs of one company of the new year went, read from its
+// new-year archive (opened read-only; nothing is written).
+struct CarryState {
+  int company = 0;
+  std::string name;  // Ragione_Sociale1 in its new-year archive, "" when unknown
+  // The opening stock movements (TipoMov RIAPERTURA) the archive holds;
+  // more than 0 means the opening stock was carried.
+  long long opening_movements = 0;
+  // The latest open items carry-over recorded in the archive's mark table.
+  std::optional<accounting::OpenItemsMark> open_items;
+  bool has_closing_year = false;  // the carry-overs read the closing year
+  std::string error;              // why the archive could not be read, "" when it was
+
+  bool opening_stock_done() const { return opening_movements > 0; }
+};
+
+// Every company 1..10 that has a new-year archive under the form's settled
+// installation (PercorsoBase, PercorsoMdw), in order, with its state.
+std::vector<CarryState> carry_states(const Form& form);
+
+// How a company's state reads in the window's list.
+std::string opening_stock_text(const CarryState& state);
+std::string open_items_text(const CarryState& state);
+// "" when the company's carry-overs can run, else why not.
+std::string not_runnable_reason(const CarryState& state);
+
+// The question that must be answered Yes before open items already carried
+// into some of `companies` are carried again; "" when none of them holds
+// carried items.
+std::string again_question(const std::vector<CarryState>& states, const std::vector<int>& companies,
+                           int new_year);
+
+// What the carry-overs did for one company, as the window lists it.
+struct CarryResult {
+  int company = 0;
+  std::string opening_stock;  // what became of the opening stock
+  std::string open_items;     // what became of the open items
+  bool ok = false;            // both are carried now
+};
+
+// The carry-overs of the companies the user ticked, in order.
+struct CarryRequest {
+  std::vector<int> companies;
+  // Open items already carried into a company are carried once more only
+  // when this is set: the user said so explicitly ("di nuovo").
+  bool again = false;
+};
+
+struct CarryRun {
+  std::vector<CarryResult> companies;
+  // The verification of the companies after the carry-overs: the report's
+  // text and its status (0 holds, 1 a check fails, 2 not checked).
+  std::string report;
+  int status = 2;
+};
+
+// Runs, for each company of `request`, the opening stock then the open items
+// carry-over on the form's installation, shown as the window shows them
+// (progress lines, step boxes, boxes, the company's number and name on the
+// status panel): an opening stock already carried is not run again (told in
+// its result, never ending the program); open items already carried are
+// refused by the operation's own guard unless `request.again`. Then checks
+// those companies against their closing year. `done` hears each company's
+// result as soon as it is known. `gate` is passed the installation first:
+// false (someone else works on it) runs nothing. Nothing throws but
+// Shell's ProgramEnd.
+CarryRun run_carry_overs(Form& form, Shell& shell, const CarryRequest& request,
+                         const std::function<void(const CarryResult&)>& done = {},
+                         const run::Gate& gate = {});
+
+}  // namespace riapri::window

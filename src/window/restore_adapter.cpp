@@ -1,0 +1,106 @@
+#include "window/restore_adapter.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <exception>
+
+#include "layout/installation_layout.h"
+#include "platform/fs/archive_in_use.h"
+#include "platform/os/error.h"
+
+namespace riapri::window {
+
+namespace {
+
+std::string error_text(const std::exception& e) {
+  const auto* pe = dynamic_cast<const platform::Error*>(&e);
+  return pe ? pe->description() : std::string(e.what());
+}
+
+// Why the data folder may not be replaced now, "" when it may.
+std::string data_folder_busy(const Form& form) {
+  const auto held =
+      platform::fs::archives_in_use(form.paths().to_host(layout::data_folder(form.PercorsoBase)));
+  if (held.empty()) return "";
+  return "the archive " + held.front().archive.string() + " is in use (" +
+         platform::fs::describe_archive_use(held.front().use) + ")";
+}
+
+}  // namespace
+
+std::vector<archive::SafetyCopy> safety_copies(const Form& form) {
+  return archive::list_safety_copies(form.paths(), form.PercorsoBase);
+}
+
+std::string safety_copy_time(const Form& form, const archive::SafetyCopy& copy) {
+  const std::string& name = copy.name;
+  const auto underscore = name.rfind('_');
+  if (name.starts_with(archive::kKeptDataPrefix) && underscore != std::string::npos &&
+      name.size() - underscore == 7) {
+    const std::string t = name.substr(underscore + 1);
+    return t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2);
+  }
+  try {
+    // A rename sets the folder's change time: when the copy took its name.
+    struct stat st {};
+    const auto host = form.paths().to_host(form.PercorsoBase + name);
+    if (::stat(host.c_str(), &st) != 0) return "";
+    std::tm local{};
+    if (::localtime_r(&st.st_ctim.tv_sec, &local) == nullptr) return "";
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return b;
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+std::string unfinished_restore(const Form& form) {
+  return archive::pending_restore(form.paths(), form.PercorsoBase);
+}
+
+RestoreOutcome restore_from_window(Form& form, Shell& shell, const std::string& name,
+                                   const run::Gate& gate) {
+  RestoreOutcome outcome;
+  const std::string data = layout::data_folder(form.PercorsoBase);
+  if (shell.message_box("Ripristinare la copia di salvataggio " + name + " come cartella " + data +
+                            "?\r\nLa cartella dati attuale sarà conservata accanto, senza "
+                            "essere cancellata.\r\nContinuare?",
+                        Buttons::YesNo, Icon::Exclamation, kProductTitle) != Answer::Yes) {
+    return outcome;
+  }
+  try {
+    if (gate && !gate({form.PercorsoBase, form.PercorsoMdw})) {
+      outcome.reason = "another riapri is working on this installation";
+    } else {
+      outcome.reason = data_folder_busy(form);
+    }
+    if (!outcome.reason.empty()) {
+      shell.message_box(
+          "Restore of " + name + " not done: " + outcome.reason + ". Nothing was changed.",
+          Buttons::OK, Icon::Exclamation, kProductTitle);
+      return outcome;
+    }
+    form.set_progress("RIPRISTINO DI " + name + " IN CORSO...");
+    shell.set_pointer(Pointer::Hourglass);
+    const archive::RestoreResult r = archive::restore_safety_copy(form.paths(), form.PercorsoBase,
+                                                                  name, form.env().clock->now());
+    shell.set_pointer(Pointer::Default);
+    if (!r.kept.empty()) outcome.kept = form.PercorsoBase + r.kept;
+    outcome.done = true;
+    form.set_progress("RIPRISTINO DI " + name + " COMPLETATO");
+  } catch (const std::exception& e) {
+    shell.set_pointer(Pointer::Default);
+    outcome.reason = error_text(e);
+    form.set_progress("RIPRISTINO DI " + name + " NON RIUSCITO");
+  }
+  if (!outcome.done) {
+    shell.message_box("Restore of " + name + " failed: " + outcome.reason, Buttons::OK,
+                      Icon::Critical, kProductTitle);
+  }
+  return outcome;
+}
+
+}  // namespace riapri::window

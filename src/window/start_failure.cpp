@@ -1,0 +1,63 @@
+#include "window/start_failure.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace riapri::window {
+
+namespace {
+
+// The name of the group that owns `file` when this process may not read the
+// file and is not in that group; "" otherwise.
+std::string group_keeping_out(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || ::access(file.c_str(), R_OK) == 0) return "";
+  if (st.st_gid == ::getegid()) return "";
+  const int n = ::getgroups(0, nullptr);
+  std::vector<gid_t> groups(n > 0 ? static_cast<std::size_t>(n) : 0);
+  if (n > 0 && ::getgroups(n, groups.data()) == n) {
+    for (gid_t g : groups) {
+      if (g == st.st_gid) return "";  // a member, kept out by the mode alone
+    }
+  }
+  const struct group* g = ::getgrgid(st.st_gid);
+  return g != nullptr ? std::string(g->gr_name) : std::to_string(st.st_gid);
+}
+
+std::string user_name() {
+  const struct passwd* pw = ::getpwuid(::geteuid());
+  return pw != nullptr ? std::string(pw->pw_name) : std::string("$USER");
+}
+
+}  // namespace
+
+std::string settings_failure_text(const std::string& cause, const std::filesystem::path& file) {
+  std::string text = "riapri cannot start: " + cause + ".";
+  const std::string group = file.empty() ? "" : group_keeping_out(file);
+  if (!group.empty()) {
+    text += "\n\nThe settings file " + file.string() +
+            " holds the archives' password, so only the "
+            "members of the group \"" +
+            group + "\" may read it, and " + user_name() +
+            " is not one of them. An administrator adds you with:\n\n    sudo adduser " +
+            user_name() + " " + group +
+            "\n\nthen log out and log in again: the new group counts only from a new login.";
+  } else {
+    text +=
+        "\n\nCheck that the settings file exists and is readable, or name another one with "
+        "riapri --config FILE.";
+  }
+  return text;
+}
+
+std::string missing_installation_text(const std::string& searched) {
+  return "No installation of the product was found: " + searched +
+         ".\n\nIf the product lives elsewhere, name the folder that stands for its drive C: "
+         "start riapri --drive C=FOLDER, or write \"drive.C = FOLDER\" in the settings file.";
+}
+
+}  // namespace riapri::window

@@ -1,0 +1,193 @@
+#include "gui/carry_over_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <string>
+#include <vector>
+
+#include "gui/box_driver.h"
+#include "gui/dialog_support.h"
+#include "layout/carry_mark.h"
+#include "support/archive_sql.h"
+
+namespace riapri::gui {
+namespace {
+
+using riapri::test::ArchiveSql;
+using riapri::test::BoxDriver;
+using riapri::test::RolledOverWindow;
+using riapri::test::spin_until;
+
+QTreeWidgetItem* row_of(CarryOverDialog& d, int company) {
+  for (int i = 0; i < d.companies()->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = d.companies()->topLevelItem(i);
+    if (item->text(0).toInt() == company) return item;
+  }
+  return nullptr;
+}
+
+void tick_only(CarryOverDialog& d, const std::vector<int>& companies) {
+  for (int i = 0; i < d.companies()->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = d.companies()->topLevelItem(i);
+    const bool wanted =
+        std::find(companies.begin(), companies.end(), item->text(0).toInt()) != companies.end();
+    item->setCheckState(0, wanted ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+void run_and_wait(CarryOverDialog& d) {
+  bool finished = false;
+  QObject::connect(&d, &CarryOverDialog::carryOversFinished, [&finished] { finished = true; });
+  QTest::mouseClick(d.run_button(), Qt::LeftButton);
+  spin_until([&] { return finished; });
+}
+
+long long opening_movements(const std::filesystem::path& archive) {
+  ArchiveSql sql(archive);
+  return sql.integer("select count(*) from MOV_MAG where TipoMov = 'RIAPERTURA'");
+}
+
+long long open_items_marks(const std::filesystem::path& archive) {
+  ArchiveSql sql(archive);
+  try {
+    return sql.integer(std::string("select count(*) from ") + layout::kCarryMarkTable);
+  } catch (const std::exception&) {
+    return 0;  // no mark table: nothing carried
+  }
+}
+
+std::string result_of(CarryOverDialog& d, int company) {
+  return row_of(d, company)->text(CarryOverDialog::kResultColumn).toStdString();
+}
+
+TEST(CarryOverDialog, CarriesTheTickedCompaniesThenRefusesASecondOpenItemsCarryOver) {
+  RolledOverWindow f;
+  const int year = f.next_year();
+  CarryOverDialog d(*f.window);
+  d.show();
+
+  // Every company of the new year is listed, none carried yet, all ticked.
+  ASSERT_EQ(d.companies()->topLevelItemCount(), 3);
+  for (int company : {1, 3, 7}) {
+    QTreeWidgetItem* row = row_of(d, company);
+    ASSERT_NE(row, nullptr) << company;
+    EXPECT_EQ(row->checkState(0), Qt::Checked);
+    EXPECT_EQ(row->text(2).toStdString(), "not carried");
+    EXPECT_EQ(row->text(3).toStdString(), "not carried");
+    EXPECT_FALSE(row->text(1).isEmpty());  // the company's name
+  }
+
+  tick_only(d, {1, 3});
+  BoxDriver boxes;
+  run_and_wait(d);
+
+  for (int company : {1, 3}) {
+    EXPECT_GT(opening_movements(f.archive(company, year)), 0) << company;
+    EXPECT_EQ(open_items_marks(f.archive(company, year)), 1) << company;
+    EXPECT_TRUE(result_of(d, company).starts_with("opening stock done: ")) << result_of(d, company);
+    EXPECT_NE(result_of(d, company).find("open items done: "), std::string::npos);
+    // The list shows the state read back from the archive.
+    EXPECT_TRUE(row_of(d, company)->text(2).startsWith("carried: "));
+    EXPECT_TRUE(row_of(d, company)->text(3).startsWith("carried on "));
+  }
+  EXPECT_EQ(opening_movements(f.archive(7, year)), 0);
+  EXPECT_EQ(open_items_marks(f.archive(7, year)), 0);
+  EXPECT_EQ(result_of(d, 7), "");
+  // The step boxes of the main window, as the operations tick them.
+  for (const char* step : {"chkCreazioneMagazzino", "chkCreazioneMovimContabili"}) {
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(f.window->control_widget(step))->isChecked()) << step;
+  }
+  // Then the verification of those two companies only, and they hold.
+  const std::string report = d.report()->toPlainText().toStdString();
+  EXPECT_NE(report.find("Azienda_1"), std::string::npos) << report;
+  EXPECT_NE(report.find("Azienda_3"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Azienda_7"), std::string::npos) << report;
+  EXPECT_EQ(report.find("DIFFERS"), std::string::npos) << report;
+  riapri::test::save_shot(d, "carry-over-dialog");
+
+  // Company 1 again, without "again": the opening stock is not run twice
+  // (nor does the program end), and the open items are refused.
+  const long long movements = opening_movements(f.archive(1, year));
+  tick_only(d, {1});
+  boxes.seen.clear();
+  run_and_wait(d);
+  EXPECT_EQ(opening_movements(f.archive(1, year)), movements);
+  EXPECT_EQ(open_items_marks(f.archive(1, year)), 1);
+  EXPECT_TRUE(result_of(d, 1).starts_with("opening stock already carried")) << result_of(d, 1);
+  EXPECT_NE(result_of(d, 1).find("open items refused: already carried on "), std::string::npos)
+      << result_of(d, 1);
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_TRUE(boxes.seen[0].text.starts_with("Partite aperte dell'azienda n. 1 già riportate"))
+      << boxes.seen[0].text;
+  EXPECT_FALSE(f.window->end_status().has_value());
+}
+
+TEST(CarryOverDialog, CarriesOpenItemsAgainOnlyWhenTheUserSaysSoTwice) {
+  RolledOverWindow f;
+  const int year = f.next_year();
+  CarryOverDialog d(*f.window);
+  d.show();
+  tick_only(d, {3});
+  {
+    BoxDriver boxes;
+    run_and_wait(d);
+  }
+  ASSERT_EQ(open_items_marks(f.archive(3, year)), 1);
+
+  // "Again" ticked, the question answered No: nothing runs.
+  tick_only(d, {3});
+  d.again_box()->setChecked(true);
+  {
+    BoxDriver boxes;
+    boxes.queue(QMessageBox::No);
+    QTest::mouseClick(d.run_button(), Qt::LeftButton);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_NE(boxes.seen[0].text.find("di nuovo"), std::string::npos) << boxes.seen[0].text;
+    EXPECT_NE(boxes.seen[0].text.find("company 3: carried on "), std::string::npos);
+    EXPECT_FALSE(d.working());
+  }
+  EXPECT_EQ(open_items_marks(f.archive(3, year)), 1);
+
+  // Answered Yes: carried once more.
+  {
+    BoxDriver boxes;
+    run_and_wait(d);
+    ASSERT_FALSE(boxes.seen.empty());
+  }
+  EXPECT_EQ(open_items_marks(f.archive(3, year)), 2);
+  EXPECT_NE(result_of(d, 3).find("open items carried again: "), std::string::npos)
+      << result_of(d, 3);
+  EXPECT_FALSE(d.again_box()->isChecked());  // back to the safe choice
+}
+
+TEST(CarryOverDialog, EscapeClosesItAndTheMainWindowOpensItWithItsMnemonic) {
+  RolledOverWindow f;
+  auto* button = qobject_cast<QPushButton*>(f.window->control_widget("cmdRiporti"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), "&Riporti di apertura...");
+  QApplication::setActiveWindow(f.window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+  // The mnemonic clicks the button as a click animates, a moment later: the
+  // dialog is looked for until it shows, then sent Esc.
+  bool seen = false;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<CarryOverDialog*>(QApplication::activeModalWidget());
+    if (seen || d == nullptr) return;
+    seen = d->windowTitle() == "Riporti di apertura";
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  poll.start();
+  QTest::keyClick(f.window->windowHandle(), Qt::Key_R, Qt::AltModifier);
+  riapri::test::spin_until([&] { return seen && QApplication::activeModalWidget() == nullptr; });
+  EXPECT_TRUE(seen);
+}
+
+}  // namespace
+}  // namespace riapri::gui
