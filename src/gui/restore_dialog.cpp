@@ -140,8 +140,8 @@ void RestoreDialog::work_finished() {
   close_->setEnabled(true);
   load_copies();
   if (outcome_->done) {
-    const std::string data = layout::data_folder(main_.form().PercorsoBase);
-    std::string text = restoring_.toStdString() + " is the data folder " + data + " again.";
+    const std::string folder = layout::data_folder(main_.form().PercorsoBase);
+    std::string text = restoring_.toStdString() + " is the data folder " + folder + " again.";
     text += outcome_->kept.empty() ? " There was no former data folder to keep."
                                    : " The former data folder is kept as " + outcome_->kept + ".";
     message_->setText(QString::fromStdString(text));

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "archive/verification.h"
 #include "layout/installation_layout.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/os/error.h"
+#include "verify/verification.h"
 #include "window/carry_over_adapter.h"
 
 namespace riapri::window {
@@ -216,8 +216,8 @@ CarryRun run_carry_overs(Form& form, Shell& shell, const CarryRequest& request,
   }
   if (request.companies.empty()) return run;
   try {
-    const archive::Verification v = archive::verify_companies(form.context(), request.companies);
-    run.report = archive::verification_report(v, form.env().years, form.env().clock->now());
+    const verify::Verification v = verify::verify_companies(form.context(), request.companies);
+    run.report = verify::verification_report(v, form.env().years, form.env().clock->now());
     run.status = v.status();
   } catch (const std::exception& e) {
     run.report = "The verification could not run: " + error_text(e) + "\n";

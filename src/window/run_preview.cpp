@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "operation/observer.h"
+#include "operation/shown_text.h"
 #include "platform/os/error.h"
 #include "window/rollover_adapter.h"
 
@@ -28,24 +29,28 @@ std::string error_text(const std::exception& e) {
             : std::string(e.what());
 }
 
-// What the run will do with a company, in a few words.
+// What the run will do with a company, in a few words, from the same plan
+// the run acts on.
 std::string company_fate(const run::CompanyPlan& c) {
+  if (!c.reopened()) return "will be passed over: " + c.reason;
   std::string fate;
   switch (c.state) {
     case run::NewYearState::Absent:
       fate = "will be reopened (new-year folder made from the closing year)";
       break;
-    case run::NewYearState::Empty:
-      fate = "will be reopened (the empty new-year folder is replaced)";
+    case run::NewYearState::PlainCopy:
+      fate = "will be reopened (its new-year folder, a plain copy, is replaced)";
+      break;
+    case run::NewYearState::Unreadable:
+      fate = "will be reopened (its unreadable new-year archive is replaced)";
       break;
     case run::NewYearState::HoldsWork:
-      fate = "will be skipped: its new-year folder already holds work";
-      break;
-    case run::NewYearState::Unknown:
-      fate = "new-year folder not read (in use, or a journal beside it)";
+    case run::NewYearState::InUse:
+    case run::NewYearState::InTheWay:
+      fate = std::string("new-year folder: ") + run::new_year_state_text(c.state);
       break;
   }
-  if (!c.problem.empty()) fate += "; the initialisation would fail: " + c.problem;
+  if (!c.problem.empty()) fate += "; " + c.problem;
   return fate;
 }
 
@@ -53,7 +58,7 @@ std::string plan_text(const run::Plan& plan) {
   std::string t = "Companies found: " + std::to_string(plan.companies.size()) + "\n";
   for (const auto& c : plan.companies) {
     t += "  company " + std::to_string(c.number);
-    if (!c.name.empty()) t += " (" + c.name + ")";
+    if (!c.name.empty()) t += " (" + operation::shown(c.name) + ")";
     t += ": " + company_fate(c) + "\n";
   }
   t += "Safety copy: " + plan.safety_copy_folder + ", " + size_text(plan.safety_copy_bytes) + "\n";
@@ -64,7 +69,7 @@ std::string plan_text(const run::Plan& plan) {
   if (!plan.lock_holder.empty()) t += plan.lock_holder + "\n";
   if (!plan.stops.empty()) {
     t += "The run would stop:";
-    for (const auto& s : plan.stops) t += "\n  " + s;
+    for (const auto& s : plan.stops) t += "\n  " + s.text;
     t += "\n";
   }
   return t;
@@ -80,7 +85,7 @@ RunPreview preview_run(Form& form) {
     preview.plan = run::plan_rollover(form.context(), quiet);
     preview.details = plan_text(*preview.plan);
     for (std::size_t i = 0; i < preview.plan->stops.size(); ++i) {
-      preview.stop += (i ? "; " : "") + preview.plan->stops[i];
+      preview.stop += (i ? "; " : "") + preview.plan->stops[i].text;
     }
   } catch (const std::exception& e) {
     preview.plan.reset();
@@ -103,8 +108,8 @@ std::string run_summary(const run::Rollover& rollover, const RunPreview& preview
         continue;
       }
       t += "Company " + std::to_string(c.number) + " not reopened: ";
-      if (c.state == run::NewYearState::HoldsWork) {
-        t += "its new-year folder already held work and was left as it was";
+      if (!c.reopened()) {
+        t += c.reason;
       } else if (!c.problem.empty()) {
         t += c.problem;
       } else {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "accounting/carry_mark.h"
 #include "gui/box_driver.h"
 #include "gui/dialog_support.h"
-#include "layout/carry_mark.h"
 #include "support/archive_sql.h"
 
 namespace riapri::gui {
@@ -55,7 +55,7 @@ long long opening_movements(const std::filesystem::path& archive) {
 long long open_items_marks(const std::filesystem::path& archive) {
   ArchiveSql sql(archive);
   try {
-    return sql.integer(std::string("select count(*) from ") + layout::kCarryMarkTable);
+    return sql.integer(std::string("select count(*) from ") + accounting::kCarryMarkTable);
   } catch (const std::exception&) {
     return 0;  // no mark table: nothing carried
   }

@@ -76,15 +76,17 @@ TEST(VerificationDialog, ShowsReadOnlyTheTextOfTheCommandLineVerify) {
   EXPECT_TRUE(d.message()->text().startsWith("The report could not be saved"));
 }
 
-TEST(VerificationDialog, SaysWhenNoCompanyHasBothYears) {
+// Before the run each company has its closing year only: each is named as
+// not reopened, and the check fails.
+TEST(VerificationDialog, NamesCompaniesWithoutANewYearArchive) {
   riapri::test::InstallationFixture installation;
   window::Form form(installation.environment());
   window::load_form(form);
   MainWindow w(form, {});
   VerificationDialog d(w);
   wait_verified(d);
-  EXPECT_EQ(d.status(), 2);
-  EXPECT_TRUE(d.view()->toPlainText().startsWith("no company has both a "))
+  EXPECT_EQ(d.status(), 1);
+  EXPECT_TRUE(d.view()->toPlainText().contains("not reopened: it has no new-year archive"))
       << d.view()->toPlainText().toStdString();
 }
 

@@ -164,9 +164,10 @@ TEST(WindowLock, TheWindowIsRefusedWhileTheCommandLineHoldsTheLock) {
   ASSERT_EQ(boxes.seen.size(), 1u);
   EXPECT_FALSE(boxes.seen[0].yes_enabled);
   const std::string& refusal = boxes.seen[0].informative;
-  EXPECT_NE(refusal.find("another riapri is working on this installation (process " +
-                         std::to_string(holder.pid()) + ")"),
+  EXPECT_NE(refusal.find("another riapri is working on this installation (since "),
             std::string::npos)
+      << refusal;
+  EXPECT_NE(refusal.find("process " + std::to_string(holder.pid()) + ")"), std::string::npos)
       << refusal;
   // Nothing was done, and the window can be used again.
   EXPECT_FALSE(fs::exists(b.installation.installation().host_base / "dati" / "Tmp"));

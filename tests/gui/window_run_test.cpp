@@ -179,13 +179,14 @@ TEST(WindowRun, AGeneralErrorShowsItsCauseAsTheBoxDetail) {
   EXPECT_TRUE(boxes.seen[0].yes_enabled);
 }
 
-// A general error after the run has disabled both buttons: the work folder
-// cannot be made, for a file stands where it should be.
+// A general error in the run: the system database is gone, which the plan
+// cannot read either, so the run is let go and fails. (The rollover's own
+// tests fail a run after it has disabled both buttons.)
 TEST(WindowRun, ChiudiIsEnabledAgainAfterAGeneralErrorInTheRun) {
   riapri::test::InstallationFixture installation;
-  std::ofstream(installation.installation().host_base / "dati" / "Tmp") << "not a folder";
   window::Form form(installation.environment());
   window::load_form(form);
+  std::filesystem::remove(form.paths().to_host(std::string(layout::kSystemDatabase)));
   MainWindow w(form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); });
   w.show();
   riapri::test::BoxDriver boxes;
@@ -193,7 +194,6 @@ TEST(WindowRun, ChiudiIsEnabledAgainAfterAGeneralErrorInTheRun) {
   riapri::test::wait_for_run_end(w);
   ASSERT_FALSE(boxes.seen.empty());
   EXPECT_EQ(boxes.seen.back().text, "ERRORE GENERALE, contattare l'assistenza!");
-  EXPECT_FALSE(w.control_widget("cmd")->isEnabled());  // the run disabled it
   // The window does not trap its user: Chiudi is back, and ends the program.
   ASSERT_TRUE(w.control_widget("cmdChiudi")->isEnabled());
   QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmdChiudi")), Qt::LeftButton);
