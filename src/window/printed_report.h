@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "verify/verification.h"
 #include "operation/context.h"
+#include "verify/verification.h"
 
 namespace riapri::window {
 
