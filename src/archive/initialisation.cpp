@@ -73,7 +73,12 @@ std::string schedule_kept_from(int closing_year) { return std::to_string(closing
 std::string schedule_cut_off_literal(int closing_year) {
   // The same day as schedule_kept_from, month first between hashes.
   const std::string day = schedule_kept_from(closing_year);
-  return "#" + day.substr(5, 2) + "/" + day.substr(8, 2) + "/" + day.substr(0, 4) + "#";
+  // Appended piece by piece: g++ 12 -O3 reports a false overlap (-Wrestrict)
+  // in operator+ on a literal.
+  std::string literal = "#";
+  literal.append(day, 5, 2).append("/").append(day, 8, 2).append("/").append(day, 0, 4);
+  literal += '#';
+  return literal;
 }
 
 std::vector<std::string> emptied_document_tables(db::Connection& connection) {
