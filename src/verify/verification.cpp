@@ -679,9 +679,15 @@ std::string item_multiset(const std::string& from) {
   int i = 0;
   for (const char* name : accounting::kCarriedItemColumns) {
     const std::string x = "x." + q(name);
-    values += (i ? ", " : "") + std::string("case when typeof(") + x +
-              ") in ('integer', 'real') then round(" + x + ", 6) else cast(" + x + " as blob) end";
-    group += (i ? ", " : "") + std::to_string(i + 1);
+    // Appended, not added to a literal: g++ 12 -O3 reports a false overlap
+    // (-Wrestrict) in operator+(const char*, string&&).
+    if (i) {
+      values += ", ";
+      group += ", ";
+    }
+    values += "case when typeof(" + x + ") in ('integer', 'real') then round(" + x +
+              ", 6) else cast(" + x + " as blob) end";
+    group += std::to_string(i + 1);
     ++i;
   }
   return "select " + values + ", count(*) from " + from + " group by " + group;
