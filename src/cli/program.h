@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/host.h"
 #include "platform/os/clock.h"
 
 namespace riapri::cli {
@@ -16,6 +17,8 @@ struct ProgramIo {
   bool interactive = false;  // standard input is a terminal
   // The clock of the run; the machine's when null.
   const platform::os::Clock* clock = nullptr;
+  // The files of the run; the machine's when null.
+  platform::fs::Host* host = nullptr;
 };
 
 // The whole program for the arguments after its name: parses the command
