@@ -32,7 +32,7 @@ std::optional<std::string> copy_safety_folder(const operation::Context& context,
     observer.tick();
     // Each archive is copied in one committed state, and the copy takes its
     // name only when whole.
-    platform::db::ArchiveSnapshots snapshots;
+    platform::db::ArchiveSnapshots snapshots(context.busy_timeout_ms());
     context.fs().copy_folder_whole(
         folder, destination,
         [&observer](std::uint64_t done, std::uint64_t total) {

@@ -139,7 +139,8 @@ int settled_command(const CommandLine& line, const session::Session& s, window::
 
 int run_command(const CommandLine& line, ProgramIo& io) {
   ignore_broken_pipe();
-  const session::Options options = session::options_of(line);
+  session::Options options = session::options_of(line);
+  options.busy_timeout_ms = io.busy_timeout_ms;
   std::unique_ptr<platform::fs::Host> machine;
   if (!io.host) {
     machine = platform::fs::make_host();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/connection.h"
 #include "platform/fs/host.h"
 #include "platform/os/clock.h"
 
@@ -19,6 +20,8 @@ struct ProgramIo {
   const platform::os::Clock* clock = nullptr;
   // The files of the run; the machine's when null.
   platform::fs::Host* host = nullptr;
+  // How long a connection waits for a lock another program holds.
+  int busy_timeout_ms = platform::db::kDefaultBusyTimeoutMs;
 };
 
 // The whole program for the arguments after its name: parses the command

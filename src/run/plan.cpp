@@ -103,7 +103,7 @@ void count_purges(db::ReadOnlyDatabase& archive, int closing_year, CompanyPlan& 
 std::string closing_archive_problem(const operation::Context& context, CompanyPlan& company,
                                     db::Mode mode) {
   try {
-    db::Connection c(context.paths());
+    db::Connection c(context.paths(), context.busy_timeout_ms());
     c.set_mode(mode);
     c.open(layout::archive_connection_string(context.settings(), company.closing_archive,
                                              context.installation.workgroup_folder));

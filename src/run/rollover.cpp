@@ -29,7 +29,7 @@ constexpr const char* kReportProcedure = "RAPPORTO_RIAPERTURA";
 // Company n's name, Ragione_Sociale1 of its row in AZIENDE of its
 // closing-year archive, opened read-only.
 std::string company_name(const operation::Context& context, const std::string& archive, int n) {
-  db::Connection connection(context.paths());
+  db::Connection connection(context.paths(), context.busy_timeout_ms());
   connection.set_mode(db::Mode::Read);  // a closing-year archive is only read
   connection.open(layout::archive_connection_string(context.settings(), archive,
                                                     context.installation.workgroup_folder));

@@ -38,6 +38,7 @@ Session::Session(layout::Settings settings, const Options& options, platform::fs
   environment_.fs = fs_.get();
   environment_.clock = clock ? clock : &system_clock_;
   environment_.version = &version_;
+  environment_.busy_timeout_ms = options.busy_timeout_ms;
   environment_.years =
       years_in_use(options.closing_year, settings.closing_year, environment_.clock->now());
   environment_.settings = std::move(settings);

@@ -28,6 +28,9 @@ struct Options {
   std::optional<layout::Source> source;
   bool arvex = false;
   std::optional<int> closing_year;
+  // How long a connection waits for a lock another program holds (set by
+  // the program; tests make it short).
+  int busy_timeout_ms = platform::db::kDefaultBusyTimeoutMs;
 };
 
 // The options of a parsed command line.
