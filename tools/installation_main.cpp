@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "installation/generator.h"
+#include "platform/fs/host.h"
+#include "platform/os/clock.h"
+#include "session/years.h"
 
 namespace {
 
@@ -28,7 +31,8 @@ constexpr const char* kUsage =
     "  --server-root TEXT      root for --root server, a folder on C: (e.g. "
     "C:\\Server\\Prodotto\\)\n"
     "  --cartella-programmi T  name of the programs folder (default \"Program files\")\n"
-    "  --closing-year N        closing year of the archives (default 2023)\n"
+    "  --closing-year N        closing year of the archives (default: closing_year of\n"
+    "                          the settings, else the year before today's, as riapri)\n"
     "  --companies LIST        company numbers 1 to 10, comma separated (default 1,3,7)\n"
     "  --config FILE           settings file with the Jet user and password\n"
     "  --seed N                seed of the generated data (default 1)\n"
@@ -132,11 +136,16 @@ int main(int argc, char** argv) {
   if (dir.empty()) usage_error("no folder given");
   if (options.root == Root::Server && options.server_root.empty())
     usage_error("--root server needs --server-root");
-  if (closing_year) options.closing_year = *closing_year;
   options.drive_c = std::filesystem::absolute(dir);
 
   try {
-    options.settings = riapri::layout::Settings::load(config);
+    const auto host = riapri::platform::fs::make_host();
+    options.settings = riapri::layout::Settings::load(*host, config);
+    // The year riapri itself would close today on these settings.
+    options.closing_year =
+        riapri::session::years_in_use(closing_year, options.settings.closing_year,
+                                      riapri::platform::os::SystemClock().now())
+            .closing;
     const auto inst = riapri::installation::generate(options);
     std::cout << "percorso base: " << inst.percorso_base << "\n"
               << "host folder:   " << inst.host_base.string() << "\n";

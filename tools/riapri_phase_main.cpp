@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
   if (phase == "init" && !company) return usage("init needs --company");
 
   try {
-    const riapri::session::Session session(riapri::session::options_of(line));
+    const auto host = riapri::platform::fs::make_host();
+    const riapri::session::Session session(riapri::session::options_of(line), *host);
     window::Form form(session.environment());
     riapri::cli::ConsoleShell shell(std::cout, std::cin, true, false, std::cerr);
     window::show_events(form, shell);

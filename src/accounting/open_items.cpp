@@ -107,8 +107,8 @@ OpenItemsResult carry_open_items(const operation::Context& context, int company,
     observer.progress("STO CREANDO I MOVIMENTI CONTABILI...");
 
     const layout::Years& years = context.years();
-    db::Connection old_year(context.paths());
-    db::Connection new_year(context.paths());
+    db::Connection old_year(context.paths(), context.busy_timeout_ms());
+    db::Connection new_year(context.paths(), context.busy_timeout_ms());
     operation::open_year_archives(context, company, old_year, new_year);
 
     if (!again) {

@@ -159,7 +159,7 @@ bool initialise_new_year(const operation::Context& context, int company,
 
     // One connection and one transaction for every change: SQLite has one
     // writer per file, and a crash or a failure leaves the archive as copied.
-    db::Connection connection(context.paths());
+    db::Connection connection(context.paths(), context.busy_timeout_ms());
     connection.open(layout::company_connection_string(
         context.settings(), base, folder, years.next(), context.installation.workgroup_folder));
     db::Transaction transaction(connection);

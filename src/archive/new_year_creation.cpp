@@ -49,7 +49,7 @@ void recover_new_year_archive(const operation::Context& context, int n, int next
     return;
   }
   try {
-    platform::db::Connection archive(context.paths());
+    platform::db::Connection archive(context.paths(), context.busy_timeout_ms());
     archive.open(layout::company_connection_string(context.settings(), base,
                                                    layout::company_folder_name(n), next,
                                                    context.installation.workgroup_folder));
@@ -70,6 +70,8 @@ bool is_product_lock_file(const std::string& name) {
 // The archives' snapshots, and the product's lock files left out.
 class NewYearSnapshots final : public platform::fs::FileSnapshots {
  public:
+  explicit NewYearSnapshots(int busy_timeout_ms) : archives_(busy_timeout_ms) {}
+
   std::unique_ptr<platform::fs::FileSnapshot> take(const std::filesystem::path& source,
                                                    int fd) override {
     if (is_product_lock_file(source.filename().string())) {
@@ -94,7 +96,7 @@ NewYearCopies create_new_year(const operation::Context& context, const Companies
   const int next = context.years().next();
   observer.progress("CREAZIONE NUOVI ARCHIVI IN CORSO...");
   observer.busy(true);
-  NewYearSnapshots snapshots;
+  NewYearSnapshots snapshots(context.busy_timeout_ms());
   for (int n = 1; n < static_cast<int>(companies.archives.size()); ++n) {
     if (!companies.found(n)) continue;
     try {

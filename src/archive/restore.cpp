@@ -1,25 +1,17 @@
 #include "archive/restore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <system_error>
 #include <tuple>
 
 #include "platform/fs/archive_in_use.h"
-#include "platform/fs/folder_exchange.h"
-#include "platform/fs/host_error.h"
-#include "platform/fs/tree_copy.h"
+#include "platform/fs/host.h"
 #include "platform/os/error.h"
 #include "platform/os/test_point.h"
 #include "platform/os/translation.h"
@@ -27,6 +19,7 @@
 namespace riapri::archive {
 
 namespace stdfs = std::filesystem;
+using platform::fs::Host;
 
 namespace {
 
@@ -93,41 +86,35 @@ std::tuple<int, std::string, std::string, long, std::string> order_of(const std:
   return {is_copy_name(name) ? 0 : 1, date, time, number, rest};
 }
 
-std::uint64_t size_of(const stdfs::path& folder) {
-  std::uint64_t total = 0;
-  std::error_code ec;
-  for (stdfs::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (it->is_regular_file(ec) && !it->is_symlink(ec)) total += it->file_size(ec);
-  }
-  return total;
+// The names in `folder`, none when it cannot be read.
+std::vector<std::string> names_in(Host& host, const stdfs::path& folder) {
+  return host.list(folder).value_or(std::vector<std::string>());
 }
 
 // The entry of `folder` named `name` without regard to case, or `folder` / name.
-stdfs::path child(const stdfs::path& folder, const std::string& name) {
-  std::error_code ec;
-  for (const auto& e : stdfs::directory_iterator(folder, ec)) {
-    if (lower(e.path().filename().string()) == lower(name)) return e.path();
+stdfs::path child(Host& host, const stdfs::path& folder, const std::string& name) {
+  for (const auto& n : names_in(host, folder)) {
+    if (lower(n) == lower(name)) return folder / n;
   }
   return folder / name;
 }
 
 // "Azienda_N yyyy" for each year folder holding an archive.
-std::vector<std::string> years_of(const stdfs::path& folder) {
+std::vector<std::string> years_of(Host& host, const stdfs::path& folder) {
   std::vector<std::string> years;
-  std::error_code ec;
-  const stdfs::path tree = child(folder, "esercizi");
-  std::vector<stdfs::path> companies;
-  for (const auto& e : stdfs::directory_iterator(tree, ec)) companies.push_back(e.path());
+  const stdfs::path tree = child(host, folder, "esercizi");
+  std::vector<std::string> companies = names_in(host, tree);
   std::sort(companies.begin(), companies.end());
   for (const auto& company : companies) {
     std::vector<std::string> found;
-    for (const auto& y : stdfs::directory_iterator(company, ec)) {
-      const std::string name = y.path().filename().string();
-      if (all_digits(name) && stdfs::exists(child(y.path(), "dati.mdb"))) found.push_back(name);
+    for (const auto& name : names_in(host, tree / company)) {
+      if (all_digits(name) &&
+          host.status(child(host, tree / company / name, "dati.mdb"), true).exists()) {
+        found.push_back(name);
+      }
     }
     std::sort(found.begin(), found.end());
-    for (const auto& y : found) years.push_back(company.filename().string() + " " + y);
+    for (const auto& y : found) years.push_back(company + " " + y);
   }
   return years;
 }
@@ -140,13 +127,10 @@ std::string two(int v) {
 
 // dd/mm/yyyy hh:mm of the time a folder was made (its birth time where the
 // file system keeps one, else its last change).
-std::string made_text(const stdfs::path& folder) {
-  struct statx sx {};
-  if (::statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME, &sx) != 0) {
-    return "";
-  }
-  const std::time_t t = static_cast<std::time_t>(
-      (sx.stx_mask & STATX_BTIME) != 0 ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec);
+std::string made_text(Host& host, const stdfs::path& folder) {
+  const platform::fs::EntryStatus st = host.status(folder);
+  if (!st.exists()) return "";
+  const std::time_t t = static_cast<std::time_t>(st.made);
   std::tm local{};
   if (!localtime_r(&t, &local)) return "";
   return two(local.tm_mday) + "/" + two(local.tm_mon + 1) + "/" +
@@ -154,21 +138,16 @@ std::string made_text(const stdfs::path& folder) {
 }
 
 // The entries of `folder` whose name is `name` without regard to case.
-std::vector<std::string> spellings(const stdfs::path& folder, const std::string& name) {
+std::vector<std::string> spellings(Host& host, const stdfs::path& folder, const std::string& name) {
   std::vector<std::string> found;
-  std::error_code ec;
-  for (const auto& e : stdfs::directory_iterator(folder, ec)) {
-    const std::string n = e.path().filename().string();
+  for (const auto& n : names_in(host, folder)) {
     if (lower(n) == lower(name)) found.push_back(n);
   }
   std::sort(found.begin(), found.end());
   return found;
 }
 
-bool exists_entry(const stdfs::path& p) {
-  struct stat st;
-  return ::lstat(p.c_str(), &st) == 0;
-}
+bool exists_entry(Host& host, const stdfs::path& p) { return host.status(p).exists(); }
 
 [[noreturn]] void refuse(long number, const std::string& why) {
   throw platform::Error(number, why);
@@ -178,11 +157,17 @@ bool exists_entry(const stdfs::path& p) {
 // synced, then renamed over the last one.
 using Journal = std::map<std::string, std::string>;
 
-Journal read_journal(const stdfs::path& file) {
+// Far larger than any journal riapri writes.
+constexpr std::uint64_t kJournalLimit = 1 << 20;
+
+Journal read_journal(Host& host, const stdfs::path& file) {
   Journal j;
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
+  const std::string text = host.read_file(file, kJournalLimit).text;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const auto eq = line.find('=');
     if (eq != std::string::npos) j[line.substr(0, eq)] = line.substr(eq + 1);
@@ -190,56 +175,33 @@ Journal read_journal(const stdfs::path& file) {
   return j;
 }
 
-void write_journal(const stdfs::path& file, const Journal& j) {
+void write_journal(Host& host, const stdfs::path& file, const Journal& j) {
   std::string text;
   for (const auto& [k, v] : j) text += k + "=" + v + "\n";
-  const stdfs::path temp = file.parent_path() / (file.filename().string() + ".new");
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) throw platform::fs::host_error(errno, "write", temp.string());
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                       ::fsync(fd) == 0;
-  const int e = errno;
-  ::close(fd);
-  if (!written || ::rename(temp.c_str(), file.c_str()) != 0) {
-    const int why = written ? errno : e;
-    ::unlink(temp.c_str());
-    throw platform::fs::host_error(why, "write", file.string());
-  }
-  const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  host.replace_file(file, text);
 }
 
-void remove_journal(const stdfs::path& file) {
-  ::unlink(file.c_str());
-  const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-}
+void remove_journal(Host& host, const stdfs::path& file) { host.remove_file(file); }
 
 // `stem`, or `stem` + "_2", "_3" ... : the first name nothing under `base`
 // holds, in any case.
-std::string free_name(const stdfs::path& base, const std::string& stem) {
+std::string free_name(Host& host, const stdfs::path& base, const std::string& stem) {
   for (int n = 1;; ++n) {
     const std::string name = n == 1 ? stem : stem + "_" + std::to_string(n);
-    if (spellings(base, name).empty()) return name;
+    if (spellings(host, base, name).empty()) return name;
   }
 }
 
 // Why the data folder may not be replaced now, "" when it may: an archive
 // under it that a program holds, or any file under it open in a process.
-std::string data_in_use(const stdfs::path& data) {
-  const auto held = platform::fs::archives_in_use(data);
+std::string data_in_use(Host& host, const stdfs::path& data) {
+  const auto held = host.archives_in_use(data);
   if (!held.empty()) {
     return fill_in(
         tr("the archive {1} is in use ({2})"),
         {held.front().archive.string(), platform::fs::describe_archive_use(held.front().use)});
   }
-  if (const auto open = platform::fs::file_open_under(data)) {
+  if (const auto open = host.file_open_under(data)) {
     return fill_in(tr("{1} is open in process {2}"),
                    {open->file.string(), std::to_string(open->pid)});
   }
@@ -248,8 +210,8 @@ std::string data_in_use(const stdfs::path& data) {
 
 // What a data folder holds: every entry below it as tree_state gives it,
 // the folder's own times left out (renaming the folder changes them).
-std::string content_state(const stdfs::path& folder) {
-  const std::string state = platform::fs::tree_state(folder);
+std::string content_state(Host& host, const stdfs::path& folder) {
+  const std::string state = host.tree_state(folder);
   const std::size_t first = state.find('\n');
   return first == std::string::npos ? state : state.substr(first + 1);
 }
@@ -257,18 +219,18 @@ std::string content_state(const stdfs::path& folder) {
 // Why the data folder `data`, now at `folder`, may not be replaced:
 // anything in it changed since it held `before`, an archive held or any
 // file open; "" when none is.
-std::string used_since(const stdfs::path& folder, const std::string& before,
+std::string used_since(Host& host, const stdfs::path& folder, const std::string& before,
                        const stdfs::path& data) {
-  if (content_state(folder) != before) {
+  if (content_state(host, folder) != before) {
     return fill_in(tr("the data folder {1} changed while the copy was made"), {data.string()});
   }
-  return data_in_use(folder);
+  return data_in_use(host, folder);
 }
 
 // The data folder of `base` (host path), refused when it is not a plain
 // folder of the installation's file system.
-stdfs::path data_folder_of(const stdfs::path& base) {
-  const std::vector<std::string> names = spellings(base, kDataName);
+stdfs::path data_folder_of(Host& host, const stdfs::path& base) {
+  const std::vector<std::string> names = spellings(host, base, kDataName);
   if (names.size() > 1) {
     refuse(platform::err::kPathFileAccess,
            fill_in(tr("the installation holds both {1} and {2}, names that differ only in case: "
@@ -276,22 +238,21 @@ stdfs::path data_folder_of(const stdfs::path& base) {
                    {names[0], names[1]}));
   }
   const stdfs::path data = base / (names.empty() ? std::string(kDataName) : names.front());
-  struct stat st;
-  if (::lstat(data.c_str(), &st) != 0) return data;
-  if (S_ISLNK(st.st_mode)) {
-    std::error_code ec;
-    const stdfs::path target = stdfs::read_symlink(data, ec);
+  const platform::fs::EntryStatus st = host.status(data);
+  if (!st.exists()) return data;
+  if (st.is_link()) {
+    const std::string target = host.link_target(data);
     refuse(platform::err::kPathFileAccess,
            fill_in(tr("the data folder {1} is a link to {2}: a restore here would replace the "
                       "link with a local folder that the other workstations do not see; run the "
                       "restore on the machine that holds the folder"),
-                   {data.string(), target.string()}));
+                   {data.string(), target}));
   }
-  if (!S_ISDIR(st.st_mode)) {
+  if (!st.is_folder()) {
     refuse(platform::err::kPathFileAccess,
            fill_in(tr("the data folder {1} is not a folder"), {data.string()}));
   }
-  if (platform::fs::is_mount_point(data)) {
+  if (host.is_mount_point(data)) {
     refuse(platform::err::kPathFileAccess,
            fill_in(tr("the data folder {1} is a mount point: it cannot be set aside and "
                       "replaced from here; run the restore on the machine that holds the folder"),
@@ -314,14 +275,10 @@ std::string stamp_text(const platform::os::LocalDateTime& t) {
 // journal recorded (`staged`, its identity): its content is what the job
 // copied there. A folder made but not yet recorded goes only when empty.
 // Returns false when something stays.
-bool remove_staging(const stdfs::path& staging, const std::string& staged) {
-  if (!exists_entry(staging)) return true;
-  if (!staged.empty() && platform::fs::folder_identity(staging) == staged) {
-    std::error_code ec;
-    stdfs::remove_all(staging, ec);
-    return !ec;
-  }
-  return ::rmdir(staging.c_str()) == 0;
+bool remove_staging(Host& host, const stdfs::path& staging, const std::string& staged) {
+  if (!exists_entry(host, staging)) return true;
+  if (!staged.empty() && host.folder_identity(staging) == staged) return host.remove_tree(staging);
+  return host.remove_empty_folder(staging);
 }
 
 // Where a pending restore's folders stand.
@@ -333,52 +290,54 @@ struct Layout {
   std::string k;
 };
 
-Layout look(const stdfs::path& base) {
+Layout look(Host& host, const stdfs::path& base) {
   Layout l;
   l.base = base;
   l.journal_file = base / kJournal;
-  l.journal = read_journal(l.journal_file);
-  const std::vector<std::string> names = spellings(base, kDataName);
+  l.journal = read_journal(host, l.journal_file);
+  const std::vector<std::string> names = spellings(host, base, kDataName);
   l.data = base / (names.size() == 1 ? names.front() : std::string(kDataName));
   l.staging = base / l.journal["staging"];
   l.kept = l.journal["kept"].empty() ? stdfs::path() : base / l.journal["kept"];
-  l.d = platform::fs::folder_identity(l.data);
-  if (!l.journal["staging"].empty()) l.s = platform::fs::folder_identity(l.staging);
-  if (!l.kept.empty()) l.k = platform::fs::folder_identity(l.kept);
+  l.d = host.folder_identity(l.data);
+  if (!l.journal["staging"].empty()) l.s = host.folder_identity(l.staging);
+  if (!l.kept.empty()) l.k = host.folder_identity(l.kept);
   return l;
 }
 
 // Renames the former data folder, now at `from`, to a free kept name,
 // recording the name in the journal before each attempt.
-std::string keep_former(Layout& l, const stdfs::path& from) {
+std::string keep_former(Host& host, Layout& l, const stdfs::path& from) {
   for (int attempt = 0;; ++attempt) {
     std::string name = l.journal["kept"];
-    if (name.empty() || attempt > 0 || exists_entry(l.base / name)) {
-      name = free_name(l.base, name.empty() ? std::string(kKeptDataPrefix) + "ripristino" : name);
+    if (name.empty() || attempt > 0 || exists_entry(host, l.base / name)) {
+      name = free_name(host, l.base,
+                       name.empty() ? std::string(kKeptDataPrefix) + "ripristino" : name);
     }
     l.journal["kept"] = name;
-    write_journal(l.journal_file, l.journal);
+    write_journal(host, l.journal_file, l.journal);
     try {
-      platform::fs::rename_entry(from, l.base / name);
+      host.rename(from, l.base / name);
       return name;
     } catch (const platform::Error&) {
-      if (!exists_entry(l.base / name) || attempt > 100) throw;  // not a clash: a real failure
+      if (!exists_entry(host, l.base / name) || attempt > 100)
+        throw;  // not a clash: a real failure
     }
   }
 }
 
 }  // namespace
 
-std::vector<SafetyCopy> list_safety_copies(const platform::fs::PathMap& paths,
+std::vector<SafetyCopy> list_safety_copies(platform::fs::FileSystem& fs,
                                            const std::string& percorso_base) {
-  const stdfs::path base = paths.to_host(percorso_base);
+  Host& host = fs.host();
+  const stdfs::path base = fs.paths().to_host(percorso_base);
   std::vector<SafetyCopy> copies;
-  std::error_code ec;
-  for (const auto& e : stdfs::directory_iterator(base, ec)) {
-    const std::string name = e.path().filename().string();
-    if (!restorable(name) || e.is_symlink(ec) || !e.is_directory(ec)) continue;
-    copies.push_back(
-        {name, date_of(name), made_text(e.path()), size_of(e.path()), years_of(e.path())});
+  for (const auto& name : names_in(host, base)) {
+    const stdfs::path folder = base / name;
+    if (!restorable(name) || !host.status(folder).is_folder()) continue;
+    copies.push_back({name, date_of(name), made_text(host, folder), host.tree_bytes(folder),
+                      years_of(host, folder)});
   }
   std::sort(copies.begin(), copies.end(), [](const SafetyCopy& a, const SafetyCopy& b) {
     const auto oa = order_of(a.name), ob = order_of(b.name);
@@ -387,9 +346,10 @@ std::vector<SafetyCopy> list_safety_copies(const platform::fs::PathMap& paths,
   return copies;
 }
 
-void check_restore(const platform::fs::PathMap& paths, const std::string& percorso_base,
+void check_restore(platform::fs::FileSystem& fs, const std::string& percorso_base,
                    const std::string& name) {
-  const stdfs::path base = paths.to_host(percorso_base);
+  Host& host = fs.host();
+  const stdfs::path base = fs.paths().to_host(percorso_base);
   if (name.empty() || name == "." || name == ".." ||
       name.find_first_of("/\\") != std::string::npos || !restorable(name)) {
     refuse(platform::err::kPathNotFound,
@@ -398,7 +358,7 @@ void check_restore(const platform::fs::PathMap& paths, const std::string& percor
                       "folders it can put back"),
                    {name, kSafetyCopyPrefix, kKeptDataPrefix}));
   }
-  const std::vector<std::string> names = spellings(base, name);
+  const std::vector<std::string> names = spellings(host, base, name);
   const bool exact = std::find(names.begin(), names.end(), name) != names.end();
   if (!exact) {
     if (names.empty()) {
@@ -414,19 +374,19 @@ void check_restore(const platform::fs::PathMap& paths, const std::string& percor
                    {name, names.front()}));
   }
   const stdfs::path copy = base / name;
-  struct stat st;
-  if (::lstat(copy.c_str(), &st) != 0) {
+  const platform::fs::EntryStatus st = host.status(copy);
+  if (!st.exists()) {
     refuse(platform::err::kPathNotFound,
            fill_in(tr("there is no safety copy {1} beside the data folder; `riapri restore` lists "
                       "the folders it can put back"),
                    {name}));
   }
-  if (S_ISLNK(st.st_mode)) {
+  if (st.is_link()) {
     refuse(platform::err::kPathFileAccess,
            fill_in(tr("{1} is a link, not a safety copy: restore takes only the folders it lists"),
                    {name}));
   }
-  if (!S_ISDIR(st.st_mode)) {
+  if (!st.is_folder()) {
     refuse(platform::err::kPathFileAccess,
            fill_in(tr("{1} is not a folder, not a safety copy"), {name}));
   }
@@ -437,39 +397,31 @@ void check_restore(const platform::fs::PathMap& paths, const std::string& percor
                       "rename one of them"),
                    {name, twin}));
   }
-  const stdfs::path data = data_folder_of(base);
+  const stdfs::path data = data_folder_of(host, base);
   // Only what a copy of riapri holds: folders, files and links.
-  std::uint64_t bytes = 0;
-  std::error_code ec;
-  for (stdfs::recursive_directory_iterator it(copy, ec), end; !ec && it != end; it.increment(ec)) {
-    const auto type = it->symlink_status(ec).type();
-    if (type == stdfs::file_type::regular) {
-      bytes += it->file_size(ec);
-    } else if (type != stdfs::file_type::directory && type != stdfs::file_type::symlink) {
-      refuse(platform::err::kPathFileAccess,
-             fill_in(tr("{1} holds {2}, which is neither a file, a folder nor a link: it is not "
-                        "a copy riapri made"),
-                     {name, it->path().string()}));
-    }
+  if (const auto odd = host.odd_entries(copy); !odd.empty()) {
+    refuse(platform::err::kPathFileAccess,
+           fill_in(tr("{1} holds {2}, which is neither a file, a folder nor a link: it is not "
+                      "a copy riapri made"),
+                   {name, odd.front().string()}));
   }
-  if (ec) throw platform::fs::host_error(ec.value(), "read", copy.string());
-  struct statvfs fs {};
-  if (::statvfs(base.c_str(), &fs) == 0) {
-    const std::uint64_t free = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
-    if (free < bytes) {
+  const std::uint64_t bytes = host.tree_bytes(copy);
+  if (const auto space = host.space(base)) {
+    if (space->free < bytes) {
       refuse(platform::err::kDiskFull,
              fill_in(tr("not enough free space beside {1} for the copy of {2}: {3} bytes "
                         "needed, {4} free"),
-                     {data.string(), name, std::to_string(bytes), std::to_string(free)}));
+                     {data.string(), name, std::to_string(bytes), std::to_string(space->free)}));
     }
   }
 }
 
-std::optional<PendingRestore> find_pending_restore(const platform::fs::PathMap& paths,
+std::optional<PendingRestore> find_pending_restore(platform::fs::FileSystem& fs,
                                                    const std::string& percorso_base) {
-  const stdfs::path base = paths.to_host(percorso_base);
-  if (!exists_entry(base / kJournal)) return std::nullopt;
-  Layout l = look(base);
+  Host& host = fs.host();
+  const stdfs::path base = fs.paths().to_host(percorso_base);
+  if (!exists_entry(host, base / kJournal)) return std::nullopt;
+  Layout l = look(host, base);
   PendingRestore p;
   p.from = l.journal["from"];
   p.since = l.journal["since"];
@@ -502,71 +454,72 @@ std::optional<PendingRestore> find_pending_restore(const platform::fs::PathMap& 
   return p;
 }
 
-std::string pending_restore(const platform::fs::PathMap& paths, const std::string& percorso_base) {
-  const auto pending = find_pending_restore(paths, percorso_base);
+std::string pending_restore(platform::fs::FileSystem& fs, const std::string& percorso_base) {
+  const auto pending = find_pending_restore(fs, percorso_base);
   return pending ? pending->from : "";
 }
 
-std::string pending_restore_refusal(const platform::fs::PathMap& paths,
+std::string pending_restore_refusal(platform::fs::FileSystem& fs,
                                     const std::string& percorso_base) {
-  const auto pending = find_pending_restore(paths, percorso_base);
+  const auto pending = find_pending_restore(fs, percorso_base);
   if (!pending) return "";
   return "a restore is pending since " + (pending->since.empty() ? "?" : pending->since) +
          ": run `riapri restore` to complete or undo it";
 }
 
-SettledRestore settle_pending_restore(const platform::fs::PathMap& paths,
+SettledRestore settle_pending_restore(platform::fs::FileSystem& fs,
                                       const std::string& percorso_base) {
-  const stdfs::path base = paths.to_host(percorso_base);
-  const auto pending = find_pending_restore(paths, percorso_base);
+  Host& host = fs.host();
+  const stdfs::path base = fs.paths().to_host(percorso_base);
+  const auto pending = find_pending_restore(fs, percorso_base);
   if (!pending) refuse(platform::err::kPathNotFound, tr("no restore is pending"));
   if (!pending->settleable) refuse(platform::err::kPathFileAccess, pending->settling);
-  Layout l = look(base);
+  Layout l = look(host, base);
   SettledRestore settled;
   settled.from = l.journal["from"];
   const std::string data = l.journal["data"];
   if (pending->swapped) {
     // Finish: the former data folder takes its kept name.
     if (!data.empty() && !l.s.empty() && l.s == data) {
-      settled.kept = keep_former(l, l.staging);
+      settled.kept = keep_former(host, l, l.staging);
     } else if (!l.k.empty() && l.k == data) {
       settled.kept = l.journal["kept"];
     }
-    remove_journal(l.journal_file);
+    remove_journal(host, l.journal_file);
     settled.completed = true;
     return settled;
   }
   // Undo: the former data folder back in its place, the unfinished copy gone.
-  if (l.d.empty() && !data.empty() && l.k == data) platform::fs::rename_entry(l.kept, l.data);
-  if (!remove_staging(l.staging, l.journal["staged"])) {
+  if (l.d.empty() && !data.empty() && l.k == data) host.rename(l.kept, l.data);
+  if (!remove_staging(host, l.staging, l.journal["staged"])) {
     refuse(platform::err::kPathFileAccess,
            fill_in(tr("the data folder is back as it was, but the unfinished copy {1} could not "
                       "be removed; remove it, then {2}"),
                    {l.staging.string(), l.journal_file.string()}));
   }
-  remove_journal(l.journal_file);
+  remove_journal(host, l.journal_file);
   return settled;
 }
 
-RestoreResult restore_safety_copy(const platform::fs::PathMap& paths,
-                                  const std::string& percorso_base, const std::string& name,
-                                  const platform::os::LocalDateTime& now) {
-  const stdfs::path base = paths.to_host(percorso_base);
-  if (const std::string pending = pending_restore_refusal(paths, percorso_base); !pending.empty()) {
+RestoreResult restore_safety_copy(platform::fs::FileSystem& fs, const std::string& percorso_base,
+                                  const std::string& name, const platform::os::LocalDateTime& now) {
+  Host& host = fs.host();
+  const stdfs::path base = fs.paths().to_host(percorso_base);
+  if (const std::string pending = pending_restore_refusal(fs, percorso_base); !pending.empty()) {
     refuse(platform::err::kPermissionDenied, pending);
   }
-  check_restore(paths, percorso_base, name);
+  check_restore(fs, percorso_base, name);
   const stdfs::path copy = base / name;
-  const stdfs::path data = data_folder_of(base);
-  const bool had_data = exists_entry(data);
+  const stdfs::path data = data_folder_of(host, base);
+  const bool had_data = exists_entry(host, data);
   if (had_data) {
-    if (const std::string busy = data_in_use(data); !busy.empty()) {
+    if (const std::string busy = data_in_use(host, data); !busy.empty()) {
       refuse(platform::err::kPermissionDenied, busy);
     }
   }
   // What the data folder holds when the copy begins: the swap goes ahead
   // only if it holds exactly that when the copy is done.
-  const std::string before = had_data ? content_state(data) : "";
+  const std::string before = had_data ? content_state(host, data) : "";
 
   Layout l;
   l.base = base;
@@ -574,29 +527,37 @@ RestoreResult restore_safety_copy(const platform::fs::PathMap& paths,
   l.data = data;
   l.journal["from"] = name;
   l.journal["since"] = since_text(now);
-  l.journal["data"] = had_data ? platform::fs::folder_identity(data) : "";
+  l.journal["data"] = had_data ? host.folder_identity(data) : "";
   l.journal["kept"] = std::string(kKeptDataPrefix) + stamp_text(now);
   // A folder name of this job alone: mkdir refuses one that exists.
   const std::string stem = std::string(kStagingPrefix) + stamp_text(now);
   for (int attempt = 0;; ++attempt) {
-    l.journal["staging"] = free_name(base, stem);
+    l.journal["staging"] = free_name(host, base, stem);
     l.staging = base / l.journal["staging"];
-    write_journal(l.journal_file, l.journal);
-    if (::mkdir(l.staging.c_str(), 0700) == 0) break;
-    if (errno != EEXIST || attempt > 100) {
-      const int e = errno;
-      remove_journal(l.journal_file);
-      throw platform::fs::host_error(e, "make folder", l.staging.string());
+    write_journal(host, l.journal_file, l.journal);
+    bool made = false;
+    try {
+      made = host.make_folder(l.staging);
+    } catch (const platform::Error&) {
+      remove_journal(host, l.journal_file);
+      throw;
+    }
+    if (made) break;
+    if (attempt > 100) {
+      remove_journal(host, l.journal_file);
+      throw platform::Error(
+          platform::err::kPathFileAccess,
+          "Path/File access error: cannot make folder '" + l.staging.string() + "': it exists");
     }
   }
-  l.journal["staged"] = platform::fs::folder_identity(l.staging);
-  write_journal(l.journal_file, l.journal);
+  l.journal["staged"] = host.folder_identity(l.staging);
+  write_journal(host, l.journal_file, l.journal);
 
   // Anything that goes wrong before the swap leaves the installation as it
   // was: the copy made so far and the journal are removed.
   auto give_up = [&](const std::string& why) {
-    const bool removed = remove_staging(l.staging, l.journal["staged"]);
-    if (removed) remove_journal(l.journal_file);
+    const bool removed = remove_staging(host, l.staging, l.journal["staged"]);
+    if (removed) remove_journal(host, l.journal_file);
     refuse(platform::err::kPathFileAccess,
            removed ? why
                    : fill_in(tr("{1}; the unfinished copy {2} could not be removed: run `riapri "
@@ -605,14 +566,14 @@ RestoreResult restore_safety_copy(const platform::fs::PathMap& paths,
   };
   try {
     bool halfway = false;
-    platform::fs::copy_tree(copy, l.staging, [&halfway](std::uint64_t done, std::uint64_t total) {
+    host.copy_tree(copy, l.staging, [&halfway](std::uint64_t done, std::uint64_t total) {
       if (!halfway && done * 2 >= total) {
         halfway = true;
         platform::os::test_point("copying");
       }
     });
     platform::os::test_point("copied");
-    platform::fs::copy_tree_metadata(copy, l.staging);
+    host.copy_metadata(copy, l.staging);
     platform::os::test_point("staged");
   } catch (const platform::Error& e) {
     give_up(fill_in(tr("the copy of {1} failed: {2}"), {name, e.description()}));
@@ -621,7 +582,7 @@ RestoreResult restore_safety_copy(const platform::fs::PathMap& paths,
   // The last look before the swap: nothing of the data folder changed
   // since the copy began, nothing of it held or open now.
   if (had_data) {
-    if (const std::string busy = used_since(data, before, data); !busy.empty()) {
+    if (const std::string busy = used_since(host, data, before, data); !busy.empty()) {
       give_up(
           fill_in(tr("{1}; nothing was swapped, run the restore again when it is free"), {busy}));
     }
@@ -632,28 +593,28 @@ RestoreResult restore_safety_copy(const platform::fs::PathMap& paths,
   std::string late;  // what a program did between the last look and the swap
   try {
     if (!had_data) {
-      platform::fs::rename_entry(l.staging, data);
-    } else if (platform::fs::exchange_folders(l.staging, data)) {
+      host.rename(l.staging, data);
+    } else if (host.exchange_folders(l.staging, data)) {
       // The former data folder is now under the staging name: a program
       // that opened or changed it since the last look shows there, and the
       // swap is undone, so that its work stays in the data folder.
-      late = used_since(l.staging, before, data);
-      if (!late.empty() && platform::fs::exchange_folders(l.staging, data)) {
+      late = used_since(host, l.staging, before, data);
+      if (!late.empty() && host.exchange_folders(l.staging, data)) {
         platform::os::test_point("swapped back");
       } else {
         late.clear();
         platform::os::test_point("swapped");
-        result.kept = keep_former(l, l.staging);
+        result.kept = keep_former(host, l, l.staging);
       }
     } else {
       // A file system that cannot swap: two renames; the journal puts the
       // former data folder back after a kill between them.
-      result.kept = keep_former(l, data);
-      late = used_since(l.base / result.kept, before, data);
+      result.kept = keep_former(host, l, data);
+      late = used_since(host, l.base / result.kept, before, data);
       if (!late.empty()) {
-        platform::fs::rename_entry(l.base / result.kept, data);
+        host.rename(l.base / result.kept, data);
       } else {
-        platform::fs::rename_entry(l.staging, data);
+        host.rename(l.staging, data);
         platform::os::test_point("swapped");
       }
     }
@@ -668,7 +629,7 @@ RestoreResult restore_safety_copy(const platform::fs::PathMap& paths,
     give_up(fill_in(tr("{1}; nothing was swapped, run the restore again when it is free"), {late}));
   }
   platform::os::test_point("kept");
-  remove_journal(l.journal_file);
+  remove_journal(host, l.journal_file);
   return result;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs/path_map.h"
+#include "platform/fs/file_system.h"
 #include "platform/os/clock.h"
 
 namespace riapri::archive {
@@ -28,7 +28,7 @@ inline constexpr const char* kKeptDataPrefix = "dati_prima_del_ripristino_";
 // The folders (never links) under `percorso_base` that a restore can take:
 // safety copies first, by date and then by their number within the day,
 // then the folders restores set aside, by date and time.
-std::vector<SafetyCopy> list_safety_copies(const platform::fs::PathMap& paths,
+std::vector<SafetyCopy> list_safety_copies(platform::fs::FileSystem& fs,
                                            const std::string& percorso_base);
 
 // Checks, changing nothing, that `name` can be restored now: exactly a name
@@ -37,7 +37,7 @@ std::vector<SafetyCopy> list_safety_copies(const platform::fs::PathMap& paths,
 // and that the data folder is a plain folder of this file system (not a
 // link, not a mount point). Throws platform::Error saying what is wrong and
 // what to do.
-void check_restore(const platform::fs::PathMap& paths, const std::string& percorso_base,
+void check_restore(platform::fs::FileSystem& fs, const std::string& percorso_base,
                    const std::string& name);
 
 // Where a restore stands.
@@ -57,9 +57,8 @@ struct RestoreResult {
 // or undone by settle_pending_restore. A restore that fails before the swap
 // removes what it made, journal included, and throws platform::Error saying
 // why; nothing else is changed.
-RestoreResult restore_safety_copy(const platform::fs::PathMap& paths,
-                                  const std::string& percorso_base, const std::string& name,
-                                  const platform::os::LocalDateTime& now);
+RestoreResult restore_safety_copy(platform::fs::FileSystem& fs, const std::string& percorso_base,
+                                  const std::string& name, const platform::os::LocalDateTime& now);
 
 // A restore left unfinished (killed, or the machine stopped).
 struct PendingRestore {
@@ -71,17 +70,16 @@ struct PendingRestore {
 };
 
 // The restore left unfinished beside the data folder, if any.
-std::optional<PendingRestore> find_pending_restore(const platform::fs::PathMap& paths,
+std::optional<PendingRestore> find_pending_restore(platform::fs::FileSystem& fs,
                                                    const std::string& percorso_base);
 
 // The folder the pending restore restores; "" when none is pending.
-std::string pending_restore(const platform::fs::PathMap& paths, const std::string& percorso_base);
+std::string pending_restore(platform::fs::FileSystem& fs, const std::string& percorso_base);
 
 // "" when no restore is pending; else why the installation may not be
 // changed: "a restore is pending since …: run `riapri restore` to complete
 // or undo it".
-std::string pending_restore_refusal(const platform::fs::PathMap& paths,
-                                    const std::string& percorso_base);
+std::string pending_restore_refusal(platform::fs::FileSystem& fs, const std::string& percorso_base);
 
 // How a pending restore ended.
 struct SettledRestore {
@@ -96,7 +94,7 @@ struct SettledRestore {
 // itself made is removed. The caller holds the installation lock. Throws
 // platform::Error, changing nothing, when the folders are not as the
 // journal says (the journal stays).
-SettledRestore settle_pending_restore(const platform::fs::PathMap& paths,
+SettledRestore settle_pending_restore(platform::fs::FileSystem& fs,
                                       const std::string& percorso_base);
 
 }  // namespace riapri::archive

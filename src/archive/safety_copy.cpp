@@ -1,7 +1,5 @@
 #include "archive/safety_copy.h"
 
-#include <sys/stat.h>
-
 #include <exception>
 
 #include "layout/installation_layout.h"
@@ -15,9 +13,9 @@ std::string next_safety_copy_folder(const operation::Context& context) {
       layout::safety_copy_folder(context.installation.base, context.clock().now());
   for (int n = 1;; ++n) {
     const std::string candidate = n == 1 ? first : first + "_" + std::to_string(n);
-    struct stat st;
     try {
-      if (::lstat(context.paths().to_host(candidate).c_str(), &st) != 0) return candidate;
+      if (!context.fs().host().status(context.paths().to_host(candidate)).exists())
+        return candidate;
     } catch (const platform::Error&) {
       // Two entries of that name in different cases: taken too.
     }
@@ -34,7 +32,7 @@ std::optional<std::string> copy_safety_folder(const operation::Context& context,
     observer.tick();
     // Each archive is copied in one committed state, and the copy takes its
     // name only when whole.
-    platform::db::ArchiveSnapshots snapshots;
+    platform::db::ArchiveSnapshots snapshots(context.busy_timeout_ms());
     context.fs().copy_folder_whole(
         folder, destination,
         [&observer](std::uint64_t done, std::uint64_t total) {

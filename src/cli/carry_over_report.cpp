@@ -1,7 +1,6 @@
 #include "cli/carry_over_report.h"
 
 #include <exception>
-#include <fstream>
 
 #include "layout/installation_layout.h"
 #include "platform/os/translation.h"
@@ -12,7 +11,7 @@ namespace fs = std::filesystem;
 
 CarryOverReport::CarryOverReport(const operation::Context& context, session::Command command,
                                  int company, std::optional<int> year)
-    : company_(company) {
+    : host_(&context.fs().host()), company_(company) {
   const auto& years = context.years();
   auto add = [&](int y, std::string label) {
     const std::string path = layout::company_archive_path(context.installation.base,
@@ -34,17 +33,17 @@ CarryOverReport::CarryOverReport(const operation::Context& context, session::Com
   before_ = stamp(archives_.back().host);
 }
 
-CarryOverReport::Stamp CarryOverReport::stamp(const fs::path& file) {
+CarryOverReport::Stamp CarryOverReport::stamp(const fs::path& file) const {
   Stamp s;
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return s;
+  const platform::fs::EntryStatus st = host_->status(file, true);
+  if (!st.is_file()) return s;
   s.exists = true;
-  s.size = fs::file_size(file, ec);
-  s.modified = fs::last_write_time(file, ec);
+  s.size = st.size;
+  s.modified_ns = st.modified_ns;
   // Bytes 24..27 of a SQLite file: the change counter, bumped by every commit.
-  std::ifstream in(file, std::ios::binary);
-  char counter[4] = {};
-  if (in.seekg(24) && in.read(counter, sizeof counter)) s.counter.assign(counter, sizeof counter);
+  if (std::string counter = host_->read_bytes(file, 24, 4); counter.size() == 4) {
+    s.counter = std::move(counter);
+  }
   return s;
 }
 
@@ -55,9 +54,8 @@ bool CarryOverReport::written_archive_unchanged() const {
 std::string CarryOverReport::line(const std::string& what) const {
   std::string out = fill_in(tr("company {1}: {2}"), {std::to_string(company_), what});
   for (const Archive& a : archives_) {
-    std::error_code ec;
     out += "; " + a.label + " " + std::to_string(a.year) + ": " + a.text;
-    if (!fs::exists(a.host, ec)) out += tr(" (missing)");
+    if (!host_->status(a.host, true).exists()) out += tr(" (missing)");
   }
   return out;
 }

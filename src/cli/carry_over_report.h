@@ -38,13 +38,14 @@ class CarryOverReport {
   };
   struct Stamp {
     bool exists = false;
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified{};
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;
     std::string counter;
     bool operator==(const Stamp&) const = default;
   };
-  static Stamp stamp(const std::filesystem::path& file);
+  Stamp stamp(const std::filesystem::path& file) const;
 
+  platform::fs::Host* host_;
   int company_;
   std::vector<Archive> archives_;  // the written one last
   Stamp before_;

@@ -120,10 +120,9 @@ int settled_command(const CommandLine& line, const session::Session& s, window::
   const bool restoring = line.command == Command::Restore;
   // Restore without a name changes something only when it settles a
   // pending restore; restore itself deals with a pending one.
-  const bool changes =
-      line.command != Command::Verify &&
-      (!restoring || line.from.has_value() ||
-       archive::find_pending_restore(context.paths(), installation.base).has_value());
+  const bool changes = line.command != Command::Verify &&
+                       (!restoring || line.from.has_value() ||
+                        archive::find_pending_restore(context.fs(), installation.base).has_value());
   if (changes &&
       !lock(s, installation, held, session::command_info(line.command).name, io.err, restoring)) {
     return session::kExitStopped;
@@ -140,17 +139,23 @@ int settled_command(const CommandLine& line, const session::Session& s, window::
 
 int run_command(const CommandLine& line, ProgramIo& io) {
   ignore_broken_pipe();
-  const session::Options options = session::options_of(line);
+  session::Options options = session::options_of(line);
+  options.busy_timeout_ms = io.busy_timeout_ms;
+  std::unique_ptr<platform::fs::Host> machine;
+  if (!io.host) {
+    machine = platform::fs::make_host();
+    io.host = machine.get();
+  }
   layout::Settings settings;
   try {
-    settings = session::program_settings(options.config, options.drives);
+    settings = session::program_settings(*io.host, options.config, options.drives);
   } catch (const std::exception& e) {
     io.err << "riapri: settings: " << e.what() << std::endl;
     return session::kExitStopped;
   }
   std::unique_ptr<session::Session> s;
   try {
-    s = std::make_unique<session::Session>(std::move(settings), options, io.clock);
+    s = std::make_unique<session::Session>(std::move(settings), options, *io.host, io.clock);
   } catch (const std::exception& e) {
     io.err << "riapri: " << e.what() << std::endl;
     return session::kExitStopped;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/connection.h"
+#include "platform/fs/host.h"
 #include "platform/os/clock.h"
 
 namespace riapri::cli {
@@ -16,6 +18,10 @@ struct ProgramIo {
   bool interactive = false;  // standard input is a terminal
   // The clock of the run; the machine's when null.
   const platform::os::Clock* clock = nullptr;
+  // The files of the run; the machine's when null.
+  platform::fs::Host* host = nullptr;
+  // How long a connection waits for a lock another program holds.
+  int busy_timeout_ms = platform::db::kDefaultBusyTimeoutMs;
 };
 
 // The whole program for the arguments after its name: parses the command

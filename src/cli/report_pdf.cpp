@@ -8,25 +8,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
+#include "platform/os/sibling_program.h"
 #include "platform/os/translation.h"
 
 extern char** environ;
 
 namespace riapri::cli {
 
-std::filesystem::path pdf_program() {
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  const auto dir = self.parent_path();
-  for (const auto& candidate :
-       {dir / "riapri-pdf", dir / ".." / "libexec" / "riapri" / "riapri-pdf"}) {
-    if (std::filesystem::is_regular_file(candidate, ec)) return candidate.lexically_normal();
-  }
-  return {};
-}
+std::filesystem::path pdf_program() { return platform::os::sibling_program("riapri-pdf"); }
 
 std::string write_pdf(const std::string& html, const std::filesystem::path& file) {
   const auto program = pdf_program();

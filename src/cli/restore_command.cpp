@@ -42,8 +42,7 @@ int settle(const operation::Context& context, window::Shell& shell,
     return session::kExitStopped;
   }
   try {
-    const auto settled =
-        archive::settle_pending_restore(context.paths(), context.installation.base);
+    const auto settled = archive::settle_pending_restore(context.fs(), context.installation.base);
     if (settled.completed) {
       out << "riapri restore: "
           << fill_in(tr("the restore of {1} is complete: it is the data folder {2} again"),
@@ -69,7 +68,7 @@ int settle(const operation::Context& context, window::Shell& shell,
 
 int restore(const operation::Context& context, window::Shell& shell,
             const std::optional<std::string>& from, std::ostream& out, std::ostream& err) {
-  const auto& paths = context.paths();
+  auto& paths = context.fs();
   const std::string& base = context.installation.base;
   const auto pending = archive::find_pending_restore(paths, base);
   if (!from) {

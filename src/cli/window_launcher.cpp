@@ -1,4 +1,5 @@
 #include "cli/window_launcher.h"
+#include "platform/os/sibling_program.h"
 #include "platform/os/translation.h"
 
 #ifndef _WIN32
@@ -61,17 +62,7 @@ bool display_available() {
   return set("WAYLAND_DISPLAY");
 }
 
-std::filesystem::path window_program() {
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  const auto dir = self.parent_path();
-  for (const auto& candidate :
-       {dir / "riapri-window", dir / ".." / "libexec" / "riapri" / "riapri-window"}) {
-    if (std::filesystem::is_regular_file(candidate, ec)) return candidate.lexically_normal();
-  }
-  return {};
-}
+std::filesystem::path window_program() { return platform::os::sibling_program("riapri-window"); }
 
 std::string exec_window(const std::vector<std::string>& args) {
   const auto program = window_program();

@@ -16,17 +16,23 @@
 
 namespace riapri::gui {
 
-int window_main(const session::Options& options, const platform::os::Clock* clock) {
+int window_main(const session::Options& options, const platform::os::Clock* clock,
+                platform::fs::Host* host) {
+  std::unique_ptr<platform::fs::Host> machine;
+  if (!host) {
+    machine = platform::fs::make_host();
+    host = machine.get();
+  }
   std::unique_ptr<session::Session> s;
   try {
     s = std::make_unique<session::Session>(
-        session::program_settings(options.config, options.drives), options, clock);
+        session::program_settings(*host, options.config, options.drives), options, *host, clock);
   } catch (const std::exception& e) {
     // A menu user sees no standard error: the box tells the cause and the
     // way out.
     std::cerr << "riapri: settings: " << e.what() << std::endl;
     show_start_failure_box(window::settings_failure_text(
-        e.what(), options.config.value_or(layout::Settings::default_file())));
+        *host, e.what(), options.config.value_or(layout::Settings::default_file(*host))));
     return session::kExitStopped;
   }
   window::Form form(s->environment());

@@ -1,14 +1,11 @@
 #include "layout/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -85,18 +82,19 @@ bool is_key_text(std::string_view key) {
 // Refuses `file`, which holds the Jet password, when someone other than its
 // reader or root may change it: whoever writes it chooses the credentials
 // and the drive map of every run.
-void require_private(const std::filesystem::path& file) {
-  struct stat st;
-  if (stat(file.c_str(), &st) != 0) return;
-  const bool others_write = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-  const bool foreign_owner = st.st_uid != 0 && st.st_uid != geteuid();
+void require_private(platform::fs::Host& host, const std::filesystem::path& file) {
+  const platform::fs::EntryStatus st = host.status(file, true);
+  if (!st.exists()) return;
+  constexpr std::uint32_t kGroupOrOthersWrite = 022;
+  const bool others_write = (st.mode & kGroupOrOthersWrite) != 0;
+  const bool foreign_owner = st.owner != 0 && st.owner != geteuid();
   if (!others_write && !foreign_owner) return;
   char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.mode & 07777));
   throw Error(err::kPermissionDenied,
               "the settings file \"" + file.string() + "\" holds the Jet password but " +
                   (others_write ? std::string("others may write it (mode ") + mode + ")"
-                                : "it belongs to user " + std::to_string(st.st_uid)) +
+                                : "it belongs to user " + std::to_string(st.owner)) +
                   ": refused; make it owned by root or by the user who runs riapri, writable "
                   "by its owner only");
 }
@@ -129,54 +127,40 @@ std::optional<int> year_value(std::string_view text) {
   return year;
 }
 
-std::filesystem::path executable_dir() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : exe.parent_path();
+std::filesystem::path executable_dir(platform::fs::Host& host) {
+  const std::string exe = host.link_target("/proc/self/exe");
+  return exe.empty() ? std::filesystem::path() : std::filesystem::path(exe).parent_path();
 }
 
 // The whole text of a settings file: a regular file of at most
 // kMaxSettingsBytes, read without waiting on whatever else is in its place.
-std::string settings_text(const std::filesystem::path& file) {
+std::string settings_text(platform::fs::Host& host, const std::filesystem::path& file) {
   const std::string name = file.string();
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    throw Error(err::kFileNotFound, fill_in(tr("cannot read the settings file \"{1}\""), {name}));
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw Error(err::kPathFileAccess,
-                fill_in(tr("the settings file \"{1}\" is not a regular file"), {name}));
-  }
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
+  platform::fs::FileText read = host.read_file(file, kMaxSettingsBytes);
+  using Failure = platform::fs::FileText::Failure;
+  switch (read.failure) {
+    case Failure::None:
+      return std::move(read.text);
+    case Failure::CannotOpen:
+      throw Error(err::kFileNotFound, fill_in(tr("cannot read the settings file \"{1}\""), {name}));
+    case Failure::NotAFile:
+      throw Error(err::kPathFileAccess,
+                  fill_in(tr("the settings file \"{1}\" is not a regular file"), {name}));
+    case Failure::CannotRead:
       throw Error(err::kPathFileAccess,
                   fill_in(tr("cannot read the settings file \"{1}\""), {name}));
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > kMaxSettingsBytes) {
-      ::close(fd);
-      throw Error(
-          err::kPathFileAccess,
-          fill_in(tr("the settings file \"{1}\" is larger than {2} KiB: not a settings file"),
-                  {name, std::to_string(kMaxSettingsBytes / 1024)}));
-    }
+    case Failure::TooLarge:
+      break;
   }
-  ::close(fd);
-  return text;
+  throw Error(err::kPathFileAccess,
+              fill_in(tr("the settings file \"{1}\" is larger than {2} KiB: not a settings file"),
+                      {name, std::to_string(kMaxSettingsBytes / 1024)}));
 }
 
 }  // namespace
 
-void Settings::read_file(const std::filesystem::path& file) {
-  const std::string text_of_file = settings_text(file);
+void Settings::read_file(platform::fs::Host& host, const std::filesystem::path& file) {
+  const std::string text_of_file = settings_text(host, file);
   const std::string where = "settings file \"" + file.string() + "\", line ";
   bool password = false;
   std::size_t at = 0;
@@ -229,7 +213,7 @@ void Settings::read_file(const std::filesystem::path& file) {
       throw Error(err::kUnspecified, where + std::to_string(number) + ": unknown key");
     }
   }
-  if (password) require_private(file);
+  if (password) require_private(host, file);
 }
 
 void Settings::read_environment() {
@@ -251,13 +235,12 @@ void Settings::read_environment() {
   }
 }
 
-std::filesystem::path Settings::default_file() {
+std::filesystem::path Settings::default_file(platform::fs::Host& host) {
   if (const char* given = std::getenv("RIAPRI_DEFAULT_CONFIG"); given && *given) return given;
-  std::error_code ec;
-  if (const auto dir = executable_dir(); !dir.empty()) {
+  if (const auto dir = executable_dir(host); !dir.empty()) {
     for (const auto& candidate :
          {dir / ".." / "etc" / "riapri" / "riapri.conf", dir / "riapri.conf"})
-      if (std::filesystem::is_regular_file(candidate, ec)) return candidate.lexically_normal();
+      if (host.status(candidate, true).is_file()) return candidate.lexically_normal();
     // A program installed under /usr (the package) keeps its settings in /etc.
     if (dir.string().rfind("/usr/", 0) == 0) return "/etc/riapri/riapri.conf";
   }
@@ -266,20 +249,23 @@ std::filesystem::path Settings::default_file() {
   return {};
 }
 
-Settings Settings::load(const std::optional<std::filesystem::path>& config) {
+Settings Settings::load(platform::fs::Host& host,
+                        const std::optional<std::filesystem::path>& config) {
   Settings s;
-  const auto defaults = default_file();
-  std::error_code ec;
+  const auto defaults = default_file(host);
+  const auto is_file = [&host](const std::filesystem::path& file) {
+    return host.status(file, true).is_file();
+  };
   // A default file named on purpose must be there; the shipped one may be
   // absent when --config or the environment supplies the values.
   if (std::getenv("RIAPRI_DEFAULT_CONFIG") && *std::getenv("RIAPRI_DEFAULT_CONFIG"))
-    s.read_file(defaults);
-  else if (!defaults.empty() && std::filesystem::is_regular_file(defaults, ec))
-    s.read_file(defaults);
-  if (config) s.read_file(*config);
+    s.read_file(host, defaults);
+  else if (!defaults.empty() && is_file(defaults))
+    s.read_file(host, defaults);
+  if (config) s.read_file(host, *config);
   s.read_environment();
   if (s.jet_user.empty() && s.jet_password.empty() && !config &&
-      !(!defaults.empty() && std::filesystem::is_regular_file(defaults, ec))) {
+      !(!defaults.empty() && is_file(defaults))) {
     throw Error(err::kFileNotFound,
                 "no settings file: none beside the program (../etc/riapri/riapri.conf or "
                 "riapri.conf in its folder); name one with --config FILE or "

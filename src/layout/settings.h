@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fs/host.h"
 #include "platform/fs/path_map.h"
 
 namespace riapri::layout {
@@ -31,9 +32,10 @@ struct Settings {
   std::vector<std::pair<std::string, std::string>> drives;  // prefix, host folder
   std::optional<int> closing_year;
 
-  // Reads a settings file over the values already held. Throws
-  // platform::Error for a file that cannot be read or a malformed line.
-  void read_file(const std::filesystem::path& file);
+  // Reads a settings file through `host` over the values already held.
+  // Throws platform::Error for a file that cannot be read or a malformed
+  // line.
+  void read_file(platform::fs::Host& host, const std::filesystem::path& file);
 
   // Applies the environment variables above.
   void read_environment();
@@ -42,12 +44,13 @@ struct Settings {
   // beside the program (../etc/riapri/riapri.conf, then riapri.conf in the
   // program's folder); empty when there is none. Never a file of the tree the
   // program was built from.
-  static std::filesystem::path default_file();
+  static std::filesystem::path default_file(platform::fs::Host& host);
 
-  // Default file, then `config` when given, then the environment. Throws
-  // platform::Error when no file at all gives settings and the environment
-  // gives no credentials either.
-  static Settings load(const std::optional<std::filesystem::path>& config);
+  // Default file, then `config` when given, then the environment, the files
+  // read through `host`. Throws platform::Error when no file at all gives
+  // settings and the environment gives no credentials either.
+  static Settings load(platform::fs::Host& host,
+                       const std::optional<std::filesystem::path>& config);
 
   // The path map: the default C: mapping, then each configured drive.
   platform::fs::PathMap path_map() const;

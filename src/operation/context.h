@@ -4,6 +4,7 @@
 
 #include "layout/settings.h"
 #include "layout/years.h"
+#include "platform/db/connection.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/clock.h"
 #include "platform/os/windows_version.h"
@@ -20,6 +21,8 @@ struct Environment {
   const platform::os::VersionSource* version = nullptr;
   layout::Settings settings;
   layout::Years years;
+  // How long a connection waits for a lock another program holds.
+  int busy_timeout_ms = platform::db::kDefaultBusyTimeoutMs;
 };
 
 // Where the installation lives, as the run settles it from the source and
@@ -40,6 +43,7 @@ struct Context {
   const platform::os::Clock& clock() const { return *env.clock; }
   const layout::Settings& settings() const { return env.settings; }
   const layout::Years& years() const { return env.years; }
+  int busy_timeout_ms() const { return env.busy_timeout_ms; }
 };
 
 }  // namespace riapri::operation

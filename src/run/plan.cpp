@@ -1,7 +1,5 @@
 #include "run/plan.h"
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -32,25 +30,13 @@ namespace {
 
 constexpr const char* kArchiveName = "\\dati.mdb";
 
-std::uint64_t tree_bytes(const stdfs::path& folder) {
-  std::uint64_t total = 0;
-  std::error_code ec;
-  for (stdfs::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::error_code fec;
-    if (it->is_regular_file(fec) && !it->is_symlink(fec)) total += it->file_size(fec);
-  }
-  return total;
-}
-
 // A journal or WAL beside an archive: the run settles it when it opens the
 // archive, so a read that ignores it would not see what the run sees.
-std::string journal_beside(const stdfs::path& archive) {
+std::string journal_beside(platform::fs::Host& host, const stdfs::path& archive) {
   for (const char* suffix : {"-journal", "-wal"}) {
     stdfs::path p = archive;
     p += suffix;
-    std::error_code ec;
-    if (stdfs::exists(p, ec)) return p.filename().string();
+    if (host.status(p, true).exists()) return p.filename().string();
   }
   return "";
 }
@@ -117,7 +103,7 @@ void count_purges(db::ReadOnlyDatabase& archive, int closing_year, CompanyPlan& 
 std::string closing_archive_problem(const operation::Context& context, CompanyPlan& company,
                                     db::Mode mode) {
   try {
-    db::Connection c(context.paths());
+    db::Connection c(context.paths(), context.busy_timeout_ms());
     c.set_mode(mode);
     c.open(layout::archive_connection_string(context.settings(), company.closing_archive,
                                              context.installation.workgroup_folder));
@@ -162,9 +148,9 @@ std::string closing_archive_problem(const operation::Context& context, CompanyPl
 
 // Reads company n's closing-year archive: its name and what the purges
 // would delete.
-void count_closing_archive(const stdfs::path& host, int closing_year, bool snapshot,
-                           CompanyPlan& company) {
-  if (const std::string journal = journal_beside(host); !journal.empty() && snapshot) {
+void count_closing_archive(platform::fs::Host& files, const stdfs::path& host, int closing_year,
+                           bool snapshot, CompanyPlan& company) {
+  if (const std::string journal = journal_beside(files, host); !journal.empty() && snapshot) {
     company.not_counted = journal + " left beside the archive: the run settles it first";
     return;
   }
@@ -176,10 +162,14 @@ void count_closing_archive(const stdfs::path& host, int closing_year, bool snaps
   }
 }
 
-std::string holder_of(const Plan& plan, const stdfs::path& archive) {
+std::string holder_of(platform::fs::Host& host, const Plan& plan, const stdfs::path& archive) {
+  const platform::fs::EntryStatus wanted = host.status(archive, true);
+  if (!wanted.exists()) return "";
   for (const ArchiveInUse& used : plan.in_use) {
-    std::error_code ec;
-    if (stdfs::equivalent(used.archive, archive, ec)) return used.holder;
+    const platform::fs::EntryStatus held = host.status(used.archive, true);
+    if (held.exists() && held.device == wanted.device && held.inode == wanted.inode) {
+      return used.holder;
+    }
   }
   return "";
 }
@@ -187,30 +177,30 @@ std::string holder_of(const Plan& plan, const stdfs::path& archive) {
 void read_new_year_folder(const operation::Context& context, const Plan& plan, bool snapshot,
                           CompanyPlan& company) {
   const auto& paths = context.paths();
-  std::error_code ec;
-  const auto folder = stdfs::symlink_status(paths.to_host(company.new_year_folder), ec);
-  if (!stdfs::exists(folder)) {
+  platform::fs::Host& host = context.fs().host();
+  const auto folder = host.status(paths.to_host(company.new_year_folder));
+  if (!folder.exists()) {
     company.state = NewYearState::Absent;
     return;
   }
-  if (!stdfs::is_directory(folder)) {
+  if (!folder.is_folder()) {
     company.state = NewYearState::InTheWay;
-    company.state_detail = stdfs::is_symlink(folder) ? "a symbolic link" : "a file";
+    company.state_detail = folder.is_link() ? "a symbolic link" : "a file";
     return;
   }
   const stdfs::path archive = paths.to_host(company.new_year_folder + kArchiveName);
-  company.new_year_holder = holder_of(plan, archive);
+  company.new_year_holder = holder_of(host, plan, archive);
   if (!company.new_year_holder.empty()) {
     company.state = NewYearState::InUse;
     return;
   }
-  if (!stdfs::is_regular_file(archive, ec)) {
+  if (!host.status(archive, true).is_file()) {
     company.state = NewYearState::Absent;
     return;
   }
   // A journal beside it is settled by the run before it looks: read as the
   // run reads it, the dry run could only guess.
-  if (const std::string journal = journal_beside(archive); !journal.empty() && snapshot) {
+  if (const std::string journal = journal_beside(host, archive); !journal.empty() && snapshot) {
     company.state = NewYearState::Unreadable;
     company.state_detail = journal + " left beside it: the run settles it first";
     return;
@@ -236,14 +226,15 @@ std::string clock_time(std::time_t t) {
 }
 
 // What keeps the run from taking the installation lock, "" when nothing.
-std::string lock_problem(const stdfs::path& file, std::string& holder_text) {
-  struct stat st {};
-  if (lstat(file.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) {
+std::string lock_problem(platform::fs::Host& host, const stdfs::path& file,
+                         std::string& holder_text) {
+  const platform::fs::EntryStatus st = host.status(file);
+  if (st.exists()) {
+    if (!st.is_file()) {
       return "the installation lock file " + file.string() +
              " is not a regular file (a link or a folder): riapri cannot take it";
     }
-  } else if (errno != ENOENT) {
+  } else if (st.type == platform::fs::EntryType::Unseen) {
     return "the installation lock file " + file.string() + " cannot be looked at";
   }
   if (const auto holder = platform::fs::installation_lock_holder(file)) {
@@ -262,29 +253,27 @@ std::string lock_problem(const stdfs::path& file, std::string& holder_text) {
 std::string workplace_problem(const operation::Context& context) {
   const std::string& base = context.installation.base;
   const auto& paths = context.paths();
+  platform::fs::Host& host = context.fs().host();
   const stdfs::path data = paths.to_host(layout::data_folder(base));
   const stdfs::path root = data.parent_path();
-  std::error_code missing;
   // Without a data folder there is no company to find: that stop says it.
-  if (!stdfs::is_directory(data, missing)) return "";
-  struct statvfs vfs {};
-  if (statvfs(root.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0) {
+  if (!host.status(data, true).is_folder()) return "";
+  if (const auto space = host.space(root); space && space->read_only) {
     return "the installation's file system is mounted read-only";
   }
-  std::error_code ec;
   const stdfs::path work = paths.to_host(layout::work_folder(base));
-  const auto work_status = stdfs::symlink_status(work, ec);
-  if (stdfs::exists(work_status) && !stdfs::is_directory(work_status)) {
+  const auto work_status = host.status(work);
+  if (work_status.exists() && !work_status.is_folder()) {
     return layout::work_folder(base) + " is not a folder: the run cannot write its log there";
   }
   const stdfs::path log = paths.to_host(layout::log_file(base, context.years()));
-  const auto log_status = stdfs::symlink_status(log, ec);
-  if (stdfs::exists(log_status) && !stdfs::is_regular_file(log_status)) {
+  const auto log_status = host.status(log);
+  if (log_status.exists() && !log_status.is_file()) {
     return layout::log_file(base, context.years()) +
-           (stdfs::is_symlink(log_status) ? " is a symbolic link" : " is not a regular file") +
+           (log_status.is_link() ? " is a symbolic link" : " is not a regular file") +
            ": the run never writes through it";
   }
-  if (access(root.c_str(), W_OK) != 0) {
+  if (!host.may_access(root, true)) {
     return root.string() + " cannot be written: the safety copy goes there";
   }
   return "";
@@ -348,35 +337,31 @@ std::string pass_over_line(const CompanyPlan& company, const layout::Years& year
   return "";
 }
 
-std::optional<std::uint64_t> host_free_space(const stdfs::path& folder) {
-  struct statvfs fs {};
-  if (statvfs(folder.c_str(), &fs) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
-}
-
 Plan plan_rollover(const operation::Context& context, operation::Observer& observer,
                    const PlanOptions& options) {
   Plan plan;
   const std::string& base = context.installation.base;
   const auto& paths = context.paths();
+  platform::fs::Host& host = context.fs().host();
   const auto& years = context.years();
   const db::Mode mode = options.snapshot ? db::Mode::Snapshot : db::Mode::Read;
 
   if (const std::string problem =
-          lock_problem(paths.to_host(installation_lock_file(base)), plan.lock_holder);
+          lock_problem(host, paths.to_host(installation_lock_file(base)), plan.lock_holder);
       !problem.empty()) {
     plan.stops.push_back({StopKind::Lock, problem});
   }
   if (const std::string problem = workplace_problem(context); !problem.empty()) {
     plan.stops.push_back({StopKind::Workplace, problem});
   }
-  if (const std::string pending = archive::pending_restore_refusal(paths, base); !pending.empty()) {
+  if (const std::string pending = archive::pending_restore_refusal(context.fs(), base);
+      !pending.empty()) {
     plan.stops.push_back({StopKind::Lock, pending});
   }
 
   const std::string data = layout::data_folder(base);
   const stdfs::path data_host = paths.to_host(data);
-  for (const auto& held : platform::fs::archives_in_use(data_host)) {
+  for (const auto& held : host.archives_in_use(data_host)) {
     plan.in_use.push_back({held.archive.string(), platform::fs::describe_archive_use(held.use)});
   }
 
@@ -392,15 +377,15 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
     company.number = n;
     company.closing_archive = plan.found.archives[static_cast<std::size_t>(n)];
     company.new_year_folder = layout::year_folder_destination(base, n, years.next());
-    const stdfs::path host = paths.to_host(company.closing_archive);
-    company.closing_holder = holder_of(plan, host);
+    const stdfs::path closing_host = paths.to_host(company.closing_archive);
+    company.closing_holder = holder_of(host, plan, closing_host);
 
     // An archive another program holds is left unread by the plan, the
     // dry run's as the run's, so that both say the same: the run reads it
     // only as it copies it, in one committed state.
     if (company.closing_holder.empty()) {
       company.problem = closing_archive_problem(context, company, mode);
-      count_closing_archive(host, years.closing, options.snapshot, company);
+      count_closing_archive(host, closing_host, years.closing, options.snapshot, company);
     } else {
       company.not_counted = "the archive is in use (" + company.closing_holder + ")";
     }
@@ -421,7 +406,7 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
           "its new-year archive already holds new-year work (" + company.state_detail + ")";
     }
     company.closing_folder_bytes =
-        tree_bytes(paths.to_host(layout::year_folder_source(base, n, years.closing)));
+        host.tree_bytes(paths.to_host(layout::year_folder_source(base, n, years.closing)));
     if (company.reopened()) plan.new_year_bytes += company.closing_folder_bytes;
     plan.companies.push_back(std::move(company));
   }
@@ -439,8 +424,8 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
   }
 
   plan.safety_copy_folder = archive::next_safety_copy_folder(context);
-  plan.safety_copy_bytes = tree_bytes(data_host);
-  plan.free_bytes = options.free_space(paths.to_host(base));
+  plan.safety_copy_bytes = host.tree_bytes(data_host);
+  if (const auto space = host.space(paths.to_host(base))) plan.free_bytes = space->free;
   const std::uint64_t needed = plan.safety_copy_bytes + plan.new_year_bytes;
   if (plan.free_bytes && plan.found.count() > 0 && *plan.free_bytes < needed) {
     plan.stops.push_back(

@@ -101,16 +101,10 @@ struct Plan {
   bool ends_with_errors() const;
 };
 
-// The space free to an unprivileged writer on the file system of a host
-// folder; nullopt when it cannot be told.
-using FreeSpace = std::function<std::optional<std::uint64_t>(const std::filesystem::path&)>;
-std::optional<std::uint64_t> host_free_space(const std::filesystem::path& folder);
-
 struct PlanOptions {
   // Reads every archive without a lock or a file made beside it (a dry
   // run); otherwise archives are opened read-only, as the run reads them.
   bool snapshot = true;
-  FreeSpace free_space = host_free_space;
 };
 
 // Plans the rollover of the installation of `context` (settled by

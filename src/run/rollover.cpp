@@ -29,7 +29,7 @@ constexpr const char* kReportProcedure = "RAPPORTO_RIAPERTURA";
 // Company n's name, Ragione_Sociale1 of its row in AZIENDE of its
 // closing-year archive, opened read-only.
 std::string company_name(const operation::Context& context, const std::string& archive, int n) {
-  db::Connection connection(context.paths());
+  db::Connection connection(context.paths(), context.busy_timeout_ms());
   connection.set_mode(db::Mode::Read);  // a closing-year archive is only read
   connection.open(layout::archive_connection_string(context.settings(), archive,
                                                     context.installation.workgroup_folder));
@@ -77,8 +77,10 @@ bool write_report(const operation::Context& context, const Plan& plan,
     const std::string path = layout::report_file(context.installation.base, context.years());
     // UTF-8 with a byte-order mark, so that the accents read right on the
     // machine that wrote it and in Notepad alike (the log keeps Windows-1252).
-    platform::fs::write_whole_text_file(context.paths(), path, made.report_text,
-                                        platform::fs::TextEncoding::Utf8WithBom);
+    context.fs().host().replace_file(
+        context.paths().to_host(path),
+        platform::fs::text_file_bytes(made.report_text, platform::fs::TextEncoding::Utf8WithBom),
+        path);
     made.report = path;
     bool checks_hold = true;
     for (const auto& c : checked.companies) checks_hold = checks_hold && c.holds();
@@ -102,7 +104,7 @@ std::string date_and_time(const platform::os::LocalDateTime& at) {
 void open_new_year(const operation::Context& context, const RolloverOptions& options,
                    RolloverObserver& observer, Rollover& result) {
   const std::string& base = context.installation.base;
-  result.plan = plan_rollover(context, observer, PlanOptions{false, options.free_space});
+  result.plan = plan_rollover(context, observer, PlanOptions{false});
   const Plan& plan = *result.plan;
   const auto stop = [&](StopReason reason) {
     result.outcome = Outcome::Stopped;

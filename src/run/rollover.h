@@ -31,7 +31,6 @@ struct RolloverOptions {
   InstallationChoice installation;
   bool log = true;      // write the event log file
   std::string version;  // riapri's version, for the run's first event line
-  FreeSpace free_space = host_free_space;
 };
 
 // Called once the run knows its installation and before it changes

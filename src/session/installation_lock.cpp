@@ -2,7 +2,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <system_error>
 
 #include "archive/restore.h"
 #include "platform/os/error.h"
@@ -22,21 +21,20 @@ std::string clock_time(std::time_t t) {
 
 }  // namespace
 
-std::string lock_installation(const platform::fs::PathMap& paths,
+std::string lock_installation(platform::fs::FileSystem& fs,
                               const operation::Installation& installation,
                               platform::fs::InstallationLock& lock, bool pending_allowed) {
   std::filesystem::path file;
   try {
-    file = paths.to_host(run::installation_lock_file(installation.base));
+    file = fs.paths().to_host(run::installation_lock_file(installation.base));
   } catch (const platform::Error&) {
     return {};  // a root on no host folder: the work fails on its own
   }
-  std::error_code ec;
-  if (!std::filesystem::is_directory(file.parent_path(), ec)) return {};
+  if (!fs.host().status(file.parent_path(), true).is_folder()) return {};
   platform::fs::LockHolder holder;
   if (lock.try_acquire(file, holder)) {
     if (pending_allowed) return {};
-    std::string pending = archive::pending_restore_refusal(paths, installation.base);
+    std::string pending = archive::pending_restore_refusal(fs, installation.base);
     if (!pending.empty()) lock.release();
     return pending;
   }

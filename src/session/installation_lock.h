@@ -3,8 +3,8 @@
 #include <string>
 
 #include "operation/context.h"
+#include "platform/fs/file_system.h"
 #include "platform/fs/installation_lock.h"
-#include "platform/fs/path_map.h"
 
 namespace riapri::session {
 
@@ -17,7 +17,7 @@ namespace riapri::session {
 // left pending must be completed or undone first: "a restore is pending
 // since …: run `riapri restore` to complete or undo it" (the lock is then
 // let go). Throws platform::Error when the lock file cannot be made.
-std::string lock_installation(const platform::fs::PathMap& paths,
+std::string lock_installation(platform::fs::FileSystem& fs,
                               const operation::Installation& installation,
                               platform::fs::InstallationLock& lock, bool pending_allowed = false);
 

@@ -21,22 +21,24 @@ Options options_of(const CommandLine& line) {
   return options;
 }
 
-layout::Settings program_settings(const std::optional<std::filesystem::path>& config,
+layout::Settings program_settings(platform::fs::Host& host,
+                                  const std::optional<std::filesystem::path>& config,
                                   const std::vector<std::pair<std::string, std::string>>& drives) {
-  layout::Settings settings = layout::Settings::load(config);
+  layout::Settings settings = layout::Settings::load(host, config);
   settings.drives.insert(settings.drives.end(), drives.begin(), drives.end());
   return settings;
 }
 
-Session::Session(const Options& options, const platform::os::Clock* clock)
-    : Session(program_settings(options.config, options.drives), options, clock) {}
+Session::Session(const Options& options, platform::fs::Host& host, const platform::os::Clock* clock)
+    : Session(program_settings(host, options.config, options.drives), options, host, clock) {}
 
-Session::Session(layout::Settings settings, const Options& options,
+Session::Session(layout::Settings settings, const Options& options, platform::fs::Host& host,
                  const platform::os::Clock* clock)
-    : fs_(platform::fs::make_host_file_system(settings.path_map())), options_(options) {
+    : fs_(platform::fs::make_host_file_system(settings.path_map(), host)), options_(options) {
   environment_.fs = fs_.get();
   environment_.clock = clock ? clock : &system_clock_;
   environment_.version = &version_;
+  environment_.busy_timeout_ms = options.busy_timeout_ms;
   environment_.years =
       years_in_use(options.closing_year, settings.closing_year, environment_.clock->now());
   environment_.settings = std::move(settings);
@@ -94,7 +96,7 @@ operation::Installation Session::settle(const run::InstallationChoice& choice) c
 
 std::string Session::lock(const operation::Installation& installation,
                           platform::fs::InstallationLock& lock, bool pending_allowed) const {
-  return lock_installation(paths(), installation, lock, pending_allowed);
+  return lock_installation(*environment_.fs, installation, lock, pending_allowed);
 }
 
 }  // namespace riapri::session

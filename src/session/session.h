@@ -28,6 +28,9 @@ struct Options {
   std::optional<layout::Source> source;
   bool arvex = false;
   std::optional<int> closing_year;
+  // How long a connection waits for a lock another program holds (set by
+  // the program; tests make it short).
+  int busy_timeout_ms = platform::db::kDefaultBusyTimeoutMs;
 };
 
 // The options of a parsed command line.
@@ -38,23 +41,27 @@ Options options_of(const CommandLine& line);
 // command line (prefix, host folder), which come last and so win. Throws
 // platform::Error for a settings file that cannot be read or is malformed,
 // or for missing credentials.
-layout::Settings program_settings(const std::optional<std::filesystem::path>& config,
+layout::Settings program_settings(platform::fs::Host& host,
+                                  const std::optional<std::filesystem::path>& config,
                                   const std::vector<std::pair<std::string, std::string>>& drives);
 
 // One program's hold on one installation, the same for the window and the
-// command line: the settings and the machine (host file system over the
-// drive map, Windows version, clock), the years in use, the date gate, where
-// the installation is, and its lock. It hands the operations their context.
-// Not copyable: the environment points into it.
+// command line: the settings and the machine (the file system over the
+// drive map and `host`, Windows version, clock), the years in use, the date
+// gate, where the installation is, and its lock. It hands the operations
+// their context. Not copyable: the environment points into it; `host` (the
+// program makes it, platform::fs::make_host(), or a test its fake) must
+// outlive it.
 class Session {
  public:
-  // Reads the settings (see program_settings()) and settles the years
-  // (session/years.h) on the date of `clock`, the system clock when null.
-  // Throws platform::Error when the settings cannot be read or the drive map
-  // cannot be used.
-  explicit Session(const Options& options, const platform::os::Clock* clock = nullptr);
+  // Reads the settings through `host` (see program_settings()) and settles
+  // the years (session/years.h) on the date of `clock`, the system clock
+  // when null. Throws platform::Error when the settings cannot be read or
+  // the drive map cannot be used.
+  Session(const Options& options, platform::fs::Host& host,
+          const platform::os::Clock* clock = nullptr);
   // The same over settings already read.
-  Session(layout::Settings settings, const Options& options,
+  Session(layout::Settings settings, const Options& options, platform::fs::Host& host,
           const platform::os::Clock* clock = nullptr);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

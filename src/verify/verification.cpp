@@ -843,7 +843,7 @@ class CompanyArchives {
     const std::string& base = context.installation.base;
     // The closing-year archive is opened on its own first, so that its
     // workgroup and format are checked as for any other open.
-    db::Connection old_year(context.paths());
+    db::Connection old_year(context.paths(), context.busy_timeout_ms());
     old_year.set_mode(mode);
     old_year.open(layout::company_connection_string(settings, base, folder, years.closing,
                                                     context.installation.workgroup_folder));
@@ -914,7 +914,7 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
     std::string second_failure;  // why the second connection stopped
     std::thread second([&] {
       try {
-        db::Connection c2(context.paths());
+        db::Connection c2(context.paths(), context.busy_timeout_ms());
         c2.set_mode(platform::db::Mode::Read);
         c2.open(archives.new_year_string);
         integrity_result = guarded("integrity", [&] { return integrity(c2); });

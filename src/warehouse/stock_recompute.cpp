@@ -161,7 +161,7 @@ StockResult recompute_stock(db::Connection& archive, Observer& observer) {
 StockResult recompute_company_stock(const operation::Context& context, int company, int year,
                                     Observer& observer) {
   try {
-    db::Connection archive(context.paths());
+    db::Connection archive(context.paths(), context.busy_timeout_ms());
     archive.open(operation::company_archive(context, company, year));
     return recompute_stock(archive, observer);
   } catch (const std::exception& e) {

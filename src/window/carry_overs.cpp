@@ -31,7 +31,7 @@ std::string new_year_archive(const Form& form, int company) {
 
 // Reads the state of `state.company` from its new-year archive.
 void read_state(const Form& form, CarryState& state) {
-  db::Connection connection(form.paths());
+  db::Connection connection(form.paths(), form.env().busy_timeout_ms);
   connection.set_mode(db::Mode::Read);
   connection.open(layout::archive_connection_string(
       form.env().settings, new_year_archive(form, state.company), form.PercorsoMdw));

@@ -17,7 +17,7 @@ namespace {
 std::string latest_safety_copy(const operation::Context& context) {
   std::string best;
   std::tuple<std::string, int> best_key;
-  for (const auto& copy : archive::list_safety_copies(context.paths(), context.installation.base)) {
+  for (const auto& copy : archive::list_safety_copies(context.fs(), context.installation.base)) {
     if (!copy.name.starts_with(archive::kSafetyCopyPrefix) || copy.date.size() != 10) continue;
     // dd/mm/yyyy -> yyyymmdd, then the suffix's number.
     const std::string day =

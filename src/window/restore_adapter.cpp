@@ -1,7 +1,5 @@
 #include "window/restore_adapter.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -21,8 +19,8 @@ std::string error_text(const std::exception& e) {
 
 // Why the data folder may not be replaced now, "" when it may.
 std::string data_folder_busy(const Form& form) {
-  const auto held =
-      platform::fs::archives_in_use(form.paths().to_host(layout::data_folder(form.PercorsoBase)));
+  const auto held = form.fs().host().archives_in_use(
+      form.paths().to_host(layout::data_folder(form.PercorsoBase)));
   if (held.empty()) return "";
   return "the archive " + held.front().archive.string() + " is in use (" +
          platform::fs::describe_archive_use(held.front().use) + ")";
@@ -31,7 +29,7 @@ std::string data_folder_busy(const Form& form) {
 }  // namespace
 
 std::vector<archive::SafetyCopy> safety_copies(const Form& form) {
-  return archive::list_safety_copies(form.paths(), form.PercorsoBase);
+  return archive::list_safety_copies(form.fs(), form.PercorsoBase);
 }
 
 std::string safety_copy_time(const Form& form, const archive::SafetyCopy& copy) {
@@ -44,11 +42,11 @@ std::string safety_copy_time(const Form& form, const archive::SafetyCopy& copy) 
   }
   try {
     // A rename sets the folder's change time: when the copy took its name.
-    struct stat st {};
-    const auto host = form.paths().to_host(form.PercorsoBase + name);
-    if (::stat(host.c_str(), &st) != 0) return "";
+    const auto st = form.fs().host().status(form.paths().to_host(form.PercorsoBase + name), true);
+    if (!st.exists()) return "";
+    const std::time_t changed = static_cast<std::time_t>(st.changed);
     std::tm local{};
-    if (::localtime_r(&st.st_ctim.tv_sec, &local) == nullptr) return "";
+    if (::localtime_r(&changed, &local) == nullptr) return "";
     char b[16];
     std::snprintf(b, sizeof b, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
     return b;
@@ -58,7 +56,7 @@ std::string safety_copy_time(const Form& form, const archive::SafetyCopy& copy) 
 }
 
 std::string unfinished_restore(const Form& form) {
-  return archive::pending_restore(form.paths(), form.PercorsoBase);
+  return archive::pending_restore(form.fs(), form.PercorsoBase);
 }
 
 RestoreOutcome restore_from_window(Form& form, Shell& shell, const std::string& name,
@@ -85,8 +83,8 @@ RestoreOutcome restore_from_window(Form& form, Shell& shell, const std::string& 
     }
     form.set_progress("RIPRISTINO DI " + name + " IN CORSO...");
     shell.set_pointer(Pointer::Hourglass);
-    const archive::RestoreResult r = archive::restore_safety_copy(form.paths(), form.PercorsoBase,
-                                                                  name, form.env().clock->now());
+    const archive::RestoreResult r =
+        archive::restore_safety_copy(form.fs(), form.PercorsoBase, name, form.env().clock->now());
     shell.set_pointer(Pointer::Default);
     if (!r.kept.empty()) outcome.kept = form.PercorsoBase + r.kept;
     outcome.done = true;

@@ -246,7 +246,7 @@ run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate,
 
 run::Gate lock_gate(Form& form, Shell& shell, platform::fs::InstallationLock& lock) {
   return [&form, &shell, &lock](const operation::Installation& installation) {
-    const std::string held = session::lock_installation(form.paths(), installation, lock);
+    const std::string held = session::lock_installation(form.fs(), installation, lock);
     if (held.empty()) return true;
     shell.message_box(held + ": the run did not start", Buttons::OK, Icon::Exclamation, kTitle);
     return false;

@@ -2,7 +2,6 @@
 
 #include <grp.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -13,19 +12,19 @@ namespace {
 
 // The name of the group that owns `file` when this process may not read the
 // file and is not in that group; "" otherwise.
-std::string group_keeping_out(const std::filesystem::path& file) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0 || ::access(file.c_str(), R_OK) == 0) return "";
-  if (st.st_gid == ::getegid()) return "";
+std::string group_keeping_out(platform::fs::Host& host, const std::filesystem::path& file) {
+  const platform::fs::EntryStatus st = host.status(file, true);
+  if (!st.exists() || host.may_access(file, false)) return "";
+  if (st.group == ::getegid()) return "";
   const int n = ::getgroups(0, nullptr);
   std::vector<gid_t> groups(n > 0 ? static_cast<std::size_t>(n) : 0);
   if (n > 0 && ::getgroups(n, groups.data()) == n) {
     for (gid_t g : groups) {
-      if (g == st.st_gid) return "";  // a member, kept out by the mode alone
+      if (g == st.group) return "";  // a member, kept out by the mode alone
     }
   }
-  const struct group* g = ::getgrgid(st.st_gid);
-  return g != nullptr ? std::string(g->gr_name) : std::to_string(st.st_gid);
+  const struct group* g = ::getgrgid(st.group);
+  return g != nullptr ? std::string(g->gr_name) : std::to_string(st.group);
 }
 
 std::string user_name() {
@@ -35,9 +34,10 @@ std::string user_name() {
 
 }  // namespace
 
-std::string settings_failure_text(const std::string& cause, const std::filesystem::path& file) {
+std::string settings_failure_text(platform::fs::Host& host, const std::string& cause,
+                                  const std::filesystem::path& file) {
   std::string text = "riapri cannot start: " + cause + ".";
-  const std::string group = file.empty() ? "" : group_keeping_out(file);
+  const std::string group = file.empty() ? "" : group_keeping_out(host, file);
   if (!group.empty()) {
     text += "\n\nThe settings file " + file.string() +
             " holds the archives' password, so only the "

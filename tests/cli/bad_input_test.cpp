@@ -139,7 +139,7 @@ int with_command_line(RolloverFixture& f, const Case& c, std::string& out) {
               {"--drive", "C=" + (f.dir.path() / "drive_c").string(), "--config", config.string()});
   std::ostringstream o, e;
   std::istringstream in;
-  const int status = program_main(args, {o, e, in, false, &f.clock});
+  const int status = program_main(args, {o, e, in, false, &f.clock, nullptr, f.busy_timeout_ms});
   out = o.str() + e.str();
   return status;
 }
@@ -441,6 +441,8 @@ TEST(BadInput, DiskFullDuringTheCopies) {
 TEST(BadInput, ArchiveLockedByAnotherWriter) {
   const auto locked = [](int year) {
     return [=](RolloverFixture& f) {
+      // What the lock refuses does not change with the wait: a short one.
+      f.busy_timeout_ms = 100;
       held.push_back(std::make_unique<ArchiveSql>(f.archive(1, year)));
       held.back()->exec("begin exclusive; select count(*) from AZIENDE;");
     };

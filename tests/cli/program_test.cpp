@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "layout/installation_layout.h"
+#include "platform/os/error.h"
 #include "session/exit_status.h"
 #include "support/archive_sql.h"
+#include "support/faulty_host.h"
 #include "support/rollover_fixture.h"
 
 namespace riapri::cli {
@@ -44,7 +46,7 @@ class Program : public ::testing::Test {
     out.str("");
     err.str("");
     std::istringstream in;
-    return program_main(args, {out, err, in, false, &f.clock});
+    return program_main(args, {out, err, in, false, &f.clock, host});
   }
 
   bool printed(const std::string& line) const {
@@ -58,6 +60,7 @@ class Program : public ::testing::Test {
   RolloverFixture f;
   fs::path config;
   std::ostringstream out, err;
+  platform::fs::Host* host = nullptr;  // the machine's
 };
 
 TEST_F(Program, RunWithYesOpensTheNewYear) {
@@ -85,6 +88,30 @@ TEST_F(Program, ExitStatusFollowsTheOutcome) {
       printed("[Zerbix 2005] APERTURA NUOVO ESERCIZIO CONCLUSA CON ERRORI: controllare il "
               "log eventi"));
   EXPECT_TRUE(printed("riapertura archivi conclusa con errori!"));
+}
+
+// A disk that fills up as the run writes its report: the run says which
+// step failed and ends with errors, and names no report as written.
+TEST_F(Program, AReportThatCannotBeWrittenIsToldAndNotListed) {
+  test::FaultyHost full(test::machine_host());
+  full.before = [](std::string_view operation, const fs::path& path) {
+    if (operation == "replace_file" && path.filename().string().starts_with("rapporto_")) {
+      throw platform::Error(platform::err::kDiskFull, "Disk full");
+    }
+  };
+  host = &full;
+  EXPECT_EQ(run({"run", "--yes"}), session::kExitErrors);
+  const std::string all = out.str() + err.str();
+  EXPECT_NE(all.find("Error 61 (Disk full) in procedure RAPPORTO_RIAPERTURA of Form frmRiapri"),
+            std::string::npos)
+      << all;
+  EXPECT_TRUE(printed("riapertura archivi conclusa con errori!")) << all;
+  EXPECT_FALSE(printed("riapertura archivi conclusa con successo!"));
+  EXPECT_EQ(out.str().find("report:"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("log:"), std::string::npos) << out.str();
+  EXPECT_FALSE(fs::exists(f.host(layout::report_file(f.installation.percorso_base, {2023}))));
+  // The archives themselves were reopened.
+  EXPECT_EQ(ArchiveSql(f.archive(1, 2024)).count("MOV_MAG"), 0);
 }
 
 TEST(ExitStatus, EveryOutcomeOfARun) {

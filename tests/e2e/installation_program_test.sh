@@ -13,7 +13,7 @@ grep -qx "host folder:   $work/c/Program files/Zerbix Soluzioni Velmora" <<<"$ou
   fail "host folder printed: $out"
 base="$work/c/Program files/Zerbix Soluzioni Velmora"
 for n in 1 3 7; do
-  db="$base/dati/esercizi/Azienda_$n/2023/dati.mdb"
+  db="$base/dati/esercizi/Azienda_$n/$closing/dati.mdb"
   [[ $(sqlite3 "$db" 'select count(*) from MOV_MAG') == 50 ]] || fail "company $n movements"
 done
 [[ $(sqlite3 "$work/c/Programmi/Arvex/Dati/system/arvexbase.mdb" 'select Percorso from system') == \
@@ -31,7 +31,7 @@ grep -q 'already exists' "$work/err" || fail "existing installation message: $(c
 printf 'jet_user = Collaudo\njet_password = Segreto-e2e-1\n' >"$work/test.conf"
 out=$("$RIAPRI_INSTALLATION" "$work/x" --root x86 --companies 10 --config "$work/test.conf" 2>&1)
 grep -q 'Segreto-e2e-1' <<<"$out" && fail "password printed"
-[[ -d "$work/x/Program Files (x86)/Zerbix Soluzioni Velmora/dati/esercizi/Azienda_10/2023" ]] ||
+[[ -d "$work/x/Program Files (x86)/Zerbix Soluzioni Velmora/dati/esercizi/Azienda_10/$closing" ]] ||
   fail "x86 layout: $out"
 [[ $(sqlite3 "$work/x/Program Files (x86)/Zerbix Soluzioni Velmora/dati/system/System.mdw" \
   'select name from accounts') == Collaudo ]] || fail "user of --config"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/os/error.h"
+#include "support/faulty_host.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -37,15 +38,15 @@ std::filesystem::path write(const test::TempDir& dir, const std::string& name,
 TEST(Settings, ReadsKeysCommentsAndDrives) {
   test::TempDir dir;
   Settings s;
-  s.read_file(write(dir, "a.conf",
-                    "\xEF\xBB\xBF# comment after a byte-order mark\n"
-                    "\n"
-                    "  jet_user =  Mario Rossi  \n"
-                    "jet_password=a=b#c\n"
-                    "drive.c = /srv/c\n"
-                    "drive.D: = /srv/d dir\r\n"
-                    "drive.\\\\server\\share = /srv/share\n"
-                    "drive.C = /srv/c2\n"));
+  s.read_file(test::machine_host(), write(dir, "a.conf",
+                                          "\xEF\xBB\xBF# comment after a byte-order mark\n"
+                                          "\n"
+                                          "  jet_user =  Mario Rossi  \n"
+                                          "jet_password=a=b#c\n"
+                                          "drive.c = /srv/c\n"
+                                          "drive.D: = /srv/d dir\r\n"
+                                          "drive.\\\\server\\share = /srv/share\n"
+                                          "drive.C = /srv/c2\n"));
   EXPECT_EQ(s.jet_user, "Mario Rossi");
   EXPECT_EQ(s.jet_password, "a=b#c");  // only whole lines are comments
   ASSERT_EQ(s.drives.size(), 3u);
@@ -76,7 +77,7 @@ TEST(Settings, MalformedLinesNameFileAndLineButNeverTheValue) {
     const auto file = write(dir, "bad.conf", c.text);
     Settings s;
     try {
-      s.read_file(file);
+      s.read_file(test::machine_host(), file);
       ADD_FAILURE() << "accepted";
     } catch (const platform::Error& e) {
       const std::string d = e.description();
@@ -90,7 +91,7 @@ TEST(Settings, MalformedLinesNameFileAndLineButNeverTheValue) {
 TEST(Settings, MissingFileIsAnError) {
   test::TempDir dir;
   Settings s;
-  EXPECT_THROW(s.read_file(dir.path() / "none.conf"), platform::Error);
+  EXPECT_THROW(s.read_file(test::machine_host(), dir.path() / "none.conf"), platform::Error);
 }
 
 TEST(Settings, PrecedenceDefaultThenFileThenEnvironment) {
@@ -102,11 +103,11 @@ TEST(Settings, PrecedenceDefaultThenFileThenEnvironment) {
   const auto given = write(dir, "given.conf", "jet_password = pw-file\ndrive.D = /file/d\n");
   ScopedEnv d("RIAPRI_DEFAULT_CONFIG", defaults.c_str());
 
-  Settings only_default = Settings::load(std::nullopt);
+  Settings only_default = Settings::load(test::machine_host(), std::nullopt);
   EXPECT_EQ(only_default.jet_user, "from-default");
   EXPECT_EQ(only_default.jet_password, "pw-default");
 
-  Settings with_file = Settings::load(given);
+  Settings with_file = Settings::load(test::machine_host(), given);
   EXPECT_EQ(with_file.jet_user, "from-default");
   EXPECT_EQ(with_file.jet_password, "pw-file");
   ASSERT_EQ(with_file.drives.size(), 2u);
@@ -115,12 +116,50 @@ TEST(Settings, PrecedenceDefaultThenFileThenEnvironment) {
   ScopedEnv u("RIAPRI_JET_USER", "from-env");
   ScopedEnv p("RIAPRI_JET_PASSWORD", "");
   ScopedEnv m("RIAPRI_DRIVES", "c=/env/c; E:=/env/e;\\\\srv\\sh=/env/sh");
-  Settings all = Settings::load(given);
+  Settings all = Settings::load(test::machine_host(), given);
   EXPECT_EQ(all.jet_user, "from-env");
   EXPECT_EQ(all.jet_password, "");  // set, though empty: it still overrides
   const std::vector<std::pair<std::string, std::string>> drives = {
       {"C:", "/env/c"}, {"D:", "/file/d"}, {"E:", "/env/e"}, {"\\\\srv\\sh", "/env/sh"}};
   EXPECT_EQ(all.drives, drives);
+}
+
+// A settings file the host cannot read is refused, saying how, though the
+// disk holds a sound one.
+TEST(Settings, AFileTheHostCannotReadIsRefused) {
+  CleanEnv clean;
+  test::TempDir dir;
+  const auto file = write(dir, "a.conf", "jet_user = u\n");
+  test::FaultyHost host(test::machine_host());
+  using Failure = platform::fs::FileText::Failure;
+  const struct {
+    Failure failure;
+    long number;
+    const char* said;
+  } cases[] = {
+      {Failure::CannotOpen, platform::err::kFileNotFound, "cannot read the settings file"},
+      {Failure::NotAFile, platform::err::kPathFileAccess, "is not a regular file"},
+      {Failure::CannotRead, platform::err::kPathFileAccess, "cannot read the settings file"},
+      {Failure::TooLarge, platform::err::kPathFileAccess, "is larger than 64 KiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    host.read_failure = c.failure;
+    Settings s;
+    try {
+      s.read_file(host, file);
+      ADD_FAILURE() << "read";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), c.number);
+      EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(s.jet_user, "");
+  }
+  host.read_failure.reset();
+  Settings s;
+  s.read_file(host, file);
+  EXPECT_EQ(s.jet_user, "u");
 }
 
 TEST(Settings, MalformedDriveEnvironmentIsAnError) {
@@ -137,17 +176,17 @@ TEST(Settings, NamedDefaultFileMustExist) {
   CleanEnv clean;
   test::TempDir dir;
   ScopedEnv d("RIAPRI_DEFAULT_CONFIG", (dir.path() / "missing.conf").c_str());
-  EXPECT_EQ(Settings::default_file(), dir.path() / "missing.conf");
-  EXPECT_THROW(Settings::load(std::nullopt), platform::Error);
+  EXPECT_EQ(Settings::default_file(test::machine_host()), dir.path() / "missing.conf");
+  EXPECT_THROW(Settings::load(test::machine_host(), std::nullopt), platform::Error);
 }
 
 TEST(Settings, ShippedDefaultFileGivesTheCredentials) {
   CleanEnv clean;
   const auto shipped = std::filesystem::path(RIAPRI_SOURCE_DIR) / "config" / "riapri.conf";
   ScopedEnv d("RIAPRI_DEFAULT_CONFIG", shipped.c_str());
-  const auto file = Settings::default_file();
+  const auto file = Settings::default_file(test::machine_host());
   ASSERT_TRUE(std::filesystem::is_regular_file(file)) << file;
-  const Settings s = Settings::load(std::nullopt);
+  const Settings s = Settings::load(test::machine_host(), std::nullopt);
   // Compared without printing: the values are secrets.
   EXPECT_TRUE(!s.jet_user.empty() && !s.jet_password.empty());
   EXPECT_TRUE(s.drives.empty());
@@ -157,9 +196,9 @@ TEST(Settings, ShippedDefaultFileGivesTheCredentials) {
 // to write: without a file beside it and none named, it says so.
 TEST(Settings, NoDefaultFileOutsideTheProgramsOwnPlaces) {
   CleanEnv clean;
-  EXPECT_EQ(Settings::default_file(), std::filesystem::path());
+  EXPECT_EQ(Settings::default_file(test::machine_host()), std::filesystem::path());
   try {
-    Settings::load(std::nullopt);
+    Settings::load(test::machine_host(), std::nullopt);
     ADD_FAILURE() << "loaded settings from nowhere";
   } catch (const platform::Error& e) {
     EXPECT_NE(std::string(e.what()).find("no settings file"), std::string::npos) << e.what();
@@ -167,7 +206,7 @@ TEST(Settings, NoDefaultFileOutsideTheProgramsOwnPlaces) {
   // Credentials from the environment alone are enough.
   ScopedEnv user("RIAPRI_JET_USER", "u");
   ScopedEnv password("RIAPRI_JET_PASSWORD", "p");
-  EXPECT_NO_THROW(Settings::load(std::nullopt));
+  EXPECT_NO_THROW(Settings::load(test::machine_host(), std::nullopt));
 }
 
 // A file that holds the password and that others may change is refused;
@@ -200,7 +239,7 @@ TEST(Settings, PasswordFileOthersMayWriteIsRefused) {
     Settings s;
     if (c.refused) {
       try {
-        s.read_file(file);
+        s.read_file(test::machine_host(), file);
         ADD_FAILURE() << "accepted";
       } catch (const platform::Error& e) {
         EXPECT_EQ(e.number(), platform::err::kPermissionDenied);
@@ -208,7 +247,7 @@ TEST(Settings, PasswordFileOthersMayWriteIsRefused) {
         EXPECT_EQ(std::string(e.what()).find("= x"), std::string::npos) << e.what();
       }
     } else {
-      EXPECT_NO_THROW(s.read_file(file));
+      EXPECT_NO_THROW(s.read_file(test::machine_host(), file));
     }
   }
 }

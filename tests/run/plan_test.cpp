@@ -31,14 +31,14 @@ std::uint64_t folder_bytes(const stdfs::path& folder) {
   return total;
 }
 
+// The plan of `f`'s installation with `free` bytes free on its disk.
 Plan plan_with(test::RolloverFixture& f, std::uint64_t free) {
+  f.fs->faulty_host.free_space = free;
   window::Form& form = f.load();
   window::settle_installation(form);
   const operation::Context context = form.context();
   operation::SilentObserver observer;
-  return plan_rollover(
-      context, observer,
-      {true, [free](const stdfs::path&) -> std::optional<std::uint64_t> { return free; }});
+  return plan_rollover(context, observer);
 }
 
 std::vector<std::string> stop_texts(const Plan& plan) {
@@ -82,6 +82,27 @@ TEST(Plan, FreeSpaceMustHoldTheSafetyCopyAndTheCopiedYears) {
   EXPECT_EQ(skipped.companies[1].state, NewYearState::HoldsWork);
   EXPECT_EQ(skipped.companies[1].pass_over, PassOver::NewYearHoldsWork);
   EXPECT_EQ(skipped.new_year_bytes, folder_bytes(f.year_folder(1, 2023)));
+}
+
+// A disk one byte too small for the copies: the run stops for the reason
+// the plan gives, before it copies or changes anything.
+TEST(Plan, TheRunStopsForTooLittleSpaceAsThePlanSays) {
+  test::RolloverFixture f;
+  const Plan roomy = plan_with(f, kPlenty);
+  const std::uint64_t needed = roomy.safety_copy_bytes + roomy.new_year_bytes;
+  const Plan tight = plan_with(f, needed - 1);
+  ASSERT_TRUE(stops_for_space(tight));
+  const std::string before =
+      test::ArchiveSql(f.archive(1, 2023)).text("SELECT count(*) FROM MOV_MAG");
+
+  window::Form& form = f.load();
+  const Rollover run = window::run_rollover(form, f.shell);
+  EXPECT_EQ(run.outcome, Outcome::Stopped);
+  EXPECT_EQ(run.stops, stop_texts(tight));
+  EXPECT_TRUE(run.files.safety_copy.empty());
+  EXPECT_TRUE(run.opened.empty());
+  EXPECT_FALSE(stdfs::exists(f.year_folder(1, 2024)));
+  EXPECT_EQ(test::ArchiveSql(f.archive(1, 2023)).text("SELECT count(*) FROM MOV_MAG"), before);
 }
 
 // What a plan says the run will do, and what a run did, in the same terms.

@@ -4,9 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "platform/os/error.h"
 #include "session/date_gate.h"
 #include "session/years.h"
+#include "support/faulty_host.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -36,24 +40,24 @@ struct Machine {
 
 TEST(Session, CommandLineDrivesComeLastAndWin) {
   Machine machine;
-  const Session from_settings(Options{});
+  const Session from_settings(Options{}, test::machine_host());
   EXPECT_EQ(from_settings.paths().to_host("C:\\dati"), "/from/environment/dati");
 
   Options options;
   options.drives = {{"C:", "/from/command/line"}};
-  const Session s(options);
+  const Session s(options, test::machine_host());
   EXPECT_EQ(s.paths().to_host("C:\\dati"), "/from/command/line/dati");
   EXPECT_EQ(s.environment().settings.jet_user, "u");
 }
 
 TEST(Session, AlwaysHasAClockAndAVersionSource) {
   Machine machine;
-  const Session plain(Options{});
+  const Session plain(Options{}, test::machine_host());
   ASSERT_NE(plain.environment().clock, nullptr);
   EXPECT_NE(plain.environment().version, nullptr);
 
   const FixedClock clock({2031, 2, 3, 4, 5, 6});
-  const Session injected(Options{}, &clock);
+  const Session injected(Options{}, test::machine_host(), &clock);
   EXPECT_EQ(injected.environment().clock, &clock);
 }
 
@@ -78,7 +82,7 @@ TEST(Session, YearsFollowTheCalendar) {
     const FixedClock clock(c.today);
     Options options;
     options.closing_year = c.option;
-    const Session s(options, &clock);
+    const Session s(options, test::machine_host(), &clock);
     EXPECT_EQ(s.years().closing, c.closing) << c.settings << c.today.year;
     EXPECT_EQ(s.years().next(), c.closing + 1);
     // Without options or settings the gate is open on every date.
@@ -88,11 +92,28 @@ TEST(Session, YearsFollowTheCalendar) {
   }
 }
 
+// The session reads its settings through the host it is given, never
+// around it.
+TEST(Session, ReadsTheSettingsThroughItsHost) {
+  Machine machine;
+  test::FaultyHost host(test::machine_host());
+  std::vector<std::string> read;
+  host.before = [&read](std::string_view operation, const std::filesystem::path& path) {
+    if (operation == "read_file") read.push_back(path.string());
+  };
+  const Session s(Options{}, host);
+  EXPECT_EQ(read, std::vector<std::string>{machine.conf.string()});
+  EXPECT_EQ(&s.environment().fs->host(), &host);
+
+  host.read_failure = platform::fs::FileText::Failure::CannotRead;
+  EXPECT_THROW((Session{Options{}, host}), platform::Error);
+}
+
 TEST(Session, ASettingsYearThatIsNotAYearIsRefused) {
   for (const char* bad : {"closing_year = 24\n", "closing_year = 2024x\n", "closing_year = 9999\n",
                           "closing_year =\n"}) {
     Machine machine(bad);
-    EXPECT_THROW(Session{Options{}}, std::exception) << bad;
+    EXPECT_THROW((Session{Options{}, test::machine_host()}), std::exception) << bad;
   }
 }
 

@@ -6,22 +6,25 @@
 #include <string_view>
 
 #include "platform/fs/file_system.h"
+#include "support/faulty_host.h"
 
 namespace riapri::test {
 
 // A file system that forwards to a real one, with faults injected where a
 // real machine would need a broken disk: a hook before each copy (which may
-// throw), and log files whose every write fails as on a full disk.
+// throw), log files whose every write fails as on a full disk, and the
+// faults of `faulty_host` for what has a host path.
 class FaultyFileSystem final : public platform::fs::FileSystem {
  public:
   explicit FaultyFileSystem(std::unique_ptr<platform::fs::FileSystem> real)
-      : real_(std::move(real)) {}
+      : real_(std::move(real)), faulty_host(real_->host()) {}
 
   std::function<void(std::string_view source, std::string_view destination)> before_copy;
   bool fail_log_writes = false;
   int log_writes_tried = 0;
 
   const platform::fs::PathMap& paths() const override { return real_->paths(); }
+  platform::fs::Host& host() override { return faulty_host; }
   bool folder_exists(std::string_view path) override { return real_->folder_exists(path); }
   std::string dir(std::string_view path, int attributes) override {
     return real_->dir(path, attributes);
@@ -43,6 +46,9 @@ class FaultyFileSystem final : public platform::fs::FileSystem {
 
  private:
   std::unique_ptr<platform::fs::FileSystem> real_;
+
+ public:
+  FaultyHost faulty_host;
 };
 
 }  // namespace riapri::test

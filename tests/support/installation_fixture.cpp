@@ -1,11 +1,13 @@
 #include "support/installation_fixture.h"
 
+#include "support/faulty_host.h"
+
 namespace riapri::test {
 
 layout::Settings shipped_credentials() {
   layout::Settings s;
   // The programs never read the source tree; the tests name its file.
-  s.read_file(std::filesystem::path(RIAPRI_SOURCE_DIR) / "config" / "riapri.conf");
+  s.read_file(machine_host(), std::filesystem::path(RIAPRI_SOURCE_DIR) / "config" / "riapri.conf");
   s.drives.clear();
   return s;
 }

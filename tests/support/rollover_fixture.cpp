@@ -44,6 +44,7 @@ window::Form& RolloverFixture::load() {
   env.clock = &clock;
   env.version = &version;
   env.settings = settings;
+  env.busy_timeout_ms = busy_timeout_ms;
   form = std::make_unique<window::Form>(std::move(env));
   window::load_form(*form);
   return *form;

@@ -40,6 +40,8 @@ class RolloverFixture {
   FaultyFileSystem* fs = nullptr;  // owned by fs_owner
   platform::os::FixedClock clock{{2024, 3, 5, 10, 0, 0}};
   platform::os::FixedVersionSource version{{2, 6, 1}};
+  // How long the operations wait for a lock a test holds.
+  int busy_timeout_ms = platform::db::kDefaultBusyTimeoutMs;
   std::unique_ptr<window::Form> form;
   window::ScriptedShell shell;
 

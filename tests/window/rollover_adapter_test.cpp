@@ -1,5 +1,5 @@
-#include "run/rollover.h"
 #include "window/rollover_adapter.h"
+#include "run/rollover.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +171,7 @@ class ListingFails final : public platform::fs::FileSystem {
   ListingFails(platform::fs::FileSystem& real, std::string company)
       : real_(real), company_(std::move(company)) {}
   const platform::fs::PathMap& paths() const override { return real_.paths(); }
+  platform::fs::Host& host() override { return real_.host(); }
   bool folder_exists(std::string_view path) override { return real_.folder_exists(path); }
   std::string dir(std::string_view path, int attributes) override {
     if (path.find(company_) != std::string_view::npos) {

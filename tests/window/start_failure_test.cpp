@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/faulty_host.h"
 #include "support/temp_dir.h"
 
 namespace riapri::window {
@@ -17,8 +18,8 @@ namespace {
 
 TEST(StartFailure, AReadableOrMissingFileNamesTheCauseAndAnotherFile) {
   riapri::test::TempDir dir;
-  const std::string text =
-      settings_failure_text("cannot read the settings file \"/x\"", dir.path() / "absent.conf");
+  const std::string text = settings_failure_text(
+      test::machine_host(), "cannot read the settings file \"/x\"", dir.path() / "absent.conf");
   EXPECT_TRUE(text.starts_with("riapri cannot start: cannot read the settings file \"/x\".\n"))
       << text;
   EXPECT_NE(text.find("riapri --config FILE"), std::string::npos) << text;
@@ -52,7 +53,7 @@ TEST(StartFailure, AUserOutsideTheFilesGroupIsToldTheCommandAndANewLogin) {
         ::setuid(nobody->pw_uid) != 0) {
       ::_exit(3);
     }
-    const std::string text = settings_failure_text("cannot read it", file);
+    const std::string text = settings_failure_text(test::machine_host(), "cannot read it", file);
     const ssize_t written = ::write(pipe_fds[1], text.data(), text.size());
     ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 4);
   }

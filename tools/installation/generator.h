@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "layout/settings.h"
+#include "layout/years.h"
 
 namespace riapri::installation {
 
@@ -32,7 +33,9 @@ struct Options {
   Root root = Root::Programmi;
   std::string cartella_programmi = "Program files";  // what the version probe gives on Linux
   std::string server_root;  // Windows path text for Root::Server, e.g. "C:\\Server\\Prodotto\\"
-  int closing_year = 2023;
+  // The programs give the year riapri would close (session/years.h); the
+  // tests' fixtures are written for this one.
+  int closing_year = layout::Years::kDefaultClosing;
   layout::Settings settings;  // Jet user and password written to the workgroup files
   Sizes sizes;
   unsigned seed = 1;

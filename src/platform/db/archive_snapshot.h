@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/db/connection.h"
 #include "platform/fs/file_snapshot.h"
 
 namespace riapri::platform::db {
@@ -26,7 +27,8 @@ class ArchiveSnapshots final : public fs::FileSnapshots {
  public:
   // A file that a writer keeps locked longer than `busy_timeout_ms` cannot
   // be copied consistently: the copy then fails with error 70.
-  explicit ArchiveSnapshots(int busy_timeout_ms = 5000) : busy_timeout_ms_(busy_timeout_ms) {}
+  explicit ArchiveSnapshots(int busy_timeout_ms = kDefaultBusyTimeoutMs)
+      : busy_timeout_ms_(busy_timeout_ms) {}
 
   std::unique_ptr<fs::FileSnapshot> take(const std::filesystem::path& source, int fd) override;
 

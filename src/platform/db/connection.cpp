@@ -85,7 +85,10 @@ void exec_simple(sqlite3* db, const char* sql) {
 
 }  // namespace
 
-Connection::Connection(const fs::PathMap& paths) : paths_(paths), impl_(std::make_unique<Impl>()) {}
+Connection::Connection(const fs::PathMap& paths, int busy_timeout_ms)
+    : paths_(paths), impl_(std::make_unique<Impl>()) {
+  set_busy_timeout_ms(busy_timeout_ms);
+}
 
 Connection::~Connection() {
   if (!db_) return;

@@ -21,6 +21,9 @@ class Recordset;
 // beside: a dry run that must leave no trace.
 enum class Mode { ReadWrite, Read, Snapshot };
 
+// How long a connection waits for a lock another holds, unless told.
+inline constexpr int kDefaultBusyTimeoutMs = 5000;
+
 // A connection to one archive (a SQLite file standing in for a Jet file),
 // opened from a Jet connection string. Opening checks the workgroup file
 // named by "Jet OLEDB:System database" (when given) for the user and
@@ -28,7 +31,8 @@ enum class Mode { ReadWrite, Read, Snapshot };
 // it rolls that transaction back.
 class Connection {
  public:
-  explicit Connection(const fs::PathMap& paths);
+  // `busy_timeout_ms`: see set_busy_timeout_ms().
+  explicit Connection(const fs::PathMap& paths, int busy_timeout_ms = kDefaultBusyTimeoutMs);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -92,7 +96,7 @@ class Connection {
   void detach(Recordset* rs);
 
   // How long an operation waits for a lock held by another connection before
-  // it fails with a lock error (3218). Default 5000 ms; takes effect at open.
+  // it fails with a lock error (3218). Takes effect at open.
   void set_busy_timeout_ms(int ms);
 
   // The layer's own state (statement cache, transaction depth).

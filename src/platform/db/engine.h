@@ -113,7 +113,7 @@ struct Connection::Impl {
   // is valid only while the generation it was taken in lasts.
   std::uint64_t generation = 0;
   int depth = 0;  // nesting of begin_trans
-  int busy_timeout_ms = 5000;
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;
 
   sqlite3_stmt* cached(sqlite3* db, const std::string& sql);
   // The statement for Jet text `jet_sql`, translated at its first use.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/fs/file_snapshot.h"
+#include "platform/fs/host.h"
 #include "platform/fs/path_map.h"
 
 namespace riapri::platform::fs {
@@ -14,9 +15,6 @@ namespace riapri::platform::fs {
 // Attributes of the runtime's directory lookup.
 inline constexpr int kAttrNormal = 0;
 inline constexpr int kAttrDirectory = 16;
-
-// Called during a copy with the bytes copied so far and the bytes in all.
-using CopyProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // A text file opened for appending (the run's log file).
 class TextFile {
@@ -30,11 +28,16 @@ class TextFile {
 
 // The file-system layer. Every path is a Windows path text; the layer maps
 // it to the host through its PathMap. Failures throw platform::Error.
+// host() serves what has a host path only (the settings file, restore's
+// folders, the plan's sizes, the reports).
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
   virtual const PathMap& paths() const = 0;
+
+  // The host under the PathMap.
+  virtual Host& host() = 0;
 
   // True when `path` names an existing folder.
   virtual bool folder_exists(std::string_view path) = 0;
@@ -77,7 +80,11 @@ class FileSystem {
   virtual std::unique_ptr<TextFile> open_append(std::string_view path) = 0;
 };
 
-// The real file system of this machine, through `paths`.
+// The real file system of this machine, through `paths`, over a host of its
+// own.
 std::unique_ptr<FileSystem> make_host_file_system(PathMap paths);
+
+// The same over `host`, which must outlive it.
+std::unique_ptr<FileSystem> make_host_file_system(PathMap paths, Host& host);
 
 }  // namespace riapri::platform::fs

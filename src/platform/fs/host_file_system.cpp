@@ -63,9 +63,11 @@ class HostTextFile final : public TextFile {
 
 class HostFileSystem final : public FileSystem {
  public:
-  explicit HostFileSystem(PathMap paths) : paths_(std::move(paths)) {}
+  HostFileSystem(PathMap paths, std::unique_ptr<Host> owned, Host* host)
+      : paths_(std::move(paths)), owned_(std::move(owned)), host_(owned_ ? owned_.get() : host) {}
 
   const PathMap& paths() const override { return paths_; }
+  Host& host() override { return *host_; }
 
   bool folder_exists(std::string_view path) override {
     stdfs::path host;
@@ -222,12 +224,18 @@ class HostFileSystem final : public FileSystem {
   }
 
   PathMap paths_;
+  std::unique_ptr<Host> owned_;
+  Host* host_;
 };
 
 }  // namespace
 
 std::unique_ptr<FileSystem> make_host_file_system(PathMap paths) {
-  return std::make_unique<HostFileSystem>(std::move(paths));
+  return std::make_unique<HostFileSystem>(std::move(paths), make_host(), nullptr);
+}
+
+std::unique_ptr<FileSystem> make_host_file_system(PathMap paths, Host& host) {
+  return std::make_unique<HostFileSystem>(std::move(paths), nullptr, &host);
 }
 
 }  // namespace riapri::platform::fs

@@ -14,8 +14,7 @@
 
 namespace riapri::platform::fs {
 
-void write_whole_text_file(const PathMap& paths, std::string_view path, std::string_view utf8_text,
-                           TextEncoding encoding) {
+std::string text_file_bytes(std::string_view utf8_text, TextEncoding encoding) {
   std::string bytes;
   bytes.reserve(utf8_text.size() + utf8_text.size() / 16 + 3);
   const bool utf8 = encoding == TextEncoding::Utf8WithBom;
@@ -24,7 +23,16 @@ void write_whole_text_file(const PathMap& paths, std::string_view path, std::str
     if (c == '\n') bytes += '\r';
     bytes += c;
   }
-  const std::filesystem::path target = paths.to_host(path);
+  return bytes;
+}
+
+void write_whole_text_file(const PathMap& paths, std::string_view path, std::string_view utf8_text,
+                           TextEncoding encoding) {
+  replace_whole_file(paths.to_host(path), text_file_bytes(utf8_text, encoding), path);
+}
+
+void replace_whole_file(const std::filesystem::path& target, std::string_view bytes,
+                        std::string_view path) {
   const std::filesystem::path temporary =
       target.parent_path() /
       (std::string(kTempPrefix) + target.filename().string() + std::string(kTempSuffix));
@@ -68,6 +76,12 @@ void write_whole_text_file(const PathMap& paths, std::string_view path, std::str
     e = errno;
     ::unlink(temporary.c_str());
     throw host_error(e, "rename", path);
+  }
+  // The new name itself reaches the disk.
+  const int folder_fd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd >= 0) {
+    ::fsync(folder_fd);
+    ::close(folder_fd);
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "platform/fs/path_map.h"
@@ -17,6 +19,14 @@ enum class TextEncoding {
 // temporary name in the same folder, is synced and then renamed over the
 // target, so a crash leaves the old file or the new one. Throws
 // platform::Error when the folder is missing or a write fails.
+// The bytes of `utf8_text` as write_whole_text_file writes them.
+std::string text_file_bytes(std::string_view utf8_text, TextEncoding encoding);
+
+// Writes `bytes` as the whole content of the host file `target` as
+// write_whole_text_file does; failures name `shown`.
+void replace_whole_file(const std::filesystem::path& target, std::string_view bytes,
+                        std::string_view shown);
+
 void write_whole_text_file(const PathMap& paths, std::string_view path, std::string_view utf8_text,
                            TextEncoding encoding = TextEncoding::Windows1252);
 

@@ -1,0 +1,218 @@
+#include "platform/fs/host.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/fs/folder_exchange.h"
+#include "platform/fs/host_error.h"
+#include "platform/fs/tree_copy.h"
+#include "platform/fs/whole_file.h"
+
+namespace riapri::platform::fs {
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+EntryType type_of(mode_t mode) {
+  if (S_ISREG(mode)) return EntryType::File;
+  if (S_ISDIR(mode)) return EntryType::Folder;
+  if (S_ISLNK(mode)) return EntryType::Link;
+  return EntryType::Other;
+}
+
+class RealHost final : public Host {
+ public:
+  EntryStatus status(const stdfs::path& path, bool follow_links) override {
+    EntryStatus s;
+    struct statx sx {};
+    const int flags = follow_links ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::statx(AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+      s.type = errno == ENOENT || errno == ENOTDIR ? EntryType::Missing : EntryType::Unseen;
+      return s;
+    }
+    s.type = type_of(sx.stx_mode);
+    s.size = sx.stx_size;
+    s.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    s.inode = sx.stx_ino;
+    s.mode = sx.stx_mode & 07777;
+    s.owner = sx.stx_uid;
+    s.group = sx.stx_gid;
+    s.modified_ns =
+        static_cast<std::int64_t>(sx.stx_mtime.tv_sec) * 1'000'000'000 + sx.stx_mtime.tv_nsec;
+    s.changed = sx.stx_ctime.tv_sec;
+    s.made = (sx.stx_mask & STATX_BTIME) != 0 ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
+    return s;
+  }
+
+  bool may_access(const stdfs::path& path, bool write) override {
+    return ::access(path.c_str(), write ? W_OK : R_OK) == 0;
+  }
+
+  std::optional<std::vector<std::string>> list(const stdfs::path& folder) override {
+    std::error_code ec;
+    stdfs::directory_iterator it(folder, ec);
+    if (ec) return std::nullopt;
+    std::vector<std::string> names;
+    for (stdfs::directory_iterator end; it != end; it.increment(ec)) {
+      names.push_back(it->path().filename().string());
+    }
+    return names;
+  }
+
+  std::string link_target(const stdfs::path& path) override {
+    std::error_code ec;
+    const stdfs::path target = stdfs::read_symlink(path, ec);
+    return ec ? std::string() : target.string();
+  }
+
+  FileText read_file(const stdfs::path& path, std::uint64_t limit) override {
+    FileText read;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      read.failure = FileText::Failure::CannotOpen;
+      return read;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      read.failure = FileText::Failure::NotAFile;
+      return read;
+    }
+    char buffer[8192];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        read.failure = FileText::Failure::CannotRead;
+        break;
+      }
+      if (n == 0) break;
+      read.text.append(buffer, static_cast<std::size_t>(n));
+      if (read.text.size() > limit) {
+        read.failure = FileText::Failure::TooLarge;
+        break;
+      }
+    }
+    ::close(fd);
+    if (read.failure != FileText::Failure::None) read.text.clear();
+    return read;
+  }
+
+  std::string read_bytes(const stdfs::path& path, std::uint64_t offset,
+                         std::size_t count) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string bytes(count, '\0');
+    const ssize_t n = ::pread(fd, bytes.data(), count, static_cast<off_t>(offset));
+    ::close(fd);
+    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return bytes;
+  }
+
+  void replace_file(const stdfs::path& path, std::string_view bytes,
+                    std::string_view shown) override {
+    replace_whole_file(path, bytes, shown.empty() ? std::string_view(path.native()) : shown);
+  }
+
+  bool remove_file(const stdfs::path& path) override {
+    if (::unlink(path.c_str()) != 0) return errno == ENOENT;
+    // The removal itself reaches the disk.
+    const int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      ::fsync(folder);
+      ::close(folder);
+    }
+    return true;
+  }
+
+  std::optional<SpaceInfo> space(const stdfs::path& folder) override {
+    struct statvfs vfs {};
+    if (::statvfs(folder.c_str(), &vfs) != 0) return std::nullopt;
+    return SpaceInfo{static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize,
+                     (vfs.f_flag & ST_RDONLY) != 0};
+  }
+
+  std::uint64_t tree_bytes(const stdfs::path& folder) override {
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (stdfs::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      std::error_code fec;
+      if (it->is_regular_file(fec) && !it->is_symlink(fec)) total += it->file_size(fec);
+    }
+    return total;
+  }
+
+  std::vector<stdfs::path> odd_entries(const stdfs::path& folder) override {
+    std::vector<stdfs::path> odd;
+    std::error_code ec;
+    for (stdfs::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      const auto type = it->symlink_status(ec).type();
+      if (type != stdfs::file_type::regular && type != stdfs::file_type::directory &&
+          type != stdfs::file_type::symlink) {
+        odd.push_back(it->path());
+      }
+    }
+    if (ec) throw host_error(ec.value(), "read", folder.string());
+    return odd;
+  }
+
+  bool make_folder(const stdfs::path& path) override {
+    if (::mkdir(path.c_str(), 0700) == 0) return true;
+    if (errno == EEXIST) return false;
+    throw host_error(errno, "make folder", path.string());
+  }
+
+  void rename(const stdfs::path& from, const stdfs::path& to) override { rename_entry(from, to); }
+
+  bool exchange_folders(const stdfs::path& a, const stdfs::path& b) override {
+    return fs::exchange_folders(a, b);
+  }
+
+  bool remove_tree(const stdfs::path& path) override {
+    std::error_code ec;
+    stdfs::remove_all(path, ec);
+    return !ec;
+  }
+
+  bool remove_empty_folder(const stdfs::path& path) override { return ::rmdir(path.c_str()) == 0; }
+
+  std::string folder_identity(const stdfs::path& path) override {
+    return fs::folder_identity(path);
+  }
+
+  bool is_mount_point(const stdfs::path& path) override { return fs::is_mount_point(path); }
+
+  void copy_tree(const stdfs::path& source, const stdfs::path& destination,
+                 const CopyProgress& progress) override {
+    fs::copy_tree(source, destination, progress);
+  }
+
+  void copy_metadata(const stdfs::path& source, const stdfs::path& destination) override {
+    copy_tree_metadata(source, destination);
+  }
+
+  std::string tree_state(const stdfs::path& folder) override { return fs::tree_state(folder); }
+
+  std::vector<HeldArchive> archives_in_use(const stdfs::path& folder) override {
+    return fs::archives_in_use(folder);
+  }
+
+  std::optional<OpenFile> file_open_under(const stdfs::path& folder) override {
+    return fs::file_open_under(folder);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_host() { return std::make_unique<RealHost>(); }
+
+}  // namespace riapri::platform::fs
