@@ -6,19 +6,7 @@
 # `riapri restore` completes or undoes the job.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-
-tpl="$work/tpl"
-"$RIAPRI_INSTALLATION" "$tpl" --companies 1,3 --closing-year "$closing" >/dev/null
-riapri_on() {  # riapri_on DRIVE ARGS...: status in $status, output in $out
-  local drive=$1
-  shift
-  set +e
-  out=$("$RIAPRI" "$@" --closing-year "$closing" --drive "C=$drive" </dev/null 2>&1)
-  status=$?
-  set -e
-}
-# Every entry of a tree with its type, mode, owners, time, size and link.
-meta() { (cd "$1" && find . -printf '%P %y %m %U %G %T@ %s %l\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+source "$(dirname "$0")/restore_common.sh"
 
 riapri_on "$tpl" run --yes
 [ "$status" -eq 0 ] || { echo "FAIL: run: exit $status" >&2; exit 1; }

@@ -12,18 +12,7 @@ source "$(dirname "$0")/holders.sh"
 # A tmpfs or bind mount a failed check left goes before the scratch folder.
 trap 'umount "$work/full" "$work/names/$rel/dati" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-tpl="$work/tpl"
-"$RIAPRI_INSTALLATION" "$tpl" --companies 1,3 --closing-year "$closing" >/dev/null
-riapri_on() {  # riapri_on DRIVE ARGS...: status in $status, output in $out
-  local drive=$1
-  shift
-  set +e
-  out=$("$RIAPRI" "$@" --closing-year "$closing" --drive "C=$drive" </dev/null 2>&1)
-  status=$?
-  set -e
-}
-# Every entry of a tree with its type, mode, owners, time, size and link.
-meta() { (cd "$1" && find . -printf '%P %y %m %U %G %T@ %s %l\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+source "$(dirname "$0")/restore_common.sh"
 # The same for the installation root, leaving out the lock file (each
 # command that takes the lock rewrites it).
 meta_root() { meta "$1" | grep -v 'riapri\.lock'; }
