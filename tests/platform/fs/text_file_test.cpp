@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fs/host_tree.h"
+#include "platform/fs/host_tree.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/error.h"
 

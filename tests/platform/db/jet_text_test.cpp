@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "db/db_fixture.h"
+#include "platform/db/db_fixture.h"
 #include "platform/fs/case_fold.h"
 
 namespace riapri::platform::db::testing {

@@ -7,7 +7,7 @@
 
 #include <ctime>
 
-#include "fs/host_tree.h"
+#include "platform/fs/host_tree.h"
 #include "platform/os/error.h"
 
 namespace riapri::platform::fs {

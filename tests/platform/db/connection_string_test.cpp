@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/db_fixture.h"
+#include "platform/db/db_fixture.h"
 
 namespace riapri::platform::db {
 namespace {

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <vector>
 
-#include "fs/host_tree.h"
+#include "platform/fs/host_tree.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/error.h"
 

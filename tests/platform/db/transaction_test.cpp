@@ -3,7 +3,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "db/db_fixture.h"
+#include "platform/db/db_fixture.h"
 #include "platform/db/connection.h"
 
 namespace riapri::platform::db {

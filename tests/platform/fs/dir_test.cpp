@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fs/host_tree.h"
+#include "platform/fs/host_tree.h"
 #include "platform/fs/dos_attributes.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/error.h"

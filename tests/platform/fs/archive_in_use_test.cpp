@@ -9,7 +9,7 @@
 #include <csignal>
 #include <string>
 
-#include "fs/host_tree.h"
+#include "platform/fs/host_tree.h"
 #include "platform/os/error.h"
 
 namespace riapri::platform::fs {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "db/db_fixture.h"
+#include "platform/db/db_fixture.h"
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
 #include "platform/db/recordset.h"

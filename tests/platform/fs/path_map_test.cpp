@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "fs/host_tree.h"
+#include "platform/fs/host_tree.h"
 #include "platform/os/error.h"
 
 namespace riapri::platform::fs {

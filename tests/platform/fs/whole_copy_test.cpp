@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fs/host_tree.h"
+#include "platform/fs/host_tree.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/error.h"
 

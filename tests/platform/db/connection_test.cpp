@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "db/db_fixture.h"
+#include "platform/db/db_fixture.h"
 #include "platform/db/engine.h"
 #include "platform/db/recordset.h"
 #include "platform/db/workgroup.h"

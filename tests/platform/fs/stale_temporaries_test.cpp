@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fs/host_tree.h"
+#include "platform/fs/host_tree.h"
 #include "platform/fs/tree_copy.h"
 
 namespace riapri::platform::fs {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fs/host_tree.h"
+#include "platform/fs/host_tree.h"
 #include "platform/fs/tree_copy.h"
 
 namespace riapri::platform::fs {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fs/host_tree.h"
+#include "platform/fs/host_tree.h"
 #include "platform/fs/file_system.h"
 
 namespace riapri::platform::fs {
