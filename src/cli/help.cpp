@@ -269,7 +269,34 @@ std::string bash_completion() {
   out += "  case $prev in\n";
   out += "    --source) COMPREPLY=($(compgen -W 'LOCAL SERVER' -- \"$cur\")); return ;;\n";
   out += "    --config|--pdf) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
-  out += "    --drive|--closing-year|--company|--year|--from) return ;;\n";
+  // --company: the numbers of the company folders in the data folder of
+  // each installation on the drive (the one --drive names, else Wine's), a
+  // look at folder names only, quick and silent.
+  out += "    --company)\n";
+  out += "      local drive='' j d found=() globs\n";
+  out += "      for ((j = 1; j < COMP_CWORD; j++)); do\n";
+  out += "        [[ ${COMP_WORDS[j]} == --drive ]] || continue\n";
+  out += "        case ${COMP_WORDS[j+1]} in\n";
+  out += "          [Cc]=*) drive=${COMP_WORDS[j+1]#*=} ;;\n";
+  out += "          [Cc]) [[ ${COMP_WORDS[j+2]} == = ]] && drive=${COMP_WORDS[j+3]} ;;\n";
+  out += "        esac\n";
+  out += "      done\n";
+  out += "      [[ -n $drive ]] || drive=${WINEPREFIX:-$HOME/.wine}/drive_c\n";
+  out += "      [[ $drive == \\~/* ]] && drive=$HOME/${drive#\\~/}\n";
+  out += "      globs=$(shopt -p nullglob nocaseglob)\n";
+  out += "      shopt -s nullglob nocaseglob\n";
+  // A bracket in each part makes bash match it against the folder's entries,
+  // so that nocaseglob applies to it too (DATI, Esercizi).
+  out += "      for d in \"$drive\"/*/*/[d]ati/[e]sercizi/[a]zienda_*/; do\n";
+  out += "        d=${d%/}; d=${d##*_}\n";
+  out += "        [[ $d =~ ^([1-9]|10)$ ]] && found+=(\"$d\")\n";
+  out += "      done\n";
+  out += "      eval \"$globs\"\n";
+  out +=
+      "      COMPREPLY=($(compgen -W \"$(printf '%s\\n' \"${found[@]}\" | sort -nu)\" -- "
+      "\"$cur\"))\n";
+  out += "      return ;;\n";
+  out += "    --drive|--closing-year|--year|--from) return ;;\n";
   out += "  esac\n";
   out += "  local opts\n";
   out += "  case $sub in\n" + cases;

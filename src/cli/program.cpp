@@ -39,8 +39,9 @@ std::string who(Command command) {
 
 int open_window(const std::vector<std::string>& args, ProgramIo& io) {
   if (!display_available()) {
-    io.err << "riapri: no display to open the window on; use `riapri run` for the rollover "
-              "without a window"
+    io.err << "riapri: "
+           << tr("no display to open the window on; use `riapri run` for the rollover without a "
+                 "window")
            << std::endl;
     return session::kExitStopped;
   }
@@ -96,8 +97,8 @@ int carry_over(const CommandLine& line, const operation::Context& context,
   // "done with errors".
   const bool nothing = report.written_archive_unchanged();
   io.err << who(line.command) << ": "
-         << report.line(nothing ? "stopped by an error, nothing was changed"
-                                : "done, but a step reported an error")
+         << report.line(nothing ? tr("stopped by an error, nothing was changed")
+                                : tr("done, but a step reported an error"))
          << std::endl;
   return nothing ? session::kExitStopped : session::kExitErrors;
 }
@@ -192,11 +193,11 @@ int run_command(const CommandLine& line, ProgramIo& io) {
     // The general message names no cause; the command line tells it.
     if (!rollover.cause.empty()) io.err << "riapri run: " << rollover.cause << std::endl;
     if (!rollover.stops.empty()) {
-      io.err << "riapri run: the run stopped: ";
+      std::string said;
       for (std::size_t i = 0; i < rollover.stops.size(); ++i) {
-        io.err << (i ? "; " : "") << operation::shown(rollover.stops[i]);
+        said += (i ? "; " : "") + operation::shown(rollover.stops[i]);
       }
-      io.err << std::endl;
+      io.err << "riapri run: " << fill_in(tr("the run stopped: {1}"), {said}) << std::endl;
     }
     print_run_files(s->paths(), rollover.files, io.out);
     return session::exit_status(rollover.outcome, platform::os::stop_signal());

@@ -1,6 +1,5 @@
 #include "cli/restore_command.h"
 
-#include <cstdio>
 #include <exception>
 
 #include "archive/restore.h"
@@ -13,10 +12,11 @@ namespace riapri::cli {
 
 namespace {
 
+// Megabytes with one decimal, in the user's forms.
 std::string size_text(std::uint64_t bytes) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
-  return b;
+  std::string mb = platform::os::amount_text(static_cast<double>(bytes) / (1024.0 * 1024.0));
+  mb.pop_back();
+  return fill_in(tr("{1} MB"), {mb});
 }
 
 std::string description(const std::exception& e) {
@@ -74,13 +74,17 @@ int restore(const operation::Context& context, window::Shell& shell,
   if (!from) {
     const auto copies = archive::list_safety_copies(paths, base);
     if (copies.empty()) {
-      out << "no safety copy beside " << layout::data_folder(base) << "\n";
+      out << fill_in(tr("no safety copy beside {1}"), {layout::data_folder(base)}) << "\n";
+    } else {
+      out << fill_in(tr("safety copies beside {1} (name, date, made, size, company years):"),
+                     {layout::data_folder(base)})
+          << "\n";
     }
     for (const auto& c : copies) {
       out << c.name << "  " << (c.date.empty() ? "-" : c.date) << "  "
           << (c.made.empty() ? "-" : fill_in(tr("made {1}"), {c.made})) << "  "
           << size_text(c.bytes) << "  ";
-      if (c.years.empty()) out << "no company archive";
+      if (c.years.empty()) out << tr("no company archive");
       for (std::size_t i = 0; i < c.years.size(); ++i) out << (i ? ", " : "") << c.years[i];
       out << "\n";
     }
@@ -104,7 +108,7 @@ int restore(const operation::Context& context, window::Shell& shell,
     }
     archive::check_restore(paths, base, *from);
   } catch (const std::exception& e) {
-    err << "riapri restore: " << description(e) << "; nothing changed" << std::endl;
+    err << "riapri restore: " << description(e) << tr("; nothing changed") << std::endl;
     return session::kExitStopped;
   }
   if (shell.message_box("Ripristinare la copia di salvataggio " + *from + " come cartella " + data +
@@ -112,21 +116,21 @@ int restore(const operation::Context& context, window::Shell& shell,
                             "essere cancellata.\r\nContinuare?",
                         window::Buttons::YesNo, window::Icon::Exclamation,
                         window::kProductTitle) == window::Answer::No) {
-    err << "riapri restore: not confirmed; nothing changed" << std::endl;
+    err << "riapri restore: " << tr("not confirmed; nothing changed") << std::endl;
     return session::kExitStopped;
   }
   try {
     const auto result = archive::restore_safety_copy(paths, base, *from, context.clock().now());
-    out << "riapri restore: " << *from << " is the data folder " << data << " again";
+    out << "riapri restore: " << fill_in(tr("{1} is the data folder {2} again"), {*from, data});
     if (!result.kept.empty()) {
-      out << "; the former data folder is kept as " << base << result.kept;
+      out << fill_in(tr("; the former data folder is kept as {1}"), {base + result.kept});
     }
     out << std::endl;
     return session::kExitDone;
   } catch (const std::exception& e) {
     const std::string why = description(e);
     const bool pending_now = archive::find_pending_restore(paths, base).has_value();
-    err << "riapri restore: " << why << (pending_now ? "" : "; nothing changed") << std::endl;
+    err << "riapri restore: " << why << (pending_now ? "" : tr("; nothing changed")) << std::endl;
     return session::kExitStopped;
   }
 }

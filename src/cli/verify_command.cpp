@@ -23,11 +23,13 @@ int verify(const operation::Context& context, std::optional<int> company,
   }
   if (companies.empty()) {
     const auto& years = context.years();
+    const std::string data = layout::data_folder(context.installation.base);
     err << "riapri verify: "
-        << (company ? "company " + std::to_string(*company) + " has neither a " +
-                          std::to_string(years.closing) + " nor a "
-                    : "no company has a " + std::to_string(years.closing) + " or a ")
-        << years.next() << " archive under " << layout::data_folder(context.installation.base)
+        << (company
+                ? fill_in(tr("company {1} has neither a {2} nor a {3} archive under {4}"),
+                          {std::to_string(*company), years.closing_text(), years.next_text(), data})
+                : fill_in(tr("no company has a {1} or a {2} archive under {3}"),
+                          {years.closing_text(), years.next_text(), data}))
         << std::endl;
     return 2;
   }

@@ -1,8 +1,6 @@
 #include "gui/carry_over_dialog.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -10,7 +8,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "gui/dialog_parts.h"
 #include "gui/main_window.h"
+#include "platform/os/translation.h"
 #include "window/rollover_adapter.h"
 
 namespace riapri::gui {
@@ -18,6 +18,7 @@ namespace riapri::gui {
 namespace {
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
+QString text(const char* s) { return QString::fromUtf8(s); }
 
 }  // namespace
 
@@ -27,44 +28,31 @@ CarryOverDialog::CarryOverDialog(MainWindow& main) : QDialog(&main), main_(main)
   resize(1180, 600);
 
   auto* layout = new QVBoxLayout(this);
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("message"));
-  message_->setWordWrap(true);
-  message_->setTextFormat(Qt::PlainText);
-  layout->addWidget(message_);
+  message_ = add_message_line(*this, *layout);
 
   list_ = new QTreeWidget(this);
   list_->setObjectName(QStringLiteral("companies"));
   list_->setRootIsDecorated(false);
-  list_->setHeaderLabels({QStringLiteral("Company"), QStringLiteral("Name"),
-                          QStringLiteral("Opening stock"), QStringLiteral("Open items"),
-                          QStringLiteral("Result")});
+  list_->setHeaderLabels({text(riapri::tr("Company")), text(riapri::tr("Name")),
+                          text(riapri::tr("Opening stock")), text(riapri::tr("Open items")),
+                          text(riapri::tr("Result"))});
   list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   layout->addWidget(list_, 2);
 
   again_ = new QCheckBox(
-      QStringLiteral("Carry open items already carried &again (di nuovo): they are added twice"),
+      text(riapri::tr("Carry open items already carried &again (di nuovo): they are added twice")),
       this);
   again_->setObjectName(QStringLiteral("again"));
   layout->addWidget(again_);
 
-  auto* report_label = new QLabel(QStringLiteral("&Verification of these companies:"), this);
-  report_ = new QPlainTextEdit(this);
-  report_->setObjectName(QStringLiteral("report"));
-  report_->setReadOnly(true);
-  report_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  auto* report_label = new QLabel(text(riapri::tr("&Verification of these companies:")), this);
+  report_ = make_report_view(*this);
   report_label->setBuddy(report_);
   layout->addWidget(report_label);
   layout->addWidget(report_, 1);
 
-  auto* buttons = new QDialogButtonBox(this);
-  run_ = buttons->addButton(QStringLiteral("&Carry over"), QDialogButtonBox::ActionRole);
-  run_->setObjectName(QStringLiteral("run"));
-  close_ = buttons->addButton(QStringLiteral("C&lose"), QDialogButtonBox::RejectRole);
-  close_->setObjectName(QStringLiteral("close"));
-  layout->addWidget(buttons);
+  close_ = add_button_row(*this, *layout, {{text(riapri::tr("&Carry over")), "run", &run_}});
   connect(run_, &QPushButton::clicked, this, &CarryOverDialog::run_clicked);
-  connect(close_, &QPushButton::clicked, this, &CarryOverDialog::reject);
   connect(&main_, &MainWindow::runFinished, this, &CarryOverDialog::work_finished);
   connect(&main_, &MainWindow::programEnded, this, [this] { done(QDialog::Rejected); });
 
@@ -79,7 +67,7 @@ void CarryOverDialog::load_states() {
   states_.clear();
   window::Form& form = main_.form();
   if (const std::string why = window::try_settle_installation(form); !why.empty()) {
-    message_->setText(text("The installation cannot be read: " + why));
+    message_->setText(text(fill_in(riapri::tr("The installation cannot be read: {1}"), {why})));
     run_->setEnabled(false);
     return;
   }
@@ -87,9 +75,10 @@ void CarryOverDialog::load_states() {
   const std::string year = form.env().years.next_text();
   message_->setText(
       states_.empty()
-          ? text("No company has an archive of the new year " + year + ".")
-          : text("Companies of the new year " + year +
-                 ". Tick those to carry over: the opening stock, then the open items."));
+          ? text(fill_in(riapri::tr("No company has an archive of the new year {1}."), {year}))
+          : text(fill_in(riapri::tr("Companies of the new year {1}. Tick those to carry over: "
+                                    "the opening stock, then the open items."),
+                         {year})));
   for (const window::CarryState& s : states_) {
     auto* item = new QTreeWidgetItem(list_);
     item->setText(0, QString::number(s.company));
@@ -121,7 +110,7 @@ void CarryOverDialog::run_clicked() {
     }
   }
   if (request.companies.empty()) {
-    message_->setText(QStringLiteral("Tick at least one company."));
+    message_->setText(text(riapri::tr("Tick at least one company.")));
     return;
   }
   if (again_->isChecked()) {
@@ -146,7 +135,7 @@ void CarryOverDialog::run_clicked() {
           QMetaObject::invokeMethod(
               this, [this, r] { show_result(r); }, Qt::QueuedConnection);
         },
-        window::lock_gate(f, s, lock));
+        window::lock_gate(f, s, lock, window::GatedWork::CarryOver));
   });
   if (!started) return;
   working_ = true;
@@ -154,15 +143,15 @@ void CarryOverDialog::run_clicked() {
   close_->setEnabled(false);
   again_->setEnabled(false);
   report_->clear();
-  message_->setText(QStringLiteral("Carrying over..."));
+  message_->setText(text(riapri::tr("Carrying over...")));
 }
 
 void CarryOverDialog::show_result(const window::CarryResult& r) {
   for (int i = 0; i < list_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = list_->topLevelItem(i);
     if (item->data(0, Qt::UserRole).toInt() != r.company) continue;
-    item->setText(kResultColumn,
-                  text("opening stock " + r.opening_stock + "; open items " + r.open_items));
+    item->setText(kResultColumn, text(fill_in(riapri::tr("opening stock {1}; open items {2}"),
+                                              {r.opening_stock, r.open_items})));
   }
 }
 
@@ -180,9 +169,9 @@ void CarryOverDialog::work_finished() {
   again_->setChecked(false);
   close_->setEnabled(true);
   message_->setText(done_run && done_run->status == 0
-                        ? QStringLiteral("Carry-overs done; every check holds.")
-                        : QStringLiteral("Carry-overs done; see each company's result and the "
-                                         "verification below."));
+                        ? text(riapri::tr("Carry-overs done; every check holds."))
+                        : text(riapri::tr("Carry-overs done; see each company's result and the "
+                                          "verification below.")));
   emit carryOversFinished();
 }
 

@@ -123,7 +123,8 @@ Answer QtShell::message_box(const std::string& text, Buttons buttons, Icon icon,
       yes->setEnabled(false);
       box.setDefaultButton(QMessageBox::No);
     }
-    box.setInformativeText(QString::fromStdString("The run cannot go ahead: " + yes_refused_));
+    box.setInformativeText(QString::fromStdString(
+        fill_in(riapri::tr("The run cannot go ahead: {1}"), {yes_refused_})));
     yes_refused_.clear();
   }
   // The hourglass must not hide the arrow the user needs to answer.

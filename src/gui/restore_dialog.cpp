@@ -1,26 +1,31 @@
 #include "gui/restore_dialog.h"
 
-#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <cstdio>
 
+#include "gui/dialog_parts.h"
 #include "gui/main_window.h"
 #include "layout/installation_layout.h"
+#include "platform/os/translation.h"
 #include "window/rollover_adapter.h"
 
 namespace riapri::gui {
 
 namespace {
 
+QString text(const char* s) { return QString::fromUtf8(s); }
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+// Megabytes with one decimal, in the user's forms ("1,5 MB" in Italian).
 QString size_text(std::uint64_t bytes) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
-  return QString::fromLatin1(b);
+  const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  std::string figure = platform::os::amount_text(mb);  // two decimals
+  figure.pop_back();
+  return text(fill_in(riapri::tr("{1} MB"), {figure}));
 }
 
 }  // namespace
@@ -31,19 +36,15 @@ RestoreDialog::RestoreDialog(MainWindow& main) : QDialog(&main), main_(main) {
   resize(760, 420);
 
   auto* layout = new QVBoxLayout(this);
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("message"));
-  message_->setWordWrap(true);
-  message_->setTextFormat(Qt::PlainText);
+  message_ = add_message_line(*this, *layout);
   message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  layout->addWidget(message_);
 
   list_ = new QTreeWidget(this);
   list_->setObjectName(QStringLiteral("copies"));
   list_->setRootIsDecorated(false);
-  list_->setHeaderLabels({QStringLiteral("Safety copy"), QStringLiteral("Date"),
-                          QStringLiteral("Time"), QStringLiteral("Size"),
-                          QStringLiteral("Company years")});
+  list_->setHeaderLabels({text(riapri::tr("Safety copy")), text(riapri::tr("Date")),
+                          text(riapri::tr("Time")), text(riapri::tr("Size")),
+                          text(riapri::tr("Company years"))});
   list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   layout->addWidget(list_, 1);
 
@@ -53,14 +54,8 @@ RestoreDialog::RestoreDialog(MainWindow& main) : QDialog(&main), main_(main) {
   progress_->hide();
   layout->addWidget(progress_);
 
-  auto* buttons = new QDialogButtonBox(this);
-  restore_ = buttons->addButton(QStringLiteral("&Restore"), QDialogButtonBox::ActionRole);
-  restore_->setObjectName(QStringLiteral("restore"));
-  close_ = buttons->addButton(QStringLiteral("C&lose"), QDialogButtonBox::RejectRole);
-  close_->setObjectName(QStringLiteral("close"));
-  layout->addWidget(buttons);
+  close_ = add_button_row(*this, *layout, {{text(riapri::tr("&Restore")), "restore", &restore_}});
   connect(restore_, &QPushButton::clicked, this, &RestoreDialog::restore_clicked);
-  connect(close_, &QPushButton::clicked, this, &RestoreDialog::reject);
   connect(list_, &QTreeWidget::itemDoubleClicked, this, &RestoreDialog::restore_clicked);
   connect(&main_, &MainWindow::runFinished, this, &RestoreDialog::work_finished);
   connect(&main_, &MainWindow::programEnded, this, [this] { done(QDialog::Rejected); });
@@ -75,7 +70,7 @@ void RestoreDialog::load_copies() {
   list_->clear();
   window::Form& form = main_.form();
   if (const std::string why = window::try_settle_installation(form); !why.empty()) {
-    message_->setText(QString::fromStdString("The installation cannot be read: " + why));
+    message_->setText(text(fill_in(riapri::tr("The installation cannot be read: {1}"), {why})));
     restore_->setEnabled(false);
     return;
   }
@@ -86,7 +81,7 @@ void RestoreDialog::load_copies() {
     pending = window::unfinished_restore(form);
   } catch (const std::exception& e) {
     message_->setText(
-        QString::fromStdString(std::string("The safety copies cannot be listed: ") + e.what()));
+        text(fill_in(riapri::tr("The safety copies cannot be listed: {1}"), {e.what()})));
     restore_->setEnabled(false);
     return;
   }
@@ -98,18 +93,21 @@ void RestoreDialog::load_copies() {
     item->setText(kSize, size_text(c.bytes));
     std::string years;
     for (const std::string& y : c.years) years += (years.empty() ? "" : ", ") + y;
-    item->setText(kYears, QString::fromStdString(years.empty() ? "no company archive" : years));
+    item->setText(kYears, years.empty() ? text(riapri::tr("no company archive")) : text(years));
   }
-  std::string text = copies.empty()
-                         ? "No safety copy beside " + layout::data_folder(form.PercorsoBase) + "."
-                         : "Safety copies beside " + layout::data_folder(form.PercorsoBase) +
-                               ": choose one to put back as the data folder.";
+  const std::string folder = layout::data_folder(form.PercorsoBase);
+  std::string said = copies.empty()
+                         ? fill_in(riapri::tr("No safety copy beside {1}."), {folder})
+                         : fill_in(riapri::tr("Safety copies beside {1}: choose one to put back as "
+                                              "the data folder."),
+                                   {folder});
   if (!pending.empty()) {
-    text += " The restore of " + pending +
-            " was interrupted: restoring it again completes it, and nothing else may change the "
-            "installation until then.";
+    said += " " + fill_in(riapri::tr("The restore of {1} was interrupted: restoring it again "
+                                     "completes it, and nothing else may change the "
+                                     "installation until then."),
+                          {pending});
   }
-  message_->setText(QString::fromStdString(text));
+  message_->setText(text(said));
   if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
   restore_->setEnabled(!copies.empty());
 }
@@ -125,7 +123,8 @@ void RestoreDialog::restore_clicked() {
   working_ = main_.start_work([outcome, name](window::Form& f, window::Shell& s) {
     // The installation is this work's alone until it ends.
     platform::fs::InstallationLock lock;
-    *outcome = window::restore_from_window(f, s, name, window::lock_gate(f, s, lock));
+    *outcome = window::restore_from_window(
+        f, s, name, window::lock_gate(f, s, lock, window::GatedWork::Restore));
   });
   if (!working_) return;
   restore_->setEnabled(false);
@@ -141,12 +140,15 @@ void RestoreDialog::work_finished() {
   load_copies();
   if (outcome_->done) {
     const std::string folder = layout::data_folder(main_.form().PercorsoBase);
-    std::string text = restoring_.toStdString() + " is the data folder " + folder + " again.";
-    text += outcome_->kept.empty() ? " There was no former data folder to keep."
-                                   : " The former data folder is kept as " + outcome_->kept + ".";
-    message_->setText(QString::fromStdString(text));
+    std::string said = fill_in(riapri::tr("{1} is the data folder {2} again."),
+                               {restoring_.toStdString(), folder});
+    said += " " +
+            (outcome_->kept.empty()
+                 ? std::string(riapri::tr("There was no former data folder to keep."))
+                 : fill_in(riapri::tr("The former data folder is kept as {1}."), {outcome_->kept}));
+    message_->setText(text(said));
   } else if (!outcome_->reason.empty()) {
-    message_->setText(QString::fromStdString("Nothing restored: " + outcome_->reason));
+    message_->setText(text(fill_in(riapri::tr("Nothing restored: {1}"), {outcome_->reason})));
   }
   emit restoreFinished();
 }

@@ -2,19 +2,27 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/dialog_parts.h"
 #include "gui/main_window.h"
+#include "gui/pdf_writer.h"
+#include "platform/os/translation.h"
 #include "window/rollover_adapter.h"
 
 namespace riapri::gui {
+
+namespace {
+
+QString text(const char* s) { return QString::fromUtf8(s); }
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
 
 VerificationDialog::VerificationDialog(MainWindow& main) : QDialog(&main), main_(main) {
   setObjectName(QStringLiteral("verificationDialog"));
@@ -22,36 +30,31 @@ VerificationDialog::VerificationDialog(MainWindow& main) : QDialog(&main), main_
   resize(820, 560);
 
   auto* layout = new QVBoxLayout(this);
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("message"));
-  message_->setWordWrap(true);
-  message_->setTextFormat(Qt::PlainText);
-  layout->addWidget(message_);
-  view_ = new QPlainTextEdit(this);
-  view_->setObjectName(QStringLiteral("report"));
-  view_->setReadOnly(true);
+  message_ = add_message_line(*this, *layout);
+  view_ = make_report_view(*this);
   view_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   layout->addWidget(view_, 1);
 
-  auto* buttons = new QDialogButtonBox(this);
-  copy_ = buttons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
-  copy_->setObjectName(QStringLiteral("copy"));
-  save_ = buttons->addButton(QStringLiteral("&Save..."), QDialogButtonBox::ActionRole);
-  save_->setObjectName(QStringLiteral("save"));
-  close_ = buttons->addButton(QStringLiteral("C&lose"), QDialogButtonBox::RejectRole);
-  close_->setObjectName(QStringLiteral("close"));
-  layout->addWidget(buttons);
+  close_ = add_button_row(*this, *layout,
+                          {{text(riapri::tr("&Copy")), "copy", &copy_},
+                           {text(riapri::tr("&Save...")), "save", &save_},
+                           {QStringLiteral("Stampa / &PDF"), "pdf", &pdf_}});
   connect(copy_, &QPushButton::clicked, this, &VerificationDialog::copy_clicked);
   connect(save_, &QPushButton::clicked, this, &VerificationDialog::save_clicked);
-  connect(close_, &QPushButton::clicked, this, &VerificationDialog::reject);
+  connect(pdf_, &QPushButton::clicked, this, &VerificationDialog::pdf_clicked);
   connect(&main_, &MainWindow::runFinished, this, &VerificationDialog::work_finished);
   connect(&main_, &MainWindow::programEnded, this, [this] { done(QDialog::Rejected); });
   copy_->setEnabled(false);
   save_->setEnabled(false);
+  pdf_->setEnabled(false);
+  choose_pdf_ = [this] {
+    return QFileDialog::getSaveFileName(this, text(riapri::tr("Print the verification to PDF")),
+                                        QStringLiteral("verifica.pdf"),
+                                        text(riapri::tr("PDF (*.pdf);;All files (*)")));
+  };
 
   if (const std::string why = window::try_settle_installation(main_.form()); !why.empty()) {
-    message_->setText(QString::fromStdString("The installation cannot be read: " + why));
+    message_->setText(text(fill_in(riapri::tr("The installation cannot be read: {1}"), {why})));
     status_ = 2;
     return;
   }
@@ -59,8 +62,9 @@ VerificationDialog::VerificationDialog(MainWindow& main) : QDialog(&main), main_
   auto result = result_;
   working_ = main_.start_work(
       [result](window::Form& f, window::Shell&) { *result = window::verification_text(f); });
-  message_->setText(working_ ? QStringLiteral("Checking the new-year archives...")
-                             : QStringLiteral("Another work is running: try again when it ends."));
+  message_->setText(working_
+                        ? text(riapri::tr("Checking the new-year archives..."))
+                        : text(riapri::tr("Another work is running: try again when it ends.")));
 }
 
 VerificationDialog::~VerificationDialog() = default;
@@ -72,15 +76,17 @@ void VerificationDialog::work_finished() {
   view_->setPlainText(QString::fromStdString(result_->text));
   copy_->setEnabled(true);
   save_->setEnabled(true);
+  pdf_->setEnabled(!result_->html.empty());
   switch (status_) {
     case 0:
-      message_->setText(QStringLiteral("Every check holds."));
+      message_->setText(text(riapri::tr("Every check holds.")));
       break;
     case 1:
-      message_->setText(QStringLiteral("Some check differs: see DIFFERS below."));
+      message_->setText(text(riapri::tr("Some check differs: see DIFFERS below.")));
       break;
     default:
-      message_->setText(QStringLiteral("Nothing could be checked, or some company could not be."));
+      message_->setText(
+          text(riapri::tr("Nothing could be checked, or some company could not be.")));
       break;
   }
   emit verified();
@@ -88,13 +94,13 @@ void VerificationDialog::work_finished() {
 
 void VerificationDialog::copy_clicked() {
   QApplication::clipboard()->setText(view_->toPlainText());
-  message_->setText(QStringLiteral("The report is on the clipboard."));
+  message_->setText(text(riapri::tr("The report is on the clipboard.")));
 }
 
 void VerificationDialog::save_clicked() {
   const QString path = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Save the verification report"), QStringLiteral("verifica.txt"),
-      QStringLiteral("Text (*.txt);;All files (*)"));
+      this, text(riapri::tr("Save the verification report")), QStringLiteral("verifica.txt"),
+      text(riapri::tr("Text (*.txt);;All files (*)")));
   if (!path.isEmpty()) save_to(path);
 }
 
@@ -103,12 +109,37 @@ bool VerificationDialog::save_to(const QString& path) {
   const QByteArray bytes = QString::fromStdString(result_ ? result_->text : "").toUtf8();
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
       !file.flush()) {
-    message_->setText(
-        QStringLiteral("The report could not be saved to %1: %2").arg(path, file.errorString()));
+    message_->setText(text(fill_in(riapri::tr("The report could not be saved to {1}: {2}"),
+                                   {path.toStdString(), file.errorString().toStdString()})));
     return false;
   }
   file.close();
-  message_->setText(QStringLiteral("The report was saved to %1.").arg(path));
+  message_->setText(
+      text(fill_in(riapri::tr("The report was saved to {1}."), {path.toStdString()})));
+  return true;
+}
+
+void VerificationDialog::set_pdf_chooser(std::function<QString()> choose) {
+  choose_pdf_ = std::move(choose);
+}
+
+void VerificationDialog::pdf_clicked() {
+  const QString path = choose_pdf_ ? choose_pdf_() : QString();
+  if (!path.isEmpty()) print_to(path);
+}
+
+bool VerificationDialog::print_to(const QString& path) {
+  const std::string html = result_ ? result_->html : "";
+  const auto& years = main_.form().env().years;
+  const std::string title =
+      fill_in(riapri::tr("Verification of the new year {1} against the closing year {2}"),
+              {years.next_text(), years.closing_text()});
+  if (html.empty() || !write_html_pdf(QString::fromStdString(html), path, text(title))) {
+    message_->setText(
+        text(fill_in(riapri::tr("The PDF could not be written to {1}."), {path.toStdString()})));
+    return false;
+  }
+  message_->setText(text(fill_in(riapri::tr("The PDF was written to {1}."), {path.toStdString()})));
   return true;
 }
 

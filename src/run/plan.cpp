@@ -18,6 +18,7 @@
 #include "platform/fs/case_fold.h"
 #include "platform/fs/installation_lock.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 #include "run/installation.h"
 #include "verify/verification.h"
 
@@ -60,7 +61,7 @@ void count_purges(db::ReadOnlyDatabase& archive, int closing_year, CompanyPlan& 
         {archive::kScheduleTable,
          count(archive, std::string("SELECT count(*) FROM ") + archive::kScheduleTable +
                             " WHERE scadenza < '" + cut + "'"),
-         "due before " + cut});
+         fill_in(tr("due before {1}"), {platform::os::date_text(closing_year, 12, 31)})});
   }
   std::vector<std::optional<std::string>> stems;
   try {
@@ -77,7 +78,7 @@ void count_purges(db::ReadOnlyDatabase& archive, int closing_year, CompanyPlan& 
       if (!db::is_jet_identifier(table) || !archive.has_table("main", table)) continue;
       company.purges.push_back(
           {table, count(archive, "SELECT count(*) FROM " + db::quote_identifier(table)),
-           "document type " + *stem});
+           fill_in(tr("document type {1}"), {*stem})});
     }
   }
   if (!archive.has_table("main", "CONTATORI")) return;
@@ -112,17 +113,20 @@ std::string closing_archive_problem(const operation::Context& context, CompanyPl
             db::LockType::ReadOnly, db::CommandKind::Text);
     const std::string verdict = rs.eof() ? "" : rs.field("quick_check").to_text();
     rs.close();
-    if (verdict != "ok") return "the engine's quick check says: " + verdict;
+    if (verdict != "ok") return fill_in(tr("the engine's quick check says: {1}"), {verdict});
     try {
       rs.open("select Ragione_Sociale1 from AZIENDE where ID_Azienda=?", c,
               db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text,
               {db::Variant(layout::company_folder_name(company.number))});
     } catch (const platform::Error& e) {
-      return "its AZIENDE table cannot be read (" + e.description() + ")";
+      return fill_in(tr("its AZIENDE table cannot be read ({1})"), {e.description()});
     }
-    if (rs.eof()) return "AZIENDE has no row for " + layout::company_folder_name(company.number);
+    if (rs.eof()) {
+      return fill_in(tr("AZIENDE has no row for {1}"),
+                     {layout::company_folder_name(company.number)});
+    }
     if (rs.field("Ragione_Sociale1").is_null()) {
-      return "its name (Ragione_Sociale1 in AZIENDE) is Null";
+      return tr("its name (Ragione_Sociale1 in AZIENDE) is Null");
     }
     company.name = rs.field("Ragione_Sociale1").to_text();
     rs.close();
@@ -130,14 +134,14 @@ std::string closing_archive_problem(const operation::Context& context, CompanyPl
       rs.open("select * from CONTATORI", c, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
               db::CommandKind::Text);
     } catch (const platform::Error& e) {
-      return "its CONTATORI table cannot be read (" + e.description() + ")";
+      return fill_in(tr("its CONTATORI table cannot be read ({1})"), {e.description()});
     }
-    if (rs.eof()) return "CONTATORI has no row";
+    if (rs.eof()) return tr("CONTATORI has no row");
     rs.close();
     try {
       archive::emptied_document_tables(c);
     } catch (const platform::Error& e) {
-      return "the document types of CAUSALI cannot be read (" + e.description() + ")";
+      return fill_in(tr("the document types of CAUSALI cannot be read ({1})"), {e.description()});
     }
     return "";
   } catch (const std::exception& e) {
@@ -151,14 +155,15 @@ std::string closing_archive_problem(const operation::Context& context, CompanyPl
 void count_closing_archive(platform::fs::Host& files, const stdfs::path& host, int closing_year,
                            bool snapshot, CompanyPlan& company) {
   if (const std::string journal = journal_beside(files, host); !journal.empty() && snapshot) {
-    company.not_counted = journal + " left beside the archive: the run settles it first";
+    company.not_counted =
+        fill_in(tr("{1} left beside the archive: the run settles it first"), {journal});
     return;
   }
   try {
     db::ReadOnlyDatabase archive(host, snapshot);
     count_purges(archive, closing_year, company);
   } catch (const std::exception& e) {
-    company.not_counted = std::string("the archive cannot be read: ") + e.what();
+    company.not_counted = fill_in(tr("the archive cannot be read: {1}"), {e.what()});
   }
 }
 
@@ -185,7 +190,7 @@ void read_new_year_folder(const operation::Context& context, const Plan& plan, b
   }
   if (!folder.is_folder()) {
     company.state = NewYearState::InTheWay;
-    company.state_detail = folder.is_link() ? "a symbolic link" : "a file";
+    company.state_detail = folder.is_link() ? tr("a symbolic link") : tr("a file");
     return;
   }
   const stdfs::path archive = paths.to_host(company.new_year_folder + kArchiveName);
@@ -202,7 +207,7 @@ void read_new_year_folder(const operation::Context& context, const Plan& plan, b
   // run reads it, the dry run could only guess.
   if (const std::string journal = journal_beside(host, archive); !journal.empty() && snapshot) {
     company.state = NewYearState::Unreadable;
-    company.state_detail = journal + " left beside it: the run settles it first";
+    company.state_detail = fill_in(tr("{1} left beside it: the run settles it first"), {journal});
     return;
   }
   try {
@@ -231,17 +236,19 @@ std::string lock_problem(platform::fs::Host& host, const stdfs::path& file,
   const platform::fs::EntryStatus st = host.status(file);
   if (st.exists()) {
     if (!st.is_file()) {
-      return "the installation lock file " + file.string() +
-             " is not a regular file (a link or a folder): riapri cannot take it";
+      return fill_in(tr("the installation lock file {1} is not a regular file (a link or a "
+                        "folder): riapri cannot take it"),
+                     {file.string()});
     }
   } else if (st.type == platform::fs::EntryType::Unseen) {
-    return "the installation lock file " + file.string() + " cannot be looked at";
+    return fill_in(tr("the installation lock file {1} cannot be looked at"), {file.string()});
   }
   if (const auto holder = platform::fs::installation_lock_holder(file)) {
     if (holder->pid == getpid()) return "";  // the run's own lock
-    holder_text = "another riapri is working on this installation (since " +
-                  clock_time(holder->since) + ", process " +
-                  (holder->pid > 0 ? std::to_string(holder->pid) : std::string("?")) + ")";
+    holder_text =
+        fill_in(tr("another riapri is working on this installation (since {1}, process {2})"),
+                {clock_time(holder->since),
+                 holder->pid > 0 ? std::to_string(holder->pid) : std::string("?")});
     return holder_text;
   }
   return "";
@@ -259,22 +266,24 @@ std::string workplace_problem(const operation::Context& context) {
   // Without a data folder there is no company to find: that stop says it.
   if (!host.status(data, true).is_folder()) return "";
   if (const auto space = host.space(root); space && space->read_only) {
-    return "the installation's file system is mounted read-only";
+    return tr("the installation's file system is mounted read-only");
   }
   const stdfs::path work = paths.to_host(layout::work_folder(base));
   const auto work_status = host.status(work);
   if (work_status.exists() && !work_status.is_folder()) {
-    return layout::work_folder(base) + " is not a folder: the run cannot write its log there";
+    return fill_in(tr("{1} is not a folder: the run cannot write its log there"),
+                   {layout::work_folder(base)});
   }
   const stdfs::path log = paths.to_host(layout::log_file(base, context.years()));
   const auto log_status = host.status(log);
   if (log_status.exists() && !log_status.is_file()) {
-    return layout::log_file(base, context.years()) +
-           (log_status.is_link() ? " is a symbolic link" : " is not a regular file") +
-           ": the run never writes through it";
+    return fill_in(log_status.is_link()
+                       ? tr("{1} is a symbolic link: the run never writes through it")
+                       : tr("{1} is not a regular file: the run never writes through it"),
+                   {layout::log_file(base, context.years())});
   }
   if (!host.may_access(root, true)) {
-    return root.string() + " cannot be written: the safety copy goes there";
+    return fill_in(tr("{1} cannot be written: the safety copy goes there"), {root.string()});
   }
   return "";
 }
@@ -303,17 +312,17 @@ bool Plan::ends_with_errors() const {
 const char* new_year_state_text(NewYearState state) {
   switch (state) {
     case NewYearState::Absent:
-      return "absent";
+      return tr("absent");
     case NewYearState::PlainCopy:
-      return "present, no new-year work: replaced by the copy";
+      return tr("present, no new-year work: replaced by the copy");
     case NewYearState::HoldsWork:
-      return "holds new-year work: the company will be passed over";
+      return tr("holds new-year work: the company will be passed over");
     case NewYearState::Unreadable:
-      return "not a readable archive: replaced by the copy";
+      return tr("not a readable archive: replaced by the copy");
     case NewYearState::InUse:
-      return "in use: the company will be passed over";
+      return tr("in use: the company will be passed over");
     case NewYearState::InTheWay:
-      return "not a folder: the company will be passed over";
+      return tr("not a folder: the company will be passed over");
   }
   return "";
 }
@@ -367,8 +376,9 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
 
   plan.found = archive::discover_companies(context, observer);
   if (plan.found.count() == 0) {
-    plan.stops.push_back({StopKind::NoCompany, "no company archive for the closing year " +
-                                                   years.closing_text() + " under " + data});
+    plan.stops.push_back(
+        {StopKind::NoCompany, fill_in(tr("no company archive for the closing year {1} under {2}"),
+                                      {years.closing_text(), data})});
   }
 
   for (int n = 1; n < static_cast<int>(plan.found.archives.size()); ++n) {
@@ -387,23 +397,26 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
       company.problem = closing_archive_problem(context, company, mode);
       count_closing_archive(host, closing_host, years.closing, options.snapshot, company);
     } else {
-      company.not_counted = "the archive is in use (" + company.closing_holder + ")";
+      company.not_counted = fill_in(tr("the archive is in use ({1})"), {company.closing_holder});
     }
     read_new_year_folder(context, plan, options.snapshot, company);
     if (!company.problem.empty()) {
       company.pass_over = PassOver::ClosingUnusable;
-      company.reason = "its closing-year archive cannot be used: " + company.problem;
+      company.reason =
+          fill_in(tr("its closing-year archive cannot be used: {1}"), {company.problem});
     } else if (company.state == NewYearState::InUse) {
       company.pass_over = PassOver::NewYearInUse;
-      company.reason = "its new-year archive is in use (" + company.new_year_holder + ")";
+      company.reason =
+          fill_in(tr("its new-year archive is in use ({1})"), {company.new_year_holder});
     } else if (company.state == NewYearState::InTheWay) {
       company.pass_over = PassOver::NewYearInTheWay;
-      company.reason = "its new-year folder " + company.new_year_folder + " is " +
-                       company.state_detail + ", not a folder: riapri never copies into it";
+      company.reason =
+          fill_in(tr("its new-year folder {1} is {2}, not a folder: riapri never copies into it"),
+                  {company.new_year_folder, company.state_detail});
     } else if (company.state == NewYearState::HoldsWork) {
       company.pass_over = PassOver::NewYearHoldsWork;
-      company.reason =
-          "its new-year archive already holds new-year work (" + company.state_detail + ")";
+      company.reason = fill_in(tr("its new-year archive already holds new-year work ({1})"),
+                               {company.state_detail});
     }
     company.closing_folder_bytes =
         host.tree_bytes(paths.to_host(layout::year_folder_source(base, n, years.closing)));
@@ -414,10 +427,11 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
   if (plan.found.count() > 0 && plan.reopened().count() == 0) {
     // Every company passed over: nothing would be reopened, so nothing is
     // copied either.
-    std::string text = "no company can be reopened";
+    std::string text = tr("no company can be reopened");
     const char* separator = ": ";
     for (const CompanyPlan& company : plan.companies) {
-      text += separator + ("company " + std::to_string(company.number) + " " + company.reason);
+      text += separator +
+              fill_in(tr("company {1} {2}"), {std::to_string(company.number), company.reason});
       separator = "; ";
     }
     plan.stops.push_back({StopKind::NothingToReopen, text});
@@ -429,8 +443,9 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
   const std::uint64_t needed = plan.safety_copy_bytes + plan.new_year_bytes;
   if (plan.free_bytes && plan.found.count() > 0 && *plan.free_bytes < needed) {
     plan.stops.push_back(
-        {StopKind::Space, "not enough free space for the copies: " + std::to_string(needed) +
-                              " bytes needed, " + std::to_string(*plan.free_bytes) + " free"});
+        {StopKind::Space,
+         fill_in(tr("not enough free space for the copies: {1} bytes needed, {2} free"),
+                 {std::to_string(needed), std::to_string(*plan.free_bytes)})});
   }
   return plan;
 }

@@ -15,6 +15,7 @@
 #include "platform/fs/whole_file.h"
 #include "platform/os/error.h"
 #include "platform/os/stop_request.h"
+#include "platform/os/translation.h"
 #include "verify/verification.h"
 
 namespace riapri::run {
@@ -72,7 +73,8 @@ bool write_report(const operation::Context& context, const Plan& plan,
     }
     made.report_text = verify::verification_report(report, context.years(), context.clock().now());
     if (!made.safety_copy.empty()) {
-      made.report_text += "\nSafety copy made before the run: " + made.safety_copy + "\n";
+      made.report_text +=
+          "\n" + fill_in(tr("Safety copy made before the run: {1}"), {made.safety_copy}) + "\n";
     }
     const std::string path = layout::report_file(context.installation.base, context.years());
     // UTF-8 with a byte-order mark, so that the accents read right on the
@@ -178,8 +180,8 @@ void open_new_year(const operation::Context& context, const RolloverOptions& opt
     } else {
       errors = true;
       failures[static_cast<std::size_t>(n)] =
-          copied ? "its initialisation failed (see the log)"
-                 : "its closing-year folder was not copied into the new year (see the log)";
+          copied ? tr("its initialisation failed (see the log)")
+                 : tr("its closing-year folder was not copied into the new year (see the log)");
     }
     observer.company_finished(n, opened);
   }
@@ -214,8 +216,9 @@ Rollover rollover(const operation::Environment& env, const RolloverOptions& opti
     result.outcome = Outcome::Interrupted;
   } catch (const std::exception& e) {
     const auto* pe = dynamic_cast<const platform::Error*>(&e);
-    result.cause = pe ? "Error " + std::to_string(pe->number()) + " (" + pe->description() + ")"
-                      : std::string(e.what());
+    result.cause =
+        pe ? fill_in(tr("Error {1} ({2})"), {std::to_string(pe->number()), pe->description()})
+           : std::string(e.what());
     result.outcome = Outcome::GeneralError;
   }
   return result;

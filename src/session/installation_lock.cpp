@@ -5,6 +5,7 @@
 
 #include "archive/restore.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 #include "run/installation.h"
 
 namespace riapri::session {
@@ -38,8 +39,9 @@ std::string lock_installation(platform::fs::FileSystem& fs,
     if (!pending.empty()) lock.release();
     return pending;
   }
-  return "another riapri is working on this installation (since " + clock_time(holder.since) +
-         ", process " + (holder.pid > 0 ? std::to_string(holder.pid) : std::string("?")) + ")";
+  return fill_in(
+      tr("another riapri is working on this installation (since {1}, process {2})"),
+      {clock_time(holder.since), holder.pid > 0 ? std::to_string(holder.pid) : std::string("?")});
 }
 
 }  // namespace riapri::session

@@ -21,6 +21,7 @@
 #include "platform/db/text.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 #include "warehouse/opening_stock.h"
 
 namespace riapri::verify {
@@ -46,14 +47,14 @@ std::string number_text(double v) {
   return buffer;
 }
 
-std::string amount_text(double v) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.2f", v);
-  return buffer;
-}
+using platform::os::amount_text;
 
-std::string plural(long long n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
+// The form of `n` for a text with a plural: trn's argument.
+unsigned long form_of(long long n) { return static_cast<unsigned long>(n < 0 ? -n : n); }
+
+// `n` put into `pattern` ("{1} rows"), chosen by trn for `n`.
+std::string counted(const std::string& pattern, long long n) {
+  return fill_in(pattern, {platform::os::count_text(n)});
 }
 
 std::string q(const std::string& identifier) { return db::quote_identifier(identifier); }
@@ -171,15 +172,17 @@ RowDifference compare_rows(db::Connection& c, const std::string& table,
   for (const std::string& name : old_columns) {
     if (left_out.count(upper(name))) continue;
     if (!new_upper.count(upper(name))) {
-      throw platform::Error(platform::err::kUnspecified, "column " + name + " is missing");
+      throw platform::Error(platform::err::kUnspecified,
+                            fill_in(tr("column {1} is missing"), {name}));
     }
     // Binary: a change of case is a change.
     differs += " or a." + q(name) + " is not b." + q(name) + " collate binary";
   }
   if (new_columns.size() != old_columns.size()) {
-    throw platform::Error(platform::err::kUnspecified, std::to_string(new_columns.size()) +
-                                                           " columns instead of " +
-                                                           std::to_string(old_columns.size()));
+    throw platform::Error(
+        platform::err::kUnspecified,
+        fill_in(tr("{1} columns instead of {2}"),
+                {std::to_string(new_columns.size()), std::to_string(old_columns.size())}));
   }
   const std::string old_on = old_filter ? " and (" + old_filter("a", value) + ")" : "";
   const std::string new_on = new_filter ? " and (" + new_filter("b", value) + ")" : "";
@@ -234,7 +237,7 @@ RowDifference compare_rows(db::Connection& c, const std::string& table,
       c,
       "select * from " + std::string(in_old ? kOld : "main") + "." + q(table) + " where rowid = ?",
       {Variant(rowid)});
-  d.first = "row " + std::to_string(rowid);
+  d.first = fill_in(tr("row {1}"), {std::to_string(rowid)});
   if (!row.done()) {
     const auto names = row.columns();
     if (!names.empty()) d.first += " (" + names[0] + " = " + row.text(names[0]) + ")";
@@ -243,9 +246,12 @@ RowDifference compare_rows(db::Connection& c, const std::string& table,
 }
 
 std::string describe(const std::string& table, const RowDifference& d) {
-  return table + ": " + (d.first.empty() ? "" : operation::shown(d.first) + " differs; ") +
-         plural(d.changed, "closing-year row", "closing-year rows") + " changed or missing, " +
-         plural(d.added, "row", "rows") + " added";
+  return table + ": " +
+         (d.first.empty() ? "" : fill_in(tr("{1} differs; "), {operation::shown(d.first)})) +
+         counted(trn("{1} closing-year row changed or missing",
+                     "{1} closing-year rows changed or missing", form_of(d.changed)),
+                 d.changed) +
+         ", " + counted(trn("{1} row added", "{1} rows added", form_of(d.added)), d.added);
 }
 
 std::string up_to_row(const std::string& alias, const std::string& last) {
@@ -316,19 +322,19 @@ bool has_old(const Facts& f, const std::string& table) { return f.old_tables.cou
 bool has_new(const Facts& f, const std::string& table) { return f.new_tables.count(upper(table)); }
 
 Check integrity(db::Connection& c) {
-  Check check{"integrity", true, ""};
+  Check check{tr_noop("integrity"), true, ""};
   Rows rows(c, "select integrity_check as v from pragma_integrity_check");
   const std::string first = rows.done() ? "" : rows.text("v");
   if (first != "ok") {
     check.ok = false;
-    check.detail = "the integrity check says: " + first;
+    check.detail = fill_in(tr("the integrity check says: {1}"), {first});
   }
   return check;
 }
 
 // What differs in one kept table, "" when nothing does.
 std::string kept_table_problem(db::Connection& c, const Facts& f, const std::string& table) {
-  if (!has_new(f, table)) return table + ": missing";
+  if (!has_new(f, table)) return fill_in(tr("{1}: missing"), {table});
   try {
     RowDifference d;
     if (table == "ANAG_ART") {
@@ -342,7 +348,7 @@ std::string kept_table_problem(db::Connection& c, const Facts& f, const std::str
     }
     return d.changed || d.added ? describe(table, d) : "";
   } catch (const platform::Error& e) {
-    return table + ": cannot be compared (" + e.description() + ")";
+    return fill_in(tr("{1}: cannot be compared ({2})"), {table, e.description()});
   }
 }
 
@@ -372,7 +378,8 @@ KeptTables kept_tables_of(db::Connection& c, const Facts& f,
   }
   // A table stays reported so until a comparison of it ends.
   for (const auto& table : work.tables) {
-    work.problems.push_back(table + ": cannot be compared (the comparison did not end)");
+    work.problems.push_back(
+        fill_in(tr("{1}: cannot be compared (the comparison did not end)"), {table}));
   }
   for (std::size_t i = 0; i < work.tables.size(); ++i) work.by_size.push_back(i);
   std::stable_sort(work.by_size.begin(), work.by_size.end(),
@@ -390,7 +397,7 @@ void compare_kept_tables(db::Connection& c, const Facts& f, KeptTables& work,
 }
 
 Check kept_tables(const KeptTables& work) {
-  Check check{"kept tables", true, ""};
+  Check check{tr_noop("kept tables"), true, ""};
   long long failing = 0;
   for (const std::string& problem : work.problems) {
     if (problem.empty()) continue;
@@ -398,23 +405,28 @@ Check kept_tables(const KeptTables& work) {
   }
   if (failing > 0) {
     check.ok = false;
-    if (failing > 1)
-      check.detail += " (and " + plural(failing - 1, "more table", "more tables") + ")";
+    if (failing > 1) {
+      check.detail +=
+          " " + counted(trn("(and {1} more table)", "(and {1} more tables)", form_of(failing - 1)),
+                        failing - 1);
+    }
   } else {
-    check.detail = plural(static_cast<long long>(work.tables.size()), "table", "tables") +
-                   " as in the closing year";
+    const auto tables = static_cast<long long>(work.tables.size());
+    check.detail = counted(trn("{1} table as in the closing year",
+                               "{1} tables as in the closing year", form_of(tables)),
+                           tables);
   }
   return check;
 }
 
 Check emptied_tables_check(db::Connection& c, const Facts& f,
                            const std::vector<std::string>& document_tables, int closing_year) {
-  Check check{"emptied tables", true, ""};
+  Check check{tr_noop("emptied tables"), true, ""};
   std::vector<std::string> problems;
   for (const std::string& table : emptied_tables()) {
     if (!has_old(f, table)) continue;
     if (!has_new(f, table)) {
-      problems.push_back(table + " is missing");
+      problems.push_back(fill_in(tr("{1} is missing"), {table}));
       continue;
     }
     const bool warehouse = same_name(table, "MOV_MAG");
@@ -425,28 +437,35 @@ Check emptied_tables_check(db::Connection& c, const Facts& f,
         warehouse ? std::vector<Variant>{Variant(std::string(warehouse::kOpeningMovementType))}
                   : std::vector<Variant>{});
     if (left > 0) {
-      problems.push_back(table + " holds " + plural(left, "row", "rows") +
-                         (warehouse ? " other than opening movements" : ""));
+      problems.push_back(
+          fill_in(warehouse ? trn("{1} holds {2} row other than opening movements",
+                                  "{1} holds {2} rows other than opening movements", form_of(left))
+                            : trn("{1} holds {2} row", "{1} holds {2} rows", form_of(left)),
+                  {table, platform::os::count_text(left)}));
     }
   }
   for (const std::string& table : document_tables) {
     if (!has_old(f, table)) continue;
     if (!has_new(f, table)) {
-      problems.push_back(table + " is missing");
+      problems.push_back(fill_in(tr("{1} is missing"), {table}));
       continue;
     }
     const long long left = count(c, "select count(*) as v from main." + q(table));
-    if (left > 0) problems.push_back(table + " holds " + plural(left, "row", "rows"));
+    if (left > 0) {
+      problems.push_back(fill_in(trn("{1} holds {2} row", "{1} holds {2} rows", form_of(left)),
+                                 {table, platform::os::count_text(left)}));
+    }
   }
   if (has_old(f, kScheduleTable) && !has_new(f, kScheduleTable)) {
-    problems.push_back(std::string(kScheduleTable) + " is missing");
+    problems.push_back(fill_in(tr("{1} is missing"), {kScheduleTable}));
   } else if (has_old(f, kScheduleTable)) {
     const std::string cut = "'" + schedule_kept_from(closing_year) + "'";
     const long long early = count(c, std::string("select count(*) as v from main.") +
                                          kScheduleTable + " where scadenza < " + cut);
     if (early > 0) {
-      problems.push_back(std::string(kScheduleTable) + " holds " +
-                         plural(early, "entry", "entries") + " due before " + cut);
+      problems.push_back(fill_in(trn("{1} holds {2} entry due before {3}",
+                                     "{1} holds {2} entries due before {3}", form_of(early)),
+                                 {kScheduleTable, platform::os::count_text(early), cut}));
     }
     const RowDifference d = compare_rows(c, kScheduleTable, {}, kept_entry, nullptr, cut);
     if (d.changed || d.added) problems.push_back(describe(kScheduleTable, d));
@@ -455,8 +474,10 @@ Check emptied_tables_check(db::Connection& c, const Facts& f,
     check.ok = false;
     for (const auto& p : problems) check.detail += (check.detail.empty() ? "" : "; ") + p;
   } else if (f.opening_movements > 0) {
-    check.detail = "MOV_MAG holds " +
-                   plural(f.opening_movements, "opening movement", "opening movements") + " only";
+    check.detail =
+        counted(trn("MOV_MAG holds {1} opening movement only",
+                    "MOV_MAG holds {1} opening movements only", form_of(f.opening_movements)),
+                f.opening_movements);
   }
   return check;
 }
@@ -469,22 +490,27 @@ Check emptied_tables_check(db::Connection& c, const Facts& f,
 // Every other row and value as in the closing year; a Null counter where a
 // number belongs differs.
 std::vector<std::string> counter_problems(db::Connection& c, const Facts& f, bool copy_or_reset) {
-  if (!has_old(f, "CONTATORI") || !has_new(f, "CONTATORI")) return {"CONTATORI is missing"};
+  if (!has_old(f, "CONTATORI") || !has_new(f, "CONTATORI")) {
+    return {fill_in(tr("{1} is missing"), {"CONTATORI"})};
+  }
   std::vector<std::string> problems;
   const long long rows_now = count(c, "select count(*) as v from main.CONTATORI");
   const long long rows_before =
       count(c, std::string("select count(*) as v from ") + kOld + ".CONTATORI");
-  if (rows_now == 0 || rows_before == 0) return {"CONTATORI has no row"};
+  if (rows_now == 0 || rows_before == 0) return {tr("CONTATORI has no row")};
   if (rows_now != rows_before) {
-    problems.push_back("CONTATORI has " + plural(rows_now, "row", "rows") + ", " +
-                       std::to_string(rows_before) + " in the closing year");
+    problems.push_back(
+        fill_in(trn("CONTATORI has {1} row, {2} in the closing year",
+                    "CONTATORI has {1} rows, {2} in the closing year", form_of(rows_now)),
+                {std::to_string(rows_now), std::to_string(rows_before)}));
   }
   std::set<std::string> reset;
   for (const auto& name : reset_counter_names()) reset.insert(upper(name));
   Rows now(c, "select * from main.CONTATORI order by rowid");
   Rows before(c, std::string("select * from ") + kOld + ".CONTATORI order by rowid");
   for (long long row = 1; !now.done() && !before.done(); ++row, now.next(), before.next()) {
-    const std::string where = row == 1 ? "" : " (row " + std::to_string(row) + ")";
+    const std::string where =
+        row == 1 ? "" : " (" + fill_in(tr("row {1}"), {std::to_string(row)}) + ")";
     for (const std::string& name : before.columns()) {
       const std::string u = upper(name);
       const Variant value = now[name];
@@ -492,31 +518,32 @@ std::vector<std::string> counter_problems(db::Connection& c, const Facts& f, boo
       if (row == 1 && reset.count(u)) {
         if (copy_or_reset) {
           if (value.is_null() ? was != "Null" : value.to_number() != 0 && now.text(name) != was) {
-            problems.push_back(name + " is " + now.text(name) +
-                               ", neither 0 nor the closing year's " + was);
+            problems.push_back(fill_in(tr("{1} is {2}, neither 0 nor the closing year's {3}"),
+                                       {name, now.text(name), was}));
           }
         } else if (value.is_null()) {
-          problems.push_back(name + " is Null, expected 0");
+          problems.push_back(fill_in(tr("{1} is Null, expected 0"), {name}));
         } else if (u == "PROGR_MOV_MAG") {
           if (value.to_number() != 0 &&
               value.to_number() != static_cast<double>(f.opening_movements)) {
-            problems.push_back(name + " is " + number_text(value.to_number()) +
-                               ", expected 0 or the " + std::to_string(f.opening_movements) +
-                               " opening movements");
+            problems.push_back(fill_in(
+                tr("{1} is {2}, expected 0 or the {3} opening movements"),
+                {name, number_text(value.to_number()), std::to_string(f.opening_movements)}));
           }
         } else if (value.to_number() != 0) {
-          problems.push_back(name + " is " + number_text(value.to_number()) + ", expected 0");
+          problems.push_back(
+              fill_in(tr("{1} is {2}, expected 0"), {name, number_text(value.to_number())}));
         }
       } else if (row == 1 && u == "PROGR_MOV_CONT" && !copy_or_reset) {
         const double expected = before.number(name) + static_cast<double>(f.carried_items);
         if (value.is_null() || value.to_number() != expected) {
-          problems.push_back(name + " is " + now.text(name) + ", expected " +
-                             number_text(expected) + " (the closing year's " + was + " + " +
-                             std::to_string(f.carried_items) + " items carried)");
+          problems.push_back(fill_in(
+              tr("{1} is {2}, expected {3} (the closing year's {4} + {5} items carried)"),
+              {name, now.text(name), number_text(expected), was, std::to_string(f.carried_items)}));
         }
       } else if (now.text(name) != was) {
-        problems.push_back(name + where + " is " + now.text(name) + ", " + was +
-                           " in the closing year");
+        problems.push_back(fill_in(tr("{1} is {2}, {3} in the closing year"),
+                                   {name + where, now.text(name), was}));
       }
     }
   }
@@ -524,16 +551,16 @@ std::vector<std::string> counter_problems(db::Connection& c, const Facts& f, boo
 }
 
 Check counters(db::Connection& c, const Facts& f) {
-  Check check{"counters", true, ""};
+  Check check{tr_noop("counters"), true, ""};
   const std::vector<std::string> problems = counter_problems(c, f, false);
   if (!problems.empty()) {
     check.ok = false;
     check.detail = problems.front();
     if (problems.size() > 1) {
+      const auto more = static_cast<long long>(problems.size() - 1);
       check.detail +=
-          " (and " +
-          plural(static_cast<long long>(problems.size() - 1), "more counter", "more counters") +
-          ")";
+          " " +
+          counted(trn("(and {1} more counter)", "(and {1} more counters)", form_of(more)), more);
     }
   }
   return check;
@@ -553,29 +580,29 @@ std::vector<std::string> schema_problems(db::Connection& c) {
   Rows missing(c, "select type, name from (" + entries(kOld) + " except " + entries("main") +
                       ") order by name");
   for (; !missing.done(); missing.next()) {
-    problems.push_back(missing.text("type") + " " + operation::shown(missing.text("name")) +
-                       " is missing or changed");
+    problems.push_back(fill_in(tr("{1} {2} is missing or changed"),
+                               {missing.text("type"), operation::shown(missing.text("name"))}));
   }
   Rows added(c, "select type, name from (" + entries("main") + " except " + entries(kOld) +
                     ") order by name");
   for (; !added.done(); added.next()) {
-    problems.push_back(added.text("type") + " " + operation::shown(added.text("name")) +
-                       " is not in the closing year");
+    problems.push_back(fill_in(tr("{1} {2} is not in the closing year"),
+                               {added.text("type"), operation::shown(added.text("name"))}));
   }
   return problems;
 }
 
 Check schema(db::Connection& c) {
-  Check check{"schema", true, ""};
+  Check check{tr_noop("schema"), true, ""};
   const std::vector<std::string> problems = schema_problems(c);
   if (!problems.empty()) {
     check.ok = false;
     check.detail = problems.front();
     if (problems.size() > 1) {
-      check.detail += " (and " +
-                      plural(static_cast<long long>(problems.size() - 1), "more difference",
-                             "more differences") +
-                      ")";
+      const auto more = static_cast<long long>(problems.size() - 1);
+      check.detail += " " + counted(trn("(and {1} more difference)", "(and {1} more differences)",
+                                        form_of(more)),
+                                    more);
     }
   }
   return check;
@@ -592,15 +619,15 @@ std::string stock_against_movements(db::Connection& c) {
                    stock_of("a") + " - coalesce(m.q, 0)) > " + number_text(kTolerance / 5) +
                    " order by a.rowid, d.k limit 1");
   if (rows.done()) return "";
-  return "article " + rows.text("art") + " deposit " + deposit_text(rows.number("k")) + ": stock " +
-         number_text(rows.number("stock")) + ", its movements add up to " +
-         number_text(rows.number("moved"));
+  return fill_in(tr("article {1} deposit {2}: stock {3}, its movements add up to {4}"),
+                 {rows.text("art"), deposit_text(rows.number("k")),
+                  number_text(rows.number("stock")), number_text(rows.number("moved"))});
 }
 
 Check stock(db::Connection& c, const Facts& f) {
-  Check check{"stock", true, ""};
+  Check check{tr_noop("stock"), true, ""};
   if (!has_old(f, "ANAG_ART") || !has_new(f, "ANAG_ART") || !has_new(f, "MOV_MAG")) {
-    check.detail = "no article register";
+    check.detail = tr("no article register");
     return check;
   }
   if (f.opening_movements > 0) {
@@ -616,10 +643,10 @@ Check stock(db::Connection& c, const Facts& f) {
                " order by a.rowid, d.k limit 1");
     if (!opened.done()) {
       check.ok = false;
-      check.detail = "article " + opened.text("art") + " deposit " +
-                     deposit_text(opened.number("k")) + ": opening quantity " +
-                     number_text(opened.number("opened")) + ", closing-year stock " +
-                     number_text(opened.number("closing"));
+      check.detail =
+          fill_in(tr("article {1} deposit {2}: opening quantity {3}, closing-year stock {4}"),
+                  {opened.text("art"), deposit_text(opened.number("k")),
+                   number_text(opened.number("opened")), number_text(opened.number("closing"))});
       return check;
     }
     const double all_opened =
@@ -633,9 +660,9 @@ Check stock(db::Connection& c, const Facts& f) {
         scalar(c, "select total(" + opening_stock + ") as v from " + kOld + ".ANAG_ART");
     if (std::fabs(all_opened - all_closing) > kTolerance) {
       check.ok = false;
-      check.detail = "the opening movements add up to " + number_text(all_opened) +
-                     ", the closing-year stock of deposits 01 and 02 to " +
-                     number_text(all_closing);
+      check.detail = fill_in(tr("the opening movements add up to {1}, the closing-year stock of "
+                                "deposits 01 and 02 to {2}"),
+                             {number_text(all_opened), number_text(all_closing)});
       return check;
     }
     const std::string off = stock_against_movements(c);
@@ -644,7 +671,7 @@ Check stock(db::Connection& c, const Facts& f) {
       check.detail = off;
       return check;
     }
-    check.detail = "opening stock carried, stock fields match the movements";
+    check.detail = tr("opening stock carried, stock fields match the movements");
     return check;
   }
 
@@ -655,18 +682,19 @@ Check stock(db::Connection& c, const Facts& f) {
                       ".ANAG_ART a on a.rowid = n.rowid cross join " + kDeposits + " where " +
                       stock_of("n") + " <> " + stock_of("a") + " order by n.rowid, d.k limit 1");
   if (changed.done()) {
-    check.detail = "as in the closing year (opening stock not carried)";
+    check.detail = tr("as in the closing year (opening stock not carried)");
     return check;
   }
   if (stock_against_movements(c).empty()) {
-    check.detail = "recomputed from this year's movements (opening stock not carried)";
+    check.detail = tr("recomputed from this year's movements (opening stock not carried)");
     return check;
   }
   check.ok = false;
-  check.detail = "article " + changed.text("art") + " deposit " +
-                 deposit_text(changed.number("k")) + ": stock " +
-                 number_text(changed.number("now")) + ", " + number_text(changed.number("before")) +
-                 " in the closing year, and not the sum of this year's movements either";
+  check.detail =
+      fill_in(tr("article {1} deposit {2}: stock {3}, {4} in the closing year, and not "
+                 "the sum of this year's movements either"),
+              {changed.text("art"), deposit_text(changed.number("k")),
+               number_text(changed.number("now")), number_text(changed.number("before"))});
   return check;
 }
 
@@ -694,9 +722,9 @@ std::string item_multiset(const std::string& from) {
 }
 
 Check open_items(db::Connection& c, const Facts& f) {
-  Check check{"open items", true, ""};
+  Check check{tr_noop("open items"), true, ""};
   if (!has_old(f, "MOV_CONT") || !has_new(f, "MOV_CONT")) {
-    check.detail = "no accounting movements";
+    check.detail = tr("no accounting movements");
     return check;
   }
   const std::string open_condition = accounting::kOpenItemCondition;
@@ -706,7 +734,9 @@ Check open_items(db::Connection& c, const Facts& f) {
   const double open_total = open.number("t");
   if (f.carried_items == 0 && !f.open_items_marked) {
     check.detail =
-        "not carried (" + plural(open_count, "open item", "open items") + " in the closing year)";
+        counted(trn("not carried ({1} open item in the closing year)",
+                    "not carried ({1} open items in the closing year)", form_of(open_count)),
+                open_count);
     return check;
   }
   Rows carried(c,
@@ -727,34 +757,57 @@ Check open_items(db::Connection& c, const Facts& f) {
   std::vector<std::string> problems;
   if (not_carried > 0 || not_open > 0) {
     problems.push_back(
-        plural(f.carried_items, "item", "items") + " carried (total " + amount_text(carried_total) +
-        "), the closing year has " + plural(open_count, "open item", "open items") + " (total " +
-        amount_text(open_total) + "); " +
-        plural(not_carried, "closing-year open item is", "closing-year open items are") +
-        " not among them as it was (account, document, date, amount), " +
-        plural(not_open, "carried item is", "carried items are") + " not a closing-year open item");
+        fill_in(trn("{1} item carried (total {2})", "{1} items carried (total {2})",
+                    form_of(f.carried_items)),
+                {platform::os::count_text(f.carried_items), amount_text(carried_total)}) +
+        ", " +
+        fill_in(trn("the closing year has {1} open item (total {2})",
+                    "the closing year has {1} open items (total {2})", form_of(open_count)),
+                {platform::os::count_text(open_count), amount_text(open_total)}) +
+        "; " +
+        counted(trn("{1} closing-year open item is not among them as it was (account, document, "
+                    "date, amount)",
+                    "{1} closing-year open items are not among them as they were (account, "
+                    "document, date, amount)",
+                    form_of(not_carried)),
+                not_carried) +
+        ", " +
+        counted(trn("{1} carried item is not a closing-year open item",
+                    "{1} carried items are not closing-year open items", form_of(not_open)),
+                not_open));
   } else if (still_open != f.carried_items) {
-    problems.push_back(
-        plural(f.carried_items - still_open, "carried item is", "carried items are") + " not open");
+    const long long closed = f.carried_items - still_open;
+    problems.push_back(counted(
+        trn("{1} carried item is not open", "{1} carried items are not open", form_of(closed)),
+        closed));
   }
   if (!f.open_items_marked) {
-    problems.push_back(std::string(accounting::kCarryMarkTable) +
-                       " records no carry-over of the open items, yet MOV_CONT holds " +
-                       plural(f.carried_items, "item", "items") + " added");
+    problems.push_back(
+        fill_in(trn("{1} records no carry-over of the open items, yet MOV_CONT "
+                    "holds {2} item added",
+                    "{1} records no carry-over of the open items, yet MOV_CONT "
+                    "holds {2} items added",
+                    form_of(f.carried_items)),
+                {accounting::kCarryMarkTable, platform::os::count_text(f.carried_items)}));
   } else if (f.marked_items != f.carried_items ||
              std::fabs(f.marked_total - carried_total) > kTolerance) {
-    problems.push_back(std::string(accounting::kCarryMarkTable) + " records " +
-                       plural(f.marked_items, "item", "items") + " (total " +
-                       amount_text(f.marked_total) + "), MOV_CONT holds " +
-                       plural(f.carried_items, "item", "items") + " carried (total " +
-                       amount_text(carried_total) + ")");
+    problems.push_back(
+        fill_in(trn("{1} records {2} item (total {3})", "{1} records {2} items (total {3})",
+                    form_of(f.marked_items)),
+                {accounting::kCarryMarkTable, platform::os::count_text(f.marked_items),
+                 amount_text(f.marked_total)}) +
+        ", " +
+        fill_in(trn("MOV_CONT holds {1} item carried (total {2})",
+                    "MOV_CONT holds {1} items carried (total {2})", form_of(f.carried_items)),
+                {platform::os::count_text(f.carried_items), amount_text(carried_total)}));
   }
   if (!problems.empty()) {
     check.ok = false;
     for (const auto& p : problems) check.detail += (check.detail.empty() ? "" : "; ") + p;
   } else {
-    check.detail =
-        plural(f.carried_items, "item", "items") + " carried, total " + amount_text(carried_total);
+    check.detail = fill_in(trn("{1} item carried, total {2}", "{1} items carried, total {2}",
+                               form_of(f.carried_items)),
+                           {platform::os::count_text(f.carried_items), amount_text(carried_total)});
   }
   return check;
 }
@@ -791,7 +844,7 @@ Check guarded(const char* name, Run&& run) {
   try {
     return run();
   } catch (const platform::Error& e) {
-    return Check{name, false, "cannot be checked: " + e.description()};
+    return Check{name, false, fill_in(tr("cannot be checked: {1}"), {e.description()})};
   }
 }
 
@@ -880,8 +933,9 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
       !context.fs().dir(result.closing_archive, platform::fs::kAttrNormal).empty();
   const bool has_new = !context.fs().dir(result.new_archive, platform::fs::kAttrNormal).empty();
   if (!has_closing || !has_new) {
-    result.not_reopened = !has_new ? "it has no new-year archive " + result.new_archive
-                                   : "it has no closing-year archive " + result.closing_archive;
+    result.not_reopened =
+        !has_new ? fill_in(tr("it has no new-year archive {1}"), {result.new_archive})
+                 : fill_in(tr("it has no closing-year archive {1}"), {result.closing_archive});
     return result;
   }
   try {
@@ -917,7 +971,7 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
         db::Connection c2(context.paths(), context.busy_timeout_ms());
         c2.set_mode(platform::db::Mode::Read);
         c2.open(archives.new_year_string);
-        integrity_result = guarded("integrity", [&] { return integrity(c2); });
+        integrity_result = guarded(tr_noop("integrity"), [&] { return integrity(c2); });
         c2.attach_read_only(archives.closing_host, kOld);
         compare_kept_tables(c2, f, kept, next_table);
       } catch (const std::exception& e) {
@@ -937,22 +991,23 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
     } catch (const std::exception&) {
       // A table whose comparison did not end stays reported as not compared.
     }
-    Check schema_check = guarded("schema", [&] { return schema(c); });
-    Check emptied = guarded("emptied tables", [&] {
+    Check schema_check = guarded(tr_noop("schema"), [&] { return schema(c); });
+    Check emptied = guarded(tr_noop("emptied tables"), [&] {
       if (!documents_error.empty()) {
-        return Check{"emptied tables", false,
-                     "the document types cannot be read: " + documents_error};
+        return Check{tr_noop("emptied tables"), false,
+                     fill_in(tr("the document types cannot be read: {1}"), {documents_error})};
       }
       return emptied_tables_check(c, f, document_tables, years.closing);
     });
-    Check counted = guarded("counters", [&] { return counters(c, f); });
-    Check stocked = guarded("stock", [&] { return stock(c, f); });
-    Check carried = guarded("open items", [&] { return open_items(c, f); });
+    Check counters_check = guarded(tr_noop("counters"), [&] { return counters(c, f); });
+    Check stocked = guarded(tr_noop("stock"), [&] { return stock(c, f); });
+    Check carried = guarded(tr_noop("open items"), [&] { return open_items(c, f); });
     second.join();
     const Check integrity_check =
         integrity_result ? *integrity_result
-                         : Check{"integrity", false, "cannot be checked: " + second_failure};
-    result.checks = {integrity_check, schema_check, kept_tables(kept), emptied, counted,
+                         : Check{tr_noop("integrity"), false,
+                                 fill_in(tr("cannot be checked: {1}"), {second_failure})};
+    result.checks = {integrity_check, schema_check, kept_tables(kept), emptied, counters_check,
                      stocked,         carried};
   } catch (const std::exception& e) {
     const auto* pe = dynamic_cast<const platform::Error*>(&e);
@@ -971,7 +1026,7 @@ std::string emptied_table_work(db::Connection& c, const Facts& f, const std::str
     const std::string cut = "'" + schedule_kept_from(closing_year) + "'";
     if (!has_old(f, table)) {
       return count(c, "select count(*) as v from main." + q(table)) > 0
-                 ? table + " holds entries the closing year does not"
+                 ? fill_in(tr("{1} holds entries the closing year does not"), {table})
                  : "";
     }
     const RowDifference copy = compare_rows(c, table, {}, nullptr, nullptr, "");
@@ -982,7 +1037,9 @@ std::string emptied_table_work(db::Connection& c, const Facts& f, const std::str
   const long long rows = count(c, "select count(*) as v from main." + q(table));
   if (rows == 0) return "";
   if (!has_old(f, table)) {
-    return table + " holds " + plural(rows, "row", "rows") + " the closing year does not";
+    return fill_in(trn("{1} holds {2} row the closing year does not",
+                       "{1} holds {2} rows the closing year does not", form_of(rows)),
+                   {table, platform::os::count_text(rows)});
   }
   const RowDifference copy = compare_rows(c, table, {}, nullptr, nullptr, "");
   return copy.any() ? describe(table, copy) : "";
@@ -1004,8 +1061,8 @@ std::string new_year_work(const operation::Context& context, int company, bool s
   db::Connection& c = archives.connection;
   const Facts f = gather(c, years.next());
   if (f.open_items_marked) {
-    return std::string(accounting::kCarryMarkTable) + " records a carry-over into " +
-           years.next_text();
+    return fill_in(tr("{1} records a carry-over into {2}"),
+                   {accounting::kCarryMarkTable, years.next_text()});
   }
   if (const auto problems = schema_problems(c); !problems.empty()) return problems.front();
 
@@ -1040,42 +1097,59 @@ std::string new_year_work(const operation::Context& context, int company, bool s
 
 std::string verification_report(const Verification& verification, const layout::Years& years,
                                 const platform::os::LocalDateTime& at) {
-  const db::DateTime when = db::date_time_of(at);
-  std::string out = "Verification of the new year " + years.next_text() +
-                    " against the closing year " + years.closing_text() + ", " +
-                    db::format_dd_mm_yyyy(when) + " " + db::format_time(when) + "\n";
+  std::string out = fill_in(tr("Verification of the new year {1} against the closing year {2}"),
+                            {years.next_text(), years.closing_text()}) +
+                    ", " + platform::os::date_text(at) + " " +
+                    platform::os::time_text(at.hour, at.minute) + "\n";
   if (verification.companies.empty()) {
-    out += "\nNo company has an archive for " + years.closing_text() + " or " + years.next_text() +
-           ".\n";
+    out += "\n" +
+           fill_in(tr("No company has an archive for {1} or {2}."),
+                   {years.closing_text(), years.next_text()}) +
+           "\n";
   }
+  // The labels in one column, as wide as the widest of the language.
+  const std::string closing_label = tr("closing year");
+  const std::string new_label = tr("new year");
+  std::size_t width = 16;
+  for (const std::string* label : {&closing_label, &new_label}) {
+    width = std::max(width, platform::os::text_columns(*label) + 1);
+  }
+  for (const auto& company : verification.companies) {
+    for (const auto& check : company.checks) {
+      width = std::max(width, platform::os::text_columns(tr(check.name.c_str())) + 1);
+    }
+  }
+  const auto padded = [width](const std::string& label) {
+    return label + std::string(width - std::min(width, platform::os::text_columns(label)), ' ');
+  };
   long long verified = 0;
   std::vector<std::string> others;
   for (const auto& company : verification.companies) {
     const std::string number = std::to_string(company.company);
-    out += "\nCompany " + number +
+    out += "\n" + fill_in(tr("Company {1}"), {number}) +
            (company.name.empty() ? "" : ": " + operation::shown(company.name)) + "\n";
-    out += "  closing year    " + operation::shown(company.closing_archive) + "\n";
-    out += "  new year        " + operation::shown(company.new_archive) + "\n";
+    out += "  " + padded(closing_label) + operation::shown(company.closing_archive) + "\n";
+    out += "  " + padded(new_label) + operation::shown(company.new_archive) + "\n";
     if (!company.not_reopened.empty()) {
-      out += "  not reopened: " + operation::shown(company.not_reopened) + "\n";
-      others.push_back("company " + number +
-                       " not reopened: " + operation::shown(company.not_reopened));
+      const std::string why = operation::shown(company.not_reopened);
+      out += "  " + fill_in(tr("not reopened: {1}"), {why}) + "\n";
+      others.push_back(fill_in(tr("company {1} not reopened: {2}"), {number, why}));
       continue;
     }
     if (!company.error.empty()) {
-      out += "  not checked: " + operation::shown(company.error) + "\n";
-      others.push_back("company " + number + " not checked: " + operation::shown(company.error));
+      const std::string why = operation::shown(company.error);
+      out += "  " + fill_in(tr("not checked: {1}"), {why}) + "\n";
+      others.push_back(fill_in(tr("company {1} not checked: {2}"), {number, why}));
       continue;
     }
     std::vector<std::string> failing;
     for (const auto& check : company.checks) {
-      std::string label = check.name;
-      label.resize(std::max<std::size_t>(label.size(), 16), ' ');
+      const std::string label = padded(tr(check.name.c_str()));
       if (check.ok) {
-        out += "  " + label + "ok" + (check.detail.empty() ? "" : ": " + check.detail) + "\n";
+        out += "  " + label + tr("ok") + (check.detail.empty() ? "" : ": " + check.detail) + "\n";
       } else {
-        out += "  " + label + "DIFFERS: " + check.detail + "\n";
-        failing.push_back(check.name);
+        out += "  " + label + tr("DIFFERS") + ": " + check.detail + "\n";
+        failing.push_back(tr(check.name.c_str()));
       }
     }
     if (failing.empty()) {
@@ -1083,22 +1157,28 @@ std::string verification_report(const Verification& verification, const layout::
     } else {
       std::string names;
       for (std::size_t i = 0; i < failing.size(); ++i) {
-        names += (i == 0 ? "" : i + 1 == failing.size() ? " and " : ", ") + failing[i];
+        names += (i == 0                    ? ""
+                  : i + 1 == failing.size() ? std::string(tr(" and "))
+                                            : ", ") +
+                 failing[i];
       }
-      others.push_back("company " + number + " reopened, but its " + names +
-                       (failing.size() == 1 ? " check fails" : " checks fail"));
+      others.push_back(fill_in(trn("company {1} reopened, but its {2} check fails",
+                                   "company {1} reopened, but its {2} checks fail", failing.size()),
+                               {number, names}));
     }
   }
   const auto total = static_cast<long long>(verification.companies.size());
   if (total > 0 && others.empty()) {
-    out += "\nResult: every check holds.\n";
+    out += "\n" + std::string(tr("Result: every check holds.")) + "\n";
   } else if (total > 0) {
-    out += "\nResult: " + std::to_string(verified) + " of " +
-           plural(total, "company", "companies") + " reopened and verified";
-    for (const auto& other : others) out += "; " + other;
-    out += ".\n";
+    std::string result =
+        fill_in(trn("Result: {1} of {2} company reopened and verified",
+                    "Result: {1} of {2} companies reopened and verified", form_of(total)),
+                {std::to_string(verified), std::to_string(total)});
+    for (const auto& other : others) result += "; " + other;
+    out += "\n" + result + ".\n";
   } else {
-    out += "\nResult: nothing to verify.\n";
+    out += "\n" + std::string(tr("Result: nothing to verify.")) + "\n";
   }
   return out;
 }

@@ -1,12 +1,12 @@
 #include "window/carry_overs.h"
 
-#include <cstdio>
 #include <exception>
 
 #include "layout/installation_layout.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 #include "verify/verification.h"
 #include "window/carry_over_adapter.h"
 
@@ -57,14 +57,19 @@ void read_state(const Form& form, CarryState& state) {
 
 std::string error_text(const std::exception& e) {
   const auto* pe = dynamic_cast<const platform::Error*>(&e);
-  return pe ? "Error " + std::to_string(pe->number()) + " (" + pe->description() + ")"
+  return pe ? fill_in(tr("Error {1} ({2})"), {std::to_string(pe->number()), pe->description()})
             : std::string(e.what());
 }
 
 std::string items_text(long long items, double total) {
-  char b[96];
-  std::snprintf(b, sizeof b, "%lld items, total %.2f", items, total);
-  return b;
+  return fill_in(
+      trn("{1} item, total {2}", "{1} items, total {2}", static_cast<unsigned long>(items)),
+      {platform::os::count_text(items), platform::os::amount_text(total)});
+}
+
+std::string movements_text(long long movements) {
+  return fill_in(trn("{1} movement", "{1} movements", static_cast<unsigned long>(movements)),
+                 {platform::os::count_text(movements)});
 }
 
 // What the opening stock of `company` became; true when it is carried now.
@@ -72,26 +77,26 @@ bool carry_opening_stock(Form& form, Shell& shell, const CarryState& before, Car
   using warehouse::OpeningStockOutcome;
   if (before.opening_stock_done()) {
     // A second opening stock would be refused by ending the program: not run.
-    result.opening_stock = "already carried (" + std::to_string(before.opening_movements) +
-                           " movements): not run again";
+    result.opening_stock = fill_in(tr("already carried ({1}): not run again"),
+                                   {movements_text(before.opening_movements)});
     return true;
   }
   const warehouse::OpeningStockResult r =
       run_opening_stock(form, shell, before.company, AlreadyOpened::Return);
   switch (r.outcome) {
     case OpeningStockOutcome::Done:
-      result.opening_stock = "done: " + std::to_string(r.movements) + " movements";
+      result.opening_stock = fill_in(tr("done: {1}"), {movements_text(r.movements)});
       return true;
     case OpeningStockOutcome::NoArticle:
-      result.opening_stock = "not done: the closing year has no article";
+      result.opening_stock = tr("not done: the closing year has no article");
       return false;
     case OpeningStockOutcome::AlreadyOpened:
-      result.opening_stock = "refused: the new year already holds opening movements";
+      result.opening_stock = tr("refused: the new year already holds opening movements");
       return true;
     case OpeningStockOutcome::Failed:
       break;
   }
-  result.opening_stock = "failed: see the error shown";
+  result.opening_stock = tr("failed: see the error shown");
   return false;
 }
 
@@ -101,21 +106,22 @@ bool carry_items(Form& form, Shell& shell, int company, bool again, CarryResult&
   const accounting::OpenItemsResult r = run_open_items(form, shell, company, again);
   switch (r.outcome) {
     case OpenItemsOutcome::Done:
-      result.open_items =
-          (again ? "carried again: " : "done: ") + items_text(r.carried, r.carried_total);
+      result.open_items = fill_in(again ? tr("carried again: {1}") : tr("done: {1}"),
+                                  {items_text(r.carried, r.carried_total)});
       if (r.not_carried > 0) {
-        result.open_items += "; " + std::to_string(r.not_carried) + " not carried";
+        result.open_items +=
+            "; " + fill_in(tr("{1} not carried"), {platform::os::count_text(r.not_carried)});
         return false;
       }
       return true;
     case OpenItemsOutcome::Refused:
-      result.open_items = "refused: already carried on " + r.earlier.when + " (" +
-                          items_text(r.earlier.items, r.earlier.total) + ")";
+      result.open_items = fill_in(tr("refused: already carried on {1} ({2})"),
+                                  {r.earlier.when, items_text(r.earlier.items, r.earlier.total)});
       return true;
     case OpenItemsOutcome::Failed:
       break;
   }
-  result.open_items = "failed: see the error shown";
+  result.open_items = tr("failed: see the error shown");
   return false;
 }
 
@@ -123,20 +129,23 @@ bool carry_items(Form& form, Shell& shell, int company, bool again, CarryResult&
 
 std::string opening_stock_text(const CarryState& state) {
   if (!state.error.empty()) return "-";
-  if (!state.opening_stock_done()) return "not carried";
-  return "carried: " + std::to_string(state.opening_movements) + " movements";
+  if (!state.opening_stock_done()) return tr("not carried");
+  return fill_in(tr("carried: {1}"), {movements_text(state.opening_movements)});
 }
 
 std::string open_items_text(const CarryState& state) {
   if (!state.error.empty()) return "-";
-  if (!state.open_items) return "not carried";
-  return "carried on " + state.open_items->when + ": " +
-         items_text(state.open_items->items, state.open_items->total);
+  if (!state.open_items) return tr("not carried");
+  return fill_in(
+      tr("carried on {1}: {2}"),
+      {state.open_items->when, items_text(state.open_items->items, state.open_items->total)});
 }
 
 std::string not_runnable_reason(const CarryState& state) {
-  if (!state.error.empty()) return "the new-year archive cannot be read: " + state.error;
-  if (!state.has_closing_year) return "no closing-year archive to carry from";
+  if (!state.error.empty()) {
+    return fill_in(tr("the new-year archive cannot be read: {1}"), {state.error});
+  }
+  if (!state.has_closing_year) return tr("no closing-year archive to carry from");
   return "";
 }
 
@@ -147,15 +156,16 @@ std::string again_question(const std::vector<CarryState>& states, const std::vec
     if (!s.open_items) continue;
     for (int c : companies) {
       if (c != s.company) continue;
-      named += "\r\n  company " + std::to_string(c) + ": carried on " + s.open_items->when + " (" +
-               items_text(s.open_items->items, s.open_items->total) + ")";
+      named += "\r\n  " + fill_in(tr("company {1}: carried on {2} ({3})"),
+                                  {std::to_string(c), s.open_items->when,
+                                   items_text(s.open_items->items, s.open_items->total)});
     }
   }
   if (named.empty()) return "";
-  return "The open items of these companies were already carried into " + std::to_string(new_year) +
-         ":" + named +
-         "\r\nCarrying them again (di nuovo) adds every open item a second time.\r\n"
-         "Carry them again?";
+  return fill_in(tr("The open items of these companies were already carried into {1}:"),
+                 {std::to_string(new_year)}) +
+         named + "\r\n" + tr("Carrying them again (di nuovo) adds every open item a second time.") +
+         "\r\n" + tr("Carry them again?");
 }
 
 std::vector<CarryState> carry_states(const Form& form) {
@@ -184,11 +194,13 @@ CarryRun run_carry_overs(Form& form, Shell& shell, const CarryRequest& request,
   CarryRun run;
   try {
     if (gate && !gate({form.PercorsoBase, form.PercorsoMdw})) {
-      run.report = "Nothing was carried: another riapri is working on this installation.\n";
+      run.report =
+          std::string(tr("Nothing was carried: another riapri is working on this installation.")) +
+          "\n";
       return run;
     }
   } catch (const std::exception& e) {
-    run.report = "Nothing was carried: " + error_text(e) + "\n";
+    run.report = fill_in(tr("Nothing was carried: {1}"), {error_text(e)}) + "\n";
     return run;
   }
   const std::vector<CarryState> states = carry_states(form);
@@ -220,7 +232,7 @@ CarryRun run_carry_overs(Form& form, Shell& shell, const CarryRequest& request,
     run.report = verify::verification_report(v, form.env().years, form.env().clock->now());
     run.status = v.status();
   } catch (const std::exception& e) {
-    run.report = "The verification could not run: " + error_text(e) + "\n";
+    run.report = fill_in(tr("The verification could not run: {1}"), {error_text(e)}) + "\n";
     run.status = 2;
   }
   return run;

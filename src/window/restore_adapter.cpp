@@ -7,6 +7,7 @@
 #include "layout/installation_layout.h"
 #include "platform/fs/archive_in_use.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 
 namespace riapri::window {
 
@@ -22,8 +23,9 @@ std::string data_folder_busy(const Form& form) {
   const auto held = form.fs().host().archives_in_use(
       form.paths().to_host(layout::data_folder(form.PercorsoBase)));
   if (held.empty()) return "";
-  return "the archive " + held.front().archive.string() + " is in use (" +
-         platform::fs::describe_archive_use(held.front().use) + ")";
+  return fill_in(
+      tr("the archive {1} is in use ({2})"),
+      {held.front().archive.string(), platform::fs::describe_archive_use(held.front().use)});
 }
 
 }  // namespace
@@ -71,13 +73,14 @@ RestoreOutcome restore_from_window(Form& form, Shell& shell, const std::string& 
   }
   try {
     if (gate && !gate({form.PercorsoBase, form.PercorsoMdw})) {
-      outcome.reason = "another riapri is working on this installation";
-    } else {
-      outcome.reason = data_folder_busy(form);
+      // The gate's box said why.
+      outcome.reason = tr("another riapri is working on this installation");
+      return outcome;
     }
+    outcome.reason = data_folder_busy(form);
     if (!outcome.reason.empty()) {
       shell.message_box(
-          "Restore of " + name + " not done: " + outcome.reason + ". Nothing was changed.",
+          fill_in(tr("Restore of {1} not done: {2}. Nothing was changed."), {name, outcome.reason}),
           Buttons::OK, Icon::Exclamation, kProductTitle);
       return outcome;
     }
@@ -95,8 +98,8 @@ RestoreOutcome restore_from_window(Form& form, Shell& shell, const std::string& 
     form.set_progress("RIPRISTINO DI " + name + " NON RIUSCITO");
   }
   if (!outcome.done) {
-    shell.message_box("Restore of " + name + " failed: " + outcome.reason, Buttons::OK,
-                      Icon::Critical, kProductTitle);
+    shell.message_box(fill_in(tr("Restore of {1} failed: {2}"), {name, outcome.reason}),
+                      Buttons::OK, Icon::Critical, kProductTitle);
   }
   return outcome;
 }

@@ -5,6 +5,7 @@
 #include "operation/program_version.h"
 #include "operation/shown_text.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 #include "session/installation_lock.h"
 #include "window/form_observer.h"
 #include "window/load_step.h"
@@ -181,7 +182,7 @@ std::string try_settle_installation(Form& form) {
     return "";
   } catch (const std::exception& e) {
     const auto* pe = dynamic_cast<const platform::Error*>(&e);
-    return pe ? "Error " + std::to_string(pe->number()) + " (" + pe->description() + ")"
+    return pe ? fill_in(tr("Error {1} ({2})"), {std::to_string(pe->number()), pe->description()})
               : std::string(e.what());
   }
 }
@@ -244,11 +245,15 @@ run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate,
   return result;
 }
 
-run::Gate lock_gate(Form& form, Shell& shell, platform::fs::InstallationLock& lock) {
-  return [&form, &shell, &lock](const operation::Installation& installation) {
+run::Gate lock_gate(Form& form, Shell& shell, platform::fs::InstallationLock& lock,
+                    GatedWork work) {
+  return [&form, &shell, &lock, work](const operation::Installation& installation) {
     const std::string held = session::lock_installation(form.fs(), installation, lock);
     if (held.empty()) return true;
-    shell.message_box(held + ": the run did not start", Buttons::OK, Icon::Exclamation, kTitle);
+    const char* refused = work == GatedWork::CarryOver ? tr("{1}: the carry-overs did not start")
+                          : work == GatedWork::Restore ? tr("{1}: the restore did not start")
+                                                       : tr("{1}: the run did not start");
+    shell.message_box(fill_in(refused, {held}), Buttons::OK, Icon::Exclamation, kTitle);
     return false;
   };
 }

@@ -25,10 +25,15 @@ struct RunPreview;
 run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate = {},
                            const RunPreview* preview = nullptr);
 
-// The gate of a run from the window: takes the installation lock into
-// `lock`, which the caller keeps for the whole of the run; when another
-// riapri holds it, says so in a box (its time and process) and refuses.
-run::Gate lock_gate(Form& form, Shell& shell, platform::fs::InstallationLock& lock);
+// What a gate lets through or refuses: its box names it.
+enum class GatedWork { Run, CarryOver, Restore };
+
+// The gate of a work from the window: takes the installation lock into
+// `lock`, which the caller keeps for the whole of the work; when another
+// riapri holds it, says so in a box (its time and process, and that `work`
+// did not start) and refuses.
+run::Gate lock_gate(Form& form, Shell& shell, platform::fs::InstallationLock& lock,
+                    GatedWork work = GatedWork::Run);
 
 // The Click of the execute button `cmd`, as the window runs it (see
 // execute_from_window in window/run_preview.h), holding the installation

@@ -1,53 +1,52 @@
 #include "window/run_preview.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
 #include "operation/observer.h"
 #include "operation/shown_text.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 #include "window/rollover_adapter.h"
 
 namespace riapri::window {
 
 namespace {
 
+// One decimal, in the user's forms ("1,5 GB" in Italian).
 std::string size_text(std::uint64_t bytes) {
-  char b[48];
-  if (bytes >= 1024ull * 1024 * 1024) {
-    std::snprintf(b, sizeof b, "%.1f GB", static_cast<double>(bytes) / (1024.0 * 1024 * 1024));
-  } else {
-    std::snprintf(b, sizeof b, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024));
-  }
-  return b;
+  const bool gigabytes = bytes >= 1024ull * 1024 * 1024;
+  std::string figure = platform::os::amount_text(
+      static_cast<double>(bytes) / (gigabytes ? 1024.0 * 1024 * 1024 : 1024.0 * 1024));
+  figure.pop_back();  // two decimals: one is enough here
+  return fill_in(gigabytes ? tr("{1} GB") : tr("{1} MB"), {figure});
 }
 
 std::string error_text(const std::exception& e) {
   const auto* pe = dynamic_cast<const platform::Error*>(&e);
-  return pe ? "Error " + std::to_string(pe->number()) + " (" + pe->description() + ")"
+  return pe ? fill_in(tr("Error {1} ({2})"), {std::to_string(pe->number()), pe->description()})
             : std::string(e.what());
 }
 
 // What the run will do with a company, in a few words, from the same plan
 // the run acts on.
 std::string company_fate(const run::CompanyPlan& c) {
-  if (!c.reopened()) return "will be passed over: " + c.reason;
+  if (!c.reopened()) return fill_in(tr("will be passed over: {1}"), {c.reason});
   std::string fate;
   switch (c.state) {
     case run::NewYearState::Absent:
-      fate = "will be reopened (new-year folder made from the closing year)";
+      fate = tr("will be reopened (new-year folder made from the closing year)");
       break;
     case run::NewYearState::PlainCopy:
-      fate = "will be reopened (its new-year folder, a plain copy, is replaced)";
+      fate = tr("will be reopened (its new-year folder, a plain copy, is replaced)");
       break;
     case run::NewYearState::Unreadable:
-      fate = "will be reopened (its unreadable new-year archive is replaced)";
+      fate = tr("will be reopened (its unreadable new-year archive is replaced)");
       break;
     case run::NewYearState::HoldsWork:
     case run::NewYearState::InUse:
     case run::NewYearState::InTheWay:
-      fate = std::string("new-year folder: ") + run::new_year_state_text(c.state);
+      fate = fill_in(tr("new-year folder: {1}"), {run::new_year_state_text(c.state)});
       break;
   }
   if (!c.problem.empty()) fate += "; " + c.problem;
@@ -55,20 +54,30 @@ std::string company_fate(const run::CompanyPlan& c) {
 }
 
 std::string plan_text(const run::Plan& plan) {
-  std::string t = "Companies found: " + std::to_string(plan.companies.size()) + "\n";
+  std::string t =
+      fill_in(tr("Companies found: {1}"), {std::to_string(plan.companies.size())}) + "\n";
   for (const auto& c : plan.companies) {
-    t += "  company " + std::to_string(c.number);
-    if (!c.name.empty()) t += " (" + operation::shown(c.name) + ")";
-    t += ": " + company_fate(c) + "\n";
+    const std::string number = std::to_string(c.number);
+    t += "  " +
+         (c.name.empty() ? fill_in(tr("company {1}: {2}"), {number, company_fate(c)})
+                         : fill_in(tr("company {1} ({2}): {3}"),
+                                   {number, operation::shown(c.name), company_fate(c)})) +
+         "\n";
   }
-  t += "Safety copy: " + plan.safety_copy_folder + ", " + size_text(plan.safety_copy_bytes) + "\n";
-  t += "New-year folders to copy: " + size_text(plan.new_year_bytes) + "\n";
-  t += "Free space there: " + (plan.free_bytes ? size_text(*plan.free_bytes) : "unknown") + "\n";
-  if (plan.in_use.empty()) t += "Archives in use: none\n";
-  for (const auto& u : plan.in_use) t += "Archive in use: " + u.archive + " (" + u.holder + ")\n";
+  t += fill_in(tr("Safety copy: {1}, {2}"),
+               {plan.safety_copy_folder, size_text(plan.safety_copy_bytes)}) +
+       "\n";
+  t += fill_in(tr("New-year folders to copy: {1}"), {size_text(plan.new_year_bytes)}) + "\n";
+  t += fill_in(tr("Free space there: {1}"),
+               {plan.free_bytes ? size_text(*plan.free_bytes) : std::string(tr("unknown"))}) +
+       "\n";
+  if (plan.in_use.empty()) t += std::string(tr("Archives in use: none")) + "\n";
+  for (const auto& u : plan.in_use) {
+    t += fill_in(tr("Archive in use: {1} ({2})"), {u.archive, u.holder}) + "\n";
+  }
   if (!plan.lock_holder.empty()) t += plan.lock_holder + "\n";
   if (!plan.stops.empty()) {
-    t += "The run would stop:";
+    t += tr("The run would stop:");
     for (const auto& s : plan.stops) t += "\n  " + s.text;
     t += "\n";
   }
@@ -89,41 +98,41 @@ RunPreview preview_run(Form& form) {
     }
   } catch (const std::exception& e) {
     preview.plan.reset();
-    preview.details = "The plan of the run could not be made: " + error_text(e) + "\n";
+    preview.details =
+        fill_in(tr("The plan of the run could not be made: {1}"), {error_text(e)}) + "\n";
   }
   return preview;
 }
 
 std::string run_summary(const run::Rollover& rollover, const RunPreview& preview) {
-  std::string t = "Companies reopened: ";
-  if (rollover.opened.empty()) t += "none";
+  std::string opened;
   for (std::size_t i = 0; i < rollover.opened.size(); ++i) {
-    t += (i ? ", " : "") + std::to_string(rollover.opened[i]);
+    opened += (i ? ", " : "") + std::to_string(rollover.opened[i]);
   }
-  t += "\n";
+  std::string t =
+      fill_in(tr("Companies reopened: {1}"), {opened.empty() ? std::string(tr("none")) : opened}) +
+      "\n";
   if (preview.plan) {
     for (const auto& c : preview.plan->companies) {
       if (std::find(rollover.opened.begin(), rollover.opened.end(), c.number) !=
           rollover.opened.end()) {
         continue;
       }
-      t += "Company " + std::to_string(c.number) + " not reopened: ";
-      if (!c.reopened()) {
-        t += c.reason;
-      } else if (!c.problem.empty()) {
-        t += c.problem;
-      } else {
-        t += "an error was reported (see the event list and the log)";
-      }
-      t += "\n";
+      const std::string why = !c.reopened() ? c.reason
+                              : !c.problem.empty()
+                                  ? c.problem
+                                  : std::string(tr("an error was reported (see the event list and "
+                                                   "the log)"));
+      t += fill_in(tr("Company {1} not reopened: {2}"), {std::to_string(c.number), why}) + "\n";
     }
   }
   const run::RunFiles& f = rollover.files;
-  if (!f.safety_copy.empty()) t += "Safety copy: " + f.safety_copy + "\n";
-  if (!f.log.empty()) t += "Log: " + f.log + "\n";
-  if (!f.report.empty()) t += "Report: " + f.report + "\n";
-  t += "Verifica checks the new year against the closing year at any time; Ripristina... puts a "
-       "safety copy back as the data folder.";
+  if (!f.safety_copy.empty()) t += fill_in(tr("Safety copy: {1}"), {f.safety_copy}) + "\n";
+  if (!f.log.empty()) t += fill_in(tr("Log: {1}"), {f.log}) + "\n";
+  if (!f.report.empty()) t += fill_in(tr("Report: {1}"), {f.report}) + "\n";
+  t +=
+      tr("Verifica checks the new year against the closing year at any time; Ripristina... puts "
+         "a safety copy back as the data folder.");
   return t;
 }
 

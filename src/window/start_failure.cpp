@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "platform/os/translation.h"
+
 namespace riapri::window {
 
 namespace {
@@ -36,28 +38,28 @@ std::string user_name() {
 
 std::string settings_failure_text(platform::fs::Host& host, const std::string& cause,
                                   const std::filesystem::path& file) {
-  std::string text = "riapri cannot start: " + cause + ".";
+  std::string text = fill_in(tr("riapri cannot start: {1}."), {cause});
   const std::string group = file.empty() ? "" : group_keeping_out(host, file);
   if (!group.empty()) {
-    text += "\n\nThe settings file " + file.string() +
-            " holds the archives' password, so only the "
-            "members of the group \"" +
-            group + "\" may read it, and " + user_name() +
-            " is not one of them. An administrator adds you with:\n\n    sudo adduser " +
-            user_name() + " " + group +
-            "\n\nthen log out and log in again: the new group counts only from a new login.";
+    text += "\n\n" + fill_in(tr("The settings file {1} holds the archives' password, so only the "
+                                "members of the group \"{2}\" may read it, and {3} is not one of "
+                                "them. An administrator adds you with:"),
+                             {file.string(), group, user_name()});
+    text += "\n\n    sudo adduser " + user_name() + " " + group + "\n\n" +
+            tr("then log out and log in again: the new group counts only from a new login.");
   } else {
+    text += "\n\n";
     text +=
-        "\n\nCheck that the settings file exists and is readable, or name another one with "
-        "riapri --config FILE.";
+        tr("Check that the settings file exists and is readable, or name another one with "
+           "riapri --config FILE.");
   }
   return text;
 }
 
 std::string missing_installation_text(const std::string& searched) {
-  return "No installation of the product was found: " + searched +
-         ".\n\nIf the product lives elsewhere, name the folder that stands for its drive C: "
-         "start riapri --drive C=FOLDER, or write \"drive.C = FOLDER\" in the settings file.";
+  return fill_in(tr("No installation of the product was found: {1}."), {searched}) + "\n\n" +
+         tr("If the product lives elsewhere, name the folder that stands for its drive C: start "
+            "riapri --drive C=FOLDER, or write \"drive.C = FOLDER\" in the settings file.");
 }
 
 }  // namespace riapri::window

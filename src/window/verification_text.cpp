@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "layout/installation_layout.h"
+#include "operation/program_version.h"
+#include "platform/os/translation.h"
 #include "verify/verification.h"
+#include "window/printed_report.h"
 
 namespace riapri::window {
 
@@ -19,14 +22,19 @@ VerificationText verification_text(const Form& form, std::optional<int> company)
   const auto& years = form.env().years;
   if (companies.empty()) {
     // The same words as the command line's verify.
-    return {2, (company ? "company " + std::to_string(*company) + " has neither a " +
-                              years.closing_text() + " nor a "
-                        : "no company has a " + years.closing_text() + " or a ") +
-                   years.next_text() + " archive under " + layout::data_folder(form.PercorsoBase) +
-                   "\n"};
+    const std::string data = layout::data_folder(form.PercorsoBase);
+    return {2,
+            (company ? fill_in(tr("company {1} has neither a {2} nor a {3} archive under {4}"),
+                               {std::to_string(*company), years.closing_text(), years.next_text(),
+                                data})
+                     : fill_in(tr("no company has a {1} or a {2} archive under {3}"),
+                               {years.closing_text(), years.next_text(), data})) +
+                "\n",
+            ""};
   }
   const verify::Verification v = verify::verify_companies(context, companies);
-  return {v.status(), verify::verification_report(v, years, form.env().clock->now())};
+  return {v.status(), verify::verification_report(v, years, form.env().clock->now()),
+          report_html(printed_report(context, v, "riapri " + operation::program_version()))};
 }
 
 }  // namespace riapri::window

@@ -79,6 +79,14 @@ mkdir -p "$work/drv/alpha" "$work/drv/alpine" && touch "$work/drv/alfile"
   fail "completion of '--drive C=DIR': $(complete_words riapri run --drive "C=$work/drv/alph")"
 [ -n "$(cd "$work/drv" && complete_words riapri run --drive C =)" ] ||
   fail "completion of '--drive C=' offers no folder"
+# --company: the company folders of the installation on the drive named, in
+# either form of --drive; nothing but numbers 1..10, silent without a drive
+for n in 1 3 10 12 x; do mkdir -p "$work/co/$rel/DATI/esercizi/Azienda_$n"; done
+touch "$work/co/$rel/DATI/esercizi/Azienda_7"
+expect_eq "completion of --company" "$(complete_words riapri open-items --drive "C=$work/co" --company '')" "1 3 10"
+expect_eq "completion of --company 1" "$(complete_words riapri verify --drive C = "$work/co" --company 1)" "1 10"
+expect_eq "completion of --company without an installation" \
+  "$(HOME=$work/none WINEPREFIX='' complete_words riapri verify --company '' 2>&1)" ""
 
 # --- the Italian manual page, made from the Italian texts
 man_it=$bin/it/riapri.1

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# riapri's texts in the user's language: help and usage errors under
-# LC_ALL=it_IT.UTF-8 speak Italian and under C.UTF-8 English, while the
-# product's own texts stay as they are; `verify --pdf` writes the report as
-# a PDF in that language (company blocks, result line, dates in its forms).
+# riapri's texts in the user's language: help, usage errors, the dry run,
+# verify's report and the restore listing under LC_ALL=it_IT.UTF-8 speak
+# Italian and under C.UTF-8 English, while the product's own texts stay as
+# they are; `verify --pdf` writes the report as a PDF in that language
+# (company blocks, result line, dates in its forms).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 command -v pdftotext >/dev/null || { echo "language_cli_test: pdftotext missing (poppler-utils)" >&2; exit 1; }
@@ -48,12 +49,33 @@ has "usage error (en)" "riapri verify: --from does not apply to this subcommand;
 riapri it_IT.UTF-8 rnu
 has "usage error (it)" "riapri: sottocomando sconosciuto 'rnu' (forse si intendeva 'run'?); vedere 'riapri --help'" "$err"
 
-# --- the run, then verify --pdf in both languages
+# --- the dry run: its first and last lines
+for case in "it_IT.UTF-8|prova: esercizio in chiusura $closing, nuovo esercizio $new; nulla viene modificato|la riapertura potrebbe procedere" \
+  "C.UTF-8|dry run: closing year $closing, new year $new; nothing is changed|the run could go ahead"; do
+  IFS='|' read -r locale first last <<<"$case"
+  riapri "$locale" run --dry-run "${place[@]}"
+  [ "$status" -eq 0 ] || fail "dry run ($locale): exit $status: $err"
+  expect_eq "dry run ($locale): first line" "$(head -n 1 <<<"$out")" "$first"
+  expect_eq "dry run ($locale): last line" "$(tail -n 1 <<<"$out")" "$last"
+done
+# a stop, in the user's language: the closing year has no company
+riapri it_IT.UTF-8 run --dry-run --closing-year $((closing - 5)) --drive "C=$drive"
+[ "$status" -eq 2 ] || fail "dry run (it) of an empty year: exit $status"
+tail -n 1 <<<"$out" | grep -q "^la riapertura si fermerebbe: .*nessun archivio di azienda per l'esercizio in chiusura $((closing - 5)) sotto " ||
+  fail "dry run (it) of an empty year: $(tail -n 1 <<<"$out")"
+
+# --- the run, then verify and verify --pdf in both languages
 riapri C.UTF-8 run --yes "${place[@]}"
 [ "$status" -eq 0 ] || fail "run: exit $status: $err"
-for case in "it_IT.UTF-8|it|Azienda|Esito: tutti i controlli sono superati.|Copia di salvataggio|Data e ora" \
-  "C.UTF-8|en|Company|Result: every check holds.|Safety copy|Date and time"; do
-  IFS='|' read -r locale lang company result copy when <<<"$case"
+for case in "it_IT.UTF-8|it|Azienda|Esito: tutti i controlli sono superati.|Copia di salvataggio|Data e ora|integrità|tabelle conservate|tabelle svuotate|progressivi|giacenze|partite aperte" \
+  "C.UTF-8|en|Company|Result: every check holds.|Safety copy|Date and time|integrity|kept tables|emptied tables|counters|stock|open items"; do
+  IFS='|' read -r locale lang company result copy when checks <<<"$case"
+  riapri "$locale" verify "${place[@]}"
+  [ "$status" -eq 0 ] || fail "verify ($lang): exit $status: $err"
+  expect_eq "verify ($lang): result line" "$(tail -n 1 <<<"$out")" "$result"
+  has "verify ($lang)" "$company 3: Ditta dell'Òrto & Figli S.r.l. n° 3" "$out"
+  # one line per check, "ok" in both languages
+  [ "$(grep -cE "^  ($checks) +ok" <<<"$out")" -eq 12 ] || fail "verify ($lang): checks: $out"
   riapri "$locale" verify --pdf "$work/report-$lang.pdf" "${place[@]}"
   [ "$status" -eq 0 ] || fail "verify --pdf ($lang): exit $status: $err"
   text=$(pdftotext -layout "$work/report-$lang.pdf" - 2>/dev/null) || fail "pdftotext ($lang)"
@@ -63,8 +85,7 @@ for case in "it_IT.UTF-8|it|Azienda|Esito: tutti i controlli sono superati.|Copi
   done
   has "PDF ($lang)" "$result" "$text"
   # each company's checks, one line each
-  [ "$(grep -cE '^(integrity|kept tables|emptied tables|counters|stock|open items) ' <<<"$text")" -ge 10 ] ||
-    [ "$lang" = it ] || fail "PDF ($lang): checks missing"
+  [ "$(grep -cE "^($checks) " <<<"$text")" -ge 10 ] || fail "PDF ($lang): checks missing"
   # long paths wrap: look for them in the text without its line breaks
   joined=$(tr -d '\n ' <<<"$text")
   grep -q "^$copy " <<<"$text" && grep -q "Copia_dati_$(date +%d%m%Y)" <<<"$joined" ||
@@ -78,10 +99,21 @@ grep -q "^Data e ora *$(date +%d/%m/%Y) " <<<"$(pdftotext -layout "$work/report-
   fail "PDF (it): date not dd/mm/yyyy"
 grep -q "^Date and time *$(date +%Y-%m-%d) " <<<"$(pdftotext -layout "$work/report-en.pdf" -)" ||
   fail "PDF (en): date not yyyy-mm-dd"
+# --- the restore listing's header, then a copy's line in the user's forms
+for case in "it_IT.UTF-8|copie di salvataggio accanto a .* (nome, data, creata il, dimensione, esercizi delle aziende):|creata il|[0-9]*,[0-9] MB" \
+  "C.UTF-8|safety copies beside .* (name, date, made, size, company years):|made|[0-9]*\.[0-9] MB"; do
+  IFS='|' read -r locale header made size <<<"$case"
+  riapri "$locale" restore "${place[@]}"
+  [ "$status" -eq 0 ] || fail "restore listing ($locale): exit $status: $err"
+  head -n 1 <<<"$out" | grep -qx "$header" || fail "restore listing ($locale): header: $(head -n 1 <<<"$out")"
+  grep -q "^Copia_dati_[0-9]*  [0-9/]*  $made [0-9/]* [0-9:]*  $size  " <<<"$out" ||
+    fail "restore listing ($locale): $out"
+done
+
 # A PDF that cannot be written: a folder where the file should be.
 mkdir -p "$work/taken.pdf"
 riapri C.UTF-8 verify --pdf "$work/taken.pdf" "${place[@]}"
 [ "$status" -eq 2 ] || fail "verify --pdf onto a folder: exit $status"
 grep -q "cannot write the PDF" <<<"$err" || fail "verify --pdf onto a folder: '$err'"
 
-finish language_cli_test "help, usage errors and verify --pdf in both languages"
+finish language_cli_test "help, usage errors, dry run, verify, verify --pdf and the restore listing in both languages"

@@ -13,6 +13,8 @@
 #include "accounting/carry_mark.h"
 #include "gui/box_driver.h"
 #include "gui/dialog_support.h"
+#include "platform/fs/installation_lock.h"
+#include "run/installation.h"
 #include "support/archive_sql.h"
 
 namespace riapri::gui {
@@ -125,6 +127,30 @@ TEST(CarryOverDialog, CarriesTheTickedCompaniesThenRefusesASecondOpenItemsCarryO
   EXPECT_TRUE(boxes.seen[0].text.starts_with("Partite aperte dell'azienda n. 1 già riportate"))
       << boxes.seen[0].text;
   EXPECT_FALSE(f.window->end_status().has_value());
+}
+
+// Another riapri holds the installation: the box says the carry-overs did
+// not start (not the run), and nothing is carried.
+TEST(CarryOverDialog, ACarryOverRefusedByTheLockIsNamedSo) {
+  RolledOverWindow f;
+  platform::fs::InstallationLock held;
+  platform::fs::LockHolder holder;
+  ASSERT_TRUE(held.try_acquire(
+      f.form.paths().to_host(run::installation_lock_file(f.form.PercorsoBase)), holder));
+  CarryOverDialog d(*f.window);
+  d.show();
+  tick_only(d, {1});
+  BoxDriver boxes;
+  run_and_wait(d);
+
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_TRUE(boxes.seen[0].text.starts_with("another riapri is working on this installation"))
+      << boxes.seen[0].text;
+  EXPECT_TRUE(boxes.seen[0].text.ends_with(": the carry-overs did not start"))
+      << boxes.seen[0].text;
+  EXPECT_EQ(opening_movements(f.archive(1, f.next_year())), 0);
+  EXPECT_EQ(open_items_marks(f.archive(1, f.next_year())), 0);
+  EXPECT_TRUE(d.report()->toPlainText().startsWith("Nothing was carried: "));
 }
 
 TEST(CarryOverDialog, CarriesOpenItemsAgainOnlyWhenTheUserSaysSoTwice) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -7,10 +8,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "cli/program.h"
@@ -18,7 +23,10 @@
 #include "gui/dialog_support.h"
 #include "gui/restore_dialog.h"
 #include "gui/verification_dialog.h"
+#include "platform/fs/installation_lock.h"
+#include "run/installation.h"
 #include "support/archive_sql.h"
+#include "support/scoped_language.h"
 #include "support/temp_dir.h"
 
 namespace riapri::gui {
@@ -48,6 +56,32 @@ void wait_verified(VerificationDialog& d) {
   spin_until([&d] { return !d.working(); });
 }
 
+// The text of the PDF `file` as pdftotext reads it; nullopt without
+// pdftotext.
+std::optional<std::string> pdf_text(const fs::path& file) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) return std::nullopt;
+  const std::string command = "pdftotext -layout '" + file.string() + "' -";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) {
+    text.append(buffer, n);
+  }
+  return text;
+}
+
+// The installation lock of `f`'s installation, held as another riapri
+// would hold it.
+platform::fs::InstallationLock hold_lock(RolledOverWindow& f) {
+  platform::fs::InstallationLock lock;
+  platform::fs::LockHolder holder;
+  if (!lock.try_acquire(f.form.paths().to_host(run::installation_lock_file(f.form.PercorsoBase)),
+                        holder)) {
+    throw std::runtime_error("the test could not take the installation lock");
+  }
+  return lock;
+}
+
 TEST(VerificationDialog, ShowsReadOnlyTheTextOfTheCommandLineVerify) {
   RolledOverWindow f;
   VerificationDialog d(*f.window);
@@ -74,6 +108,52 @@ TEST(VerificationDialog, ShowsReadOnlyTheTextOfTheCommandLineVerify) {
   // A folder in place of the file: told, not thrown.
   EXPECT_FALSE(d.save_to(QString::fromStdString(dir.path().string())));
   EXPECT_TRUE(d.message()->text().startsWith("The report could not be saved"));
+}
+
+// "Stampa / PDF" writes the printed report, in the user's language, to the
+// file the user names: the company blocks and the result line.
+TEST(VerificationDialog, StampaPdfWritesThePrintedReportInTheUsersLanguage) {
+  riapri::test::ScopedLanguage language("it_IT.UTF-8");
+  RolledOverWindow f;
+  VerificationDialog d(*f.window);
+  d.show();
+  EXPECT_FALSE(d.pdf_button()->isEnabled());  // nothing to print yet
+  wait_verified(d);
+  ASSERT_EQ(d.status(), 0);
+  EXPECT_EQ(d.pdf_button()->text().toStdString(), "Stampa / &PDF");
+
+  riapri::test::TempDir dir;
+  const fs::path pdf = dir.path() / "verifica.pdf";
+  int asked = 0;
+  d.set_pdf_chooser([&] {
+    ++asked;
+    return QString::fromStdString(pdf.string());
+  });
+  QTest::mouseClick(d.pdf_button(), Qt::LeftButton);
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(fs::exists(pdf)) << d.message()->text().toStdString();
+  EXPECT_EQ(d.message()->text().toStdString(), "Il PDF è stato scritto in " + pdf.string() + ".");
+  const auto text = pdf_text(pdf);
+  if (!text) GTEST_SKIP() << "pdftotext is not installed";
+  for (const char* block : {"Azienda 1: ", "Azienda 3: ", "Azienda 7: "}) {
+    EXPECT_NE(text->find(block), std::string::npos) << block << "\n" << *text;
+  }
+  // The title (it may wrap) and a check's name in Italian.
+  EXPECT_NE(text->find("Verifica del nuovo esercizio " + std::to_string(f.next_year())),
+            std::string::npos)
+      << *text;
+  EXPECT_NE(text->find("tabelle conservate"), std::string::npos) << *text;
+  EXPECT_NE(text->find("Esito: tutti i controlli sono superati."), std::string::npos) << *text;
+  EXPECT_EQ(text->find("Result:"), std::string::npos) << *text;
+
+  // A folder in place of the file: told, not thrown; an empty choice
+  // writes nothing.
+  EXPECT_FALSE(d.print_to(QString::fromStdString(dir.path().string())));
+  EXPECT_TRUE(d.message()->text().startsWith("Non è stato possibile scrivere il PDF"));
+  fs::remove(pdf);
+  d.set_pdf_chooser([] { return QString(); });
+  QTest::mouseClick(d.pdf_button(), Qt::LeftButton);
+  EXPECT_FALSE(fs::exists(pdf));
 }
 
 // Before the run each company has its closing year only: each is named as
@@ -148,6 +228,48 @@ TEST(RestoreDialog, ListsTheSafetyCopyAndPutsItBack) {
     const std::string t = kept_name.substr(kept_name.size() - 6);
     EXPECT_EQ(item->text(RestoreDialog::kTime).toStdString(),
               t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2));
+  }
+}
+
+// Another riapri holds the installation: the box names the restore as what
+// did not start, in the user's language, and nothing is restored.
+TEST(RestoreDialog, ARestoreRefusedByTheLockIsNamedInTheUsersLanguage) {
+  const struct {
+    const char* locale;
+    const char* header;   // the list's first column
+    const char* refused;  // how the box ends
+    const char* message;  // how the dialog's message starts
+  } cases[] = {
+      {"it_IT.UTF-8", "Copia di salvataggio", ": il ripristino non è partito",
+       "Nessun ripristino: un altro riapri sta lavorando su questa installazione"},
+      {"C.UTF-8", "Safety copy", ": the restore did not start",
+       "Nothing restored: another riapri is working on this installation"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    riapri::test::ScopedLanguage language(c.locale);
+    RolledOverWindow f;
+    const platform::fs::InstallationLock held = hold_lock(f);
+    RestoreDialog d(*f.window);
+    d.show();
+    EXPECT_EQ(d.copies()->headerItem()->text(RestoreDialog::kName).toStdString(), c.header);
+    BoxDriver boxes;  // Yes to the question, OK to the refusal
+    bool finished = false;
+    QObject::connect(&d, &RestoreDialog::restoreFinished, [&finished] { finished = true; });
+    QTest::mouseClick(d.restore_button(), Qt::LeftButton);
+    spin_until([&] { return finished; });
+
+    ASSERT_EQ(boxes.seen.size(), 2u);
+    const std::string& refusal = boxes.seen[1].text;
+    EXPECT_TRUE(refusal.ends_with(c.refused)) << refusal;
+    EXPECT_NE(refusal.find(", " + std::string(c.locale[0] == 'i' ? "processo " : "process ") +
+                           std::to_string(::getpid()) + ")"),
+              std::string::npos)
+        << refusal;
+    EXPECT_TRUE(d.message()->text().toStdString().starts_with(c.message))
+        << d.message()->text().toStdString();
+    EXPECT_TRUE(fs::exists(f.archive(1, f.next_year())));
+    EXPECT_EQ(d.copies()->topLevelItemCount(), 1);
   }
 }
 

@@ -90,16 +90,16 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
   EXPECT_EQ(boxes.seen.back().title, "riapri");
   const std::string base = form.PercorsoBase;
   for (const std::string& line :
-       {std::string("Companies reopened: 1, 3, 7\n"),
-        "Safety copy: " + base + "Copia_dati_1503" + form.env().years.next_text() + "\n",
-        "Log: " + layout::log_file(base, form.env().years) + "\n",
-        "Report: " + layout::report_file(base, form.env().years) + "\n", std::string("Verifica"),
+       {std::string("Aziende riaperte: 1, 3, 7\n"),
+        "Copia di salvataggio: " + base + "Copia_dati_1503" + form.env().years.next_text() + "\n",
+        "File di log: " + layout::log_file(base, form.env().years) + "\n",
+        "Rapporto: " + layout::report_file(base, form.env().years) + "\n", std::string("Verifica"),
         std::string("Ripristina...")}) {
     EXPECT_NE(summary.find(line), std::string::npos) << line << " in\n" << summary;
   }
-  // The question's details showed the plan of the run.
-  EXPECT_NE(first.detail.find("Companies found: 3\n"), std::string::npos) << first.detail;
-  EXPECT_NE(first.detail.find("Safety copy: " + base + "Copia_dati_"), std::string::npos)
+  // The question's details showed the plan of the run, in the user's language.
+  EXPECT_NE(first.detail.find("Aziende trovate: 3\n"), std::string::npos) << first.detail;
+  EXPECT_NE(first.detail.find("Copia di salvataggio: " + base + "Copia_dati_"), std::string::npos)
       << first.detail;
   EXPECT_TRUE(first.yes_enabled);
 
@@ -123,10 +123,12 @@ TEST(WindowRun, ClickingCmdRunsTheRolloverThroughTheWindow) {
     expected_log.append("\"").append(to_cp1252(line)).append("\"\r\n");
   const auto log = form.paths().to_host(layout::log_file(form.PercorsoBase, form.env().years));
   EXPECT_EQ(read_bytes(log), expected_log);
-  // The window's run writes the verification report beside the log.
+  // The window's run writes the verification report beside the log, in the
+  // user's language.
   const std::string report =
       read_bytes(form.paths().to_host(layout::report_file(form.PercorsoBase, form.env().years)));
-  EXPECT_NE(report.find("\r\nResult: every check holds.\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\r\nEsito: tutti i controlli sono superati.\r\n"), std::string::npos)
+      << report;
 
   // States after the run.
   EXPECT_TRUE(qobject_cast<QCheckBox*>(w.control_widget("chkCopia"))->isChecked());
@@ -170,11 +172,12 @@ TEST(WindowRun, AGeneralErrorShowsItsCauseAsTheBoxDetail) {
   EXPECT_EQ(general.text, "ERRORE GENERALE, contattare l'assistenza!");
   EXPECT_EQ(general.button_texts, std::vector<std::string>{"OK"});
   // The box keeps its text; the cause is behind "Mostra dettagli...".
-  EXPECT_TRUE(general.detail.starts_with("Error ")) << general.detail;
+  EXPECT_TRUE(general.detail.starts_with("Errore ")) << general.detail;
   EXPECT_NE(general.detail.find("arvexbase.mdb"), std::string::npos) << general.detail;
   EXPECT_EQ(general.details_button, "Mostra dettagli...");
   // The question could not show a plan, and said why, without refusing Yes.
-  EXPECT_TRUE(boxes.seen[0].detail.starts_with("The plan of the run could not be made: "))
+  EXPECT_TRUE(boxes.seen[0].detail.starts_with(
+      "Non è stato possibile preparare il piano della riapertura: "))
       << boxes.seen[0].detail;
   EXPECT_TRUE(boxes.seen[0].yes_enabled);
 }
@@ -221,12 +224,14 @@ TEST(WindowRun, NoCompanyRefusesYesWithTheReasonBeforeAnythingIsTouched) {
   EXPECT_EQ(question.button_texts, (std::vector<std::string>{"&Sì", "&No"}));
   EXPECT_FALSE(question.yes_enabled);
   EXPECT_EQ(question.default_button, QMessageBox::No);
-  const std::string reason = "no company archive for the closing year " +
+  const std::string reason = "nessun archivio di azienda per l'esercizio in chiusura " +
                              std::to_string(installation.options().closing_year);
   EXPECT_NE(question.informative.find(reason), std::string::npos) << question.informative;
-  EXPECT_NE(question.detail.find("The run would stop:\n  " + reason), std::string::npos)
+  EXPECT_NE(question.informative.find("La riapertura non può procedere: "), std::string::npos)
+      << question.informative;
+  EXPECT_NE(question.detail.find("La riapertura si fermerebbe:\n  " + reason), std::string::npos)
       << question.detail;
-  EXPECT_NE(question.detail.find("Companies found: 0\n"), std::string::npos) << question.detail;
+  EXPECT_NE(question.detail.find("Aziende trovate: 0\n"), std::string::npos) << question.detail;
 
   EXPECT_EQ(form.events().size(), 0u);
   EXPECT_TRUE(w.control_widget("cmdChiudi")->isEnabled());

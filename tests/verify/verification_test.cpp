@@ -86,7 +86,7 @@ TEST_F(AfterARun, EveryCheckHoldsAfterTheRunWhichWritesTheReport) {
   const std::string text = bytes(report);
   EXPECT_EQ(
       text.rfind("\xEF\xBB\xBFVerification of the new year 2024 against the closing year 2023, "
-                 "05/03/2024 10:00:00\r\n",
+                 "2024-03-05 10:00\r\n",
                  0),
       0u)
       << text;
