@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     return session::kExitUsage;
   }
   if (line.command != session::Command::Window) {
-    std::cerr << "riapri-window: only the window; the subcommands are riapri's" << std::endl;
+    std::cerr << "riapri-window: " << riapri::tr("only the window; the subcommands are riapri's")
+              << std::endl;
     return session::kExitUsage;
   }
   return riapri::gui::window_main(session::options_of(line));

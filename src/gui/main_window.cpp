@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QThread>
+#include <clocale>
 #include <cmath>
 #include <utility>
 
@@ -144,6 +145,11 @@ void set_label_text(QLabel* l, const std::string& text) {
 
 MainWindow::MainWindow(window::Form& form, ExecuteHandler on_execute, QWidget* parent)
     : QWidget(parent), form_(form), on_execute_(std::move(on_execute)) {
+  // Qt's application takes every category of the C library's locale from
+  // the environment; the work this window starts writes numbers into SQL
+  // and files, in their C forms ("0.001", never "0,001"). Texts follow
+  // LC_MESSAGES, Qt's own forms its QLocale.
+  std::setlocale(LC_NUMERIC, "C");
   shell_ = std::make_unique<QtShell>(
       this,
       [this](std::uint64_t done, std::uint64_t total) {

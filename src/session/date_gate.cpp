@@ -1,6 +1,7 @@
 #include "session/date_gate.h"
 
 #include "platform/db/text.h"
+#include "platform/os/translation.h"
 
 namespace riapri::session {
 
@@ -23,15 +24,15 @@ std::string DateGate::advice() const {
     case Today::Within:
       return {};
     case Today::Before:
-      return "today (" + date + ") lies outside the new year " + year +
-             ": the rollover runs only within that year; " + year + " can be opened from 01/01/" +
-             year;
+      return fill_in(tr("today ({1}) lies outside the new year {2}: the rollover runs only within "
+                        "that year; {2} can be opened from 01/01/{2}"),
+                     {date, year});
     case Today::After:
       break;
   }
-  return "today (" + date + ") lies outside the new year " + year +
-         ": the rollover runs only within that year; to open " + std::to_string(current_year) +
-         " use --closing-year " + std::to_string(current_year - 1);
+  return fill_in(tr("today ({1}) lies outside the new year {2}: the rollover runs only within that "
+                    "year; to open {3} use --closing-year {4}"),
+                 {date, year, std::to_string(current_year), std::to_string(current_year - 1)});
 }
 
 }  // namespace riapri::session

@@ -58,10 +58,11 @@ for case in "it_IT.UTF-8|prova: esercizio in chiusura $closing, nuovo esercizio 
   expect_eq "dry run ($locale): first line" "$(head -n 1 <<<"$out")" "$first"
   expect_eq "dry run ($locale): last line" "$(tail -n 1 <<<"$out")" "$last"
 done
-# a stop, in the user's language: the closing year has no company
+# the stops, in the user's language: today is past that new year, and the
+# closing year has no company
 riapri it_IT.UTF-8 run --dry-run --closing-year $((closing - 5)) --drive "C=$drive"
 [ "$status" -eq 2 ] || fail "dry run (it) of an empty year: exit $status"
-tail -n 1 <<<"$out" | grep -q "^la riapertura si fermerebbe: .*nessun archivio di azienda per l'esercizio in chiusura $((closing - 5)) sotto " ||
+tail -n 1 <<<"$out" | grep -q "^la riapertura si fermerebbe: oggi ($(date +%d/%m/%Y)) è fuori dal nuovo esercizio $((closing - 4)): .*; nessun archivio di azienda per l'esercizio in chiusura $((closing - 5)) sotto " ||
   fail "dry run (it) of an empty year: $(tail -n 1 <<<"$out")"
 
 # --- the run, then verify and verify --pdf in both languages

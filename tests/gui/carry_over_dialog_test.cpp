@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/fs/installation_lock.h"
 #include "run/installation.h"
 #include "support/archive_sql.h"
+#include "support/scoped_language.h"
 
 namespace riapri::gui {
 namespace {
@@ -127,6 +129,40 @@ TEST(CarryOverDialog, CarriesTheTickedCompaniesThenRefusesASecondOpenItemsCarryO
   EXPECT_TRUE(boxes.seen[0].text.starts_with("Partite aperte dell'azienda n. 1 già riportate"))
       << boxes.seen[0].text;
   EXPECT_FALSE(f.window->end_status().has_value());
+}
+
+// An Italian environment, as Qt's application takes it: every category of
+// the C library's locale from LANG/LC_ALL, numbers written "0,5" included.
+// The checks after a carry-over still hold: the window's work writes its
+// numbers (SQL among them) in the C forms.
+TEST(CarryOverDialog, ChecksHoldWhenTheEnvironmentIsItalian) {
+  riapri::test::ScopedLanguage language("it_IT.UTF-8");
+  riapri::test::InstallationFixture installation;
+  window::Form form(installation.environment());
+  window::load_form(form);
+  window::ScriptedShell quiet;
+  ASSERT_EQ(window::run_rollover(form, quiet).outcome, run::Outcome::Done);
+  struct Restore {
+    std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+    ~Restore() { std::setlocale(LC_NUMERIC, numeric.c_str()); }
+  } restore;
+  // What a QApplication does under LANG=it_IT.UTF-8.
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "it_IT.UTF-8"), nullptr) << "no it_IT.UTF-8 locale";
+  MainWindow w(form, {});
+  CarryOverDialog d(w);
+  d.show();
+  tick_only(d, {1});
+  BoxDriver boxes;
+  run_and_wait(d);
+
+  const std::filesystem::path archive =
+      installation.installation().host_base / "dati" / "esercizi" / "Azienda_1" /
+      std::to_string(installation.options().closing_year + 1) / "dati.mdb";
+  EXPECT_GT(opening_movements(archive), 0);
+  const std::string report = d.report()->toPlainText().toStdString();
+  EXPECT_NE(report.find("giacenze iniziali riportate"), std::string::npos) << report;
+  EXPECT_NE(report.find("Esito: tutti i controlli sono superati."), std::string::npos) << report;
+  EXPECT_EQ(report.find("DIVERSO"), std::string::npos) << report;
 }
 
 // Another riapri holds the installation: the box says the carry-overs did
