@@ -566,6 +566,15 @@ Check counters(db::Connection& c, const Facts& f) {
   return check;
 }
 
+// The engine's name of a kind of schema entry, in the user's language.
+std::string entry_kind(const std::string& type) {
+  if (type == "table") return tr("table");
+  if (type == "index") return tr("index");
+  if (type == "trigger") return tr("trigger");
+  if (type == "view") return tr("view");
+  return type;
+}
+
 // What differs in the schema: every table, column, index and trigger of the
 // new-year archive must be the closing year's (the same statement), but
 // for the carry-over marks' table, which the new year may add.
@@ -580,14 +589,16 @@ std::vector<std::string> schema_problems(db::Connection& c) {
   Rows missing(c, "select type, name from (" + entries(kOld) + " except " + entries("main") +
                       ") order by name");
   for (; !missing.done(); missing.next()) {
-    problems.push_back(fill_in(tr("{1} {2} is missing or changed"),
-                               {missing.text("type"), operation::shown(missing.text("name"))}));
+    problems.push_back(
+        fill_in(tr("{1} {2} is missing or changed"),
+                {entry_kind(missing.text("type")), operation::shown(missing.text("name"))}));
   }
   Rows added(c, "select type, name from (" + entries("main") + " except " + entries(kOld) +
                     ") order by name");
   for (; !added.done(); added.next()) {
-    problems.push_back(fill_in(tr("{1} {2} is not in the closing year"),
-                               {added.text("type"), operation::shown(added.text("name"))}));
+    problems.push_back(
+        fill_in(tr("{1} {2} is not in the closing year"),
+                {entry_kind(added.text("type")), operation::shown(added.text("name"))}));
   }
   return problems;
 }
