@@ -106,7 +106,7 @@ cp -a "$tpl" "$d"
 if faketime '2030-06-01 10:00:00' true 2>/dev/null &&
   [ "$(faketime '2030-06-01 10:00:00' date +%Y)" = 2030 ]; then
   # The clock stands still; the files' own times are left alone.
-  same() { NO_FAKE_STAT=1 faketime '2030-06-01 10:00:00' "$RIAPRI" "$@"; }
+  same() { NO_FAKE_STAT=1 faketime -f '2030-06-01 10:00:00' "$RIAPRI" "$@"; }
   stamp=01062030_100000
 else
   # Without libfaketime every name the next minutes could take is taken.
