@@ -151,7 +151,7 @@ int run_command(const CommandLine& line, ProgramIo& io) {
   try {
     settings = session::program_settings(*io.host, options.config, options.drives);
   } catch (const std::exception& e) {
-    io.err << "riapri: settings: " << e.what() << std::endl;
+    io.err << fill_in(tr("riapri: settings: {1}"), {e.what()}) << std::endl;
     return session::kExitStopped;
   }
   std::unique_ptr<session::Session> s;

@@ -8,6 +8,7 @@
 
 #include "gui/run_window.h"
 #include "gui/start_failure_box.h"
+#include "platform/os/translation.h"
 #include "session/exit_status.h"
 #include "window/form.h"
 #include "window/load_step.h"
@@ -30,7 +31,7 @@ int window_main(const session::Options& options, const platform::os::Clock* cloc
   } catch (const std::exception& e) {
     // A menu user sees no standard error: the box tells the cause and the
     // way out.
-    std::cerr << "riapri: settings: " << e.what() << std::endl;
+    std::cerr << riapri::fill_in(riapri::tr("riapri: settings: {1}"), {e.what()}) << std::endl;
     show_start_failure_box(window::settings_failure_text(
         *host, e.what(), options.config.value_or(layout::Settings::default_file(*host))));
     return session::kExitStopped;

@@ -106,6 +106,8 @@ release_lock() {
   wait "$holder" 2>/dev/null || true
   holder=""
 }
+# A build with test points waits 300 ms for a locked archive, not 5 s.
+export RIAPRI_TEST_BUSY_TIMEOUT_MS=300
 # The closing archive is opened read-only and needs no write lock; but under
 # another process's exclusive lock (a commit under way) not even a read may
 # go on: 3218 after the busy timeout, the general error, nothing changed.
@@ -133,6 +135,7 @@ riapri_on "$c" 2 opening-stock --company 1
 said "in procedure CREAZIONE_MOVIMENTI_MAGAZZINO of Form frmRiapri" "new archive locked"
 said "riapri opening-stock: company 1: stopped by an error, nothing was changed;" "new archive locked"
 release_lock
+unset RIAPRI_TEST_BUSY_TIMEOUT_MS
 [ "$(sqlite3 "$(archive "$c" 1 "$new")" 'select count(*) from MOV_CONT')" = "$before" ] ||
   fail "new archive locked: open items written"
 closing_unchanged "$c" "new archive locked"

@@ -26,11 +26,21 @@ void test_point(const char* step) {
 
 bool test_points_enabled() { return true; }
 
+int test_busy_timeout_ms(int usual) {
+  const char* given = std::getenv("RIAPRI_TEST_BUSY_TIMEOUT_MS");
+  if (given == nullptr || *given == '\0') return usual;
+  char* end = nullptr;
+  const long ms = std::strtol(given, &end, 10);
+  return *end == '\0' && ms >= 0 && ms <= 600000 ? static_cast<int>(ms) : usual;
+}
+
 #else
 
 void test_point(const char*) {}
 
 bool test_points_enabled() { return false; }
+
+int test_busy_timeout_ms(int usual) { return usual; }
 
 #endif
 
