@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/db/db_fixture.h"
 #include "platform/db/connection.h"
+#include "platform/db/db_fixture.h"
 #include "platform/db/engine.h"
 #include "platform/db/recordset.h"
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/db/db_fixture.h"
 #include "platform/db/connection.h"
+#include "platform/db/db_fixture.h"
 
 namespace riapri::platform::db {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs/host_tree.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/host_tree.h"
 
 namespace riapri::platform::fs {
 namespace {

@@ -5,8 +5,8 @@
 #include <csignal>
 #include <vector>
 
-#include "platform/fs/host_tree.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/host_tree.h"
 #include "platform/os/error.h"
 
 namespace riapri::platform::fs {

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/fs/host_tree.h"
 #include "platform/fs/dos_attributes.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/host_tree.h"
 #include "platform/os/error.h"
 
 namespace riapri::platform::fs {

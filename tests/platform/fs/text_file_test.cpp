@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/fs/host_tree.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/host_tree.h"
 #include "platform/os/error.h"
 
 namespace riapri::platform::fs {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs/host_tree.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/host_tree.h"
 #include "platform/os/error.h"
 
 namespace riapri::platform::fs {
