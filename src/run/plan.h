@@ -61,7 +61,7 @@ struct CompanyPlan {
   std::vector<CounterValue> counters;
   std::string not_counted;  // why the rows were not counted, "" when they were
   PassOver pass_over = PassOver::None;
-  std::string reason;   // why it is passed over (English), "" when reopened
+  std::string reason;   // why it is passed over (user's language), "" when reopened
   std::string problem;  // what fails in its closing-year archive, "" when nothing
   std::uint64_t closing_folder_bytes = 0;
 
