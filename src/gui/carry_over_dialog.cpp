@@ -40,8 +40,7 @@ CarryOverDialog::CarryOverDialog(MainWindow& main) : QDialog(&main), main_(main)
   layout->addWidget(list_, 2);
 
   again_ = new QCheckBox(
-      text(riapri::tr("Carry open items already carried &again (di nuovo): they are added twice")),
-      this);
+      text(riapri::tr("Carry open items already carried &again: they are added twice")), this);
   again_->setObjectName(QStringLiteral("again"));
   layout->addWidget(again_);
 

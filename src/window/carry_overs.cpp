@@ -164,8 +164,8 @@ std::string again_question(const std::vector<CarryState>& states, const std::vec
   if (named.empty()) return "";
   return fill_in(tr("The open items of these companies were already carried into {1}:"),
                  {std::to_string(new_year)}) +
-         named + "\r\n" + tr("Carrying them again (di nuovo) adds every open item a second time.") +
-         "\r\n" + tr("Carry them again?");
+         named + "\r\n" + tr("Carrying them again adds every open item a second time.") + "\r\n" +
+         tr("Carry them again?");
 }
 
 std::vector<CarryState> carry_states(const Form& form) {

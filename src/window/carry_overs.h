@@ -56,7 +56,7 @@ struct CarryResult {
 struct CarryRequest {
   std::vector<int> companies;
   // Open items already carried into a company are carried once more only
-  // when this is set: the user said so explicitly ("di nuovo").
+  // when this is set: the user said so explicitly.
   bool again = false;
 };
 

@@ -209,7 +209,9 @@ TEST(CarryOverDialog, CarriesOpenItemsAgainOnlyWhenTheUserSaysSoTwice) {
     boxes.queue(QMessageBox::No);
     QTest::mouseClick(d.run_button(), Qt::LeftButton);
     ASSERT_EQ(boxes.seen.size(), 1u);
-    EXPECT_NE(boxes.seen[0].text.find("di nuovo"), std::string::npos) << boxes.seen[0].text;
+    EXPECT_NE(boxes.seen[0].text.find("again adds every open item a second time"),
+              std::string::npos)
+        << boxes.seen[0].text;
     EXPECT_NE(boxes.seen[0].text.find("company 3: carried on "), std::string::npos);
     EXPECT_FALSE(d.working());
   }
