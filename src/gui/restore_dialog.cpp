@@ -102,10 +102,11 @@ void RestoreDialog::load_copies() {
                                               "the data folder."),
                                    {folder});
   if (!pending.empty()) {
-    said += " " + fill_in(riapri::tr("The restore of {1} was interrupted: restoring it again "
-                                     "completes it, and nothing else may change the "
-                                     "installation until then."),
-                          {pending});
+    said += ' ';
+    said += fill_in(riapri::tr("The restore of {1} was interrupted: restoring it again "
+                               "completes it, and nothing else may change the "
+                               "installation until then."),
+                    {pending});
   }
   message_->setText(text(said));
   if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
@@ -142,10 +143,10 @@ void RestoreDialog::work_finished() {
     const std::string folder = layout::data_folder(main_.form().PercorsoBase);
     std::string said = fill_in(riapri::tr("{1} is the data folder {2} again."),
                                {restoring_.toStdString(), folder});
-    said += " " +
-            (outcome_->kept.empty()
-                 ? std::string(riapri::tr("There was no former data folder to keep."))
-                 : fill_in(riapri::tr("The former data folder is kept as {1}."), {outcome_->kept}));
+    said += ' ';
+    said += outcome_->kept.empty()
+                ? std::string(riapri::tr("There was no former data folder to keep."))
+                : fill_in(riapri::tr("The former data folder is kept as {1}."), {outcome_->kept});
     message_->setText(text(said));
   } else if (!outcome_->reason.empty()) {
     message_->setText(text(fill_in(riapri::tr("Nothing restored: {1}"), {outcome_->reason})));

@@ -73,8 +73,9 @@ bool write_report(const operation::Context& context, const Plan& plan,
     }
     made.report_text = verify::verification_report(report, context.years(), context.clock().now());
     if (!made.safety_copy.empty()) {
-      made.report_text +=
-          "\n" + fill_in(tr("Safety copy made before the run: {1}"), {made.safety_copy}) + "\n";
+      made.report_text += '\n';
+      made.report_text += fill_in(tr("Safety copy made before the run: {1}"), {made.safety_copy});
+      made.report_text += '\n';
     }
     const std::string path = layout::report_file(context.installation.base, context.years());
     // UTF-8 with a byte-order mark, so that the accents read right on the

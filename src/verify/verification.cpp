@@ -299,7 +299,12 @@ std::string opening_deposits() {
 }
 
 // The opening movement type as an SQL literal (a constant of ours).
-std::string opening_type() { return "'" + std::string(warehouse::kOpeningMovementType) + "'"; }
+std::string opening_type() {
+  std::string literal = "'";
+  literal += warehouse::kOpeningMovementType;
+  literal += '\'';
+  return literal;
+}
 
 std::string deposit_text(double k) {
   std::string text = "0";
@@ -1137,8 +1142,13 @@ std::string verification_report(const Verification& verification, const layout::
   std::vector<std::string> others;
   for (const auto& company : verification.companies) {
     const std::string number = std::to_string(company.company);
-    out += "\n" + fill_in(tr("Company {1}"), {number}) +
-           (company.name.empty() ? "" : ": " + operation::shown(company.name)) + "\n";
+    out += '\n';
+    out += fill_in(tr("Company {1}"), {number});
+    if (!company.name.empty()) {
+      out += ": ";
+      out += operation::shown(company.name);
+    }
+    out += '\n';
     out += "  " + padded(closing_label) + operation::shown(company.closing_archive) + "\n";
     out += "  " + padded(new_label) + operation::shown(company.new_archive) + "\n";
     if (!company.not_reopened.empty()) {
