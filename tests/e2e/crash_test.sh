@@ -17,7 +17,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-if ldd "$RIAPRI" 2>/dev/null | grep -q libasan; then
+if ldd "$RIAPRI" 2>/dev/null | grep libasan >/dev/null; then
   per_phase=${RIAPRI_CRASH_POINTS:-2}
   op_points=2
 else

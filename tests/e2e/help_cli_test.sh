@@ -99,7 +99,7 @@ for page in "$man" "$man_it"; do
 done
 
 # --- no Qt on the subcommands' path
-if ldd "$RIAPRI" | grep -qi 'libqt'; then fail "riapri links Qt: $(ldd "$RIAPRI" | grep -i qt)"; fi
+if ldd "$RIAPRI" | grep -i 'libqt' >/dev/null; then fail "riapri links Qt: $(ldd "$RIAPRI" | grep -i qt)"; fi
 mkdir -p "$work/empty"
 status=0
 LD_DEBUG=libs "$RIAPRI" stock-recompute --company 1 --drive "C=$work/empty" \

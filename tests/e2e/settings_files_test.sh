@@ -10,9 +10,11 @@ source "$(dirname "$0")/common.sh"
 tpl="$work/tpl"
 "$RIAPRI_INSTALLATION" "$tpl" --companies 1 --closing-year "$closing" >/dev/null
 # A program that reads without end must not take the machine with it: its
-# memory is bounded (not under AddressSanitizer, which reserves much).
+# memory is bounded (not under AddressSanitizer, which reserves much). grep
+# reads all of ldd's output: with -q it may stop first, and ldd's SIGPIPE
+# would fail the pipe and bound an ASan build.
 limit=()
-ldd "$RIAPRI" 2>/dev/null | grep -q libasan || limit=(prlimit --as=4000000000)
+ldd "$RIAPRI" 2>/dev/null | grep libasan >/dev/null || limit=(prlimit --as=4000000000)
 on() {  # on DRIVE CONFIG ARGS...: status in $status, output in $out
   local drive=$1 config=$2
   shift 2
