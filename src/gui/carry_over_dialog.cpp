@@ -15,13 +15,6 @@
 
 namespace riapri::gui {
 
-namespace {
-
-QString text(const std::string& s) { return QString::fromStdString(s); }
-QString text(const char* s) { return QString::fromUtf8(s); }
-
-}  // namespace
-
 CarryOverDialog::CarryOverDialog(MainWindow& main) : QDialog(&main), main_(main) {
   setObjectName(QStringLiteral("carryOverDialog"));
   setWindowTitle(QStringLiteral("Riporti di apertura"));

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <initializer_list>
+#include <string>
 
 class QDialog;
 class QLabel;
@@ -13,6 +14,10 @@ namespace riapri::gui {
 
 // The parts the window's dialogs are built of, so that each looks and
 // behaves as the others.
+
+// Our texts (UTF-8) as Qt shows them.
+inline QString text(const char* s) { return QString::fromUtf8(s); }
+inline QString text(const std::string& s) { return QString::fromStdString(s); }
 
 // The message line at the top of `layout`: plain text, wrapped, named
 // "message".

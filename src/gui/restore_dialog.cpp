@@ -17,9 +17,6 @@ namespace riapri::gui {
 
 namespace {
 
-QString text(const char* s) { return QString::fromUtf8(s); }
-QString text(const std::string& s) { return QString::fromStdString(s); }
-
 // Megabytes with one decimal, in the user's forms ("1,5 MB" in Italian).
 QString size_text(std::uint64_t bytes) {
   const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);

@@ -17,13 +17,6 @@
 
 namespace riapri::gui {
 
-namespace {
-
-QString text(const char* s) { return QString::fromUtf8(s); }
-QString text(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
-
 VerificationDialog::VerificationDialog(MainWindow& main) : QDialog(&main), main_(main) {
   setObjectName(QStringLiteral("verificationDialog"));
   setWindowTitle(QStringLiteral("Verifica"));
