@@ -75,7 +75,9 @@ void VerificationDialog::work_finished() {
       message_->setText(text(riapri::tr("Every check holds.")));
       break;
     case 1:
-      message_->setText(text(riapri::tr("Some check differs: see DIFFERS below.")));
+      // A company not reopened fails the verification too, with no DIFFERS line.
+      message_->setText(
+          text(riapri::tr("Some check differs or some company was not reopened: see below.")));
       break;
     default:
       message_->setText(

@@ -168,6 +168,8 @@ TEST(VerificationDialog, NamesCompaniesWithoutANewYearArchive) {
   EXPECT_EQ(d.status(), 1);
   EXPECT_TRUE(d.view()->toPlainText().contains("not reopened: it has no new-year archive"))
       << d.view()->toPlainText().toStdString();
+  // Nothing differs: the message line must not send the reader to a DIFFERS line.
+  EXPECT_TRUE(d.message()->text().contains("not reopened")) << d.message()->text().toStdString();
 }
 
 TEST(RestoreDialog, ListsTheSafetyCopyAndPutsItBack) {
