@@ -1,4 +1,5 @@
 #include "cli/window_launcher.h"
+#include "platform/os/child_program.h"
 #include "platform/os/sibling_program.h"
 #include "platform/os/translation.h"
 
@@ -67,14 +68,7 @@ std::filesystem::path window_program() { return platform::os::sibling_program("r
 std::string exec_window(const std::vector<std::string>& args) {
   const auto program = window_program();
   if (program.empty()) return tr("the window program riapri-window is not installed");
-  std::vector<std::string> copies;
-  copies.push_back(program.string());
-  copies.insert(copies.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  ::execv(argv[0], argv.data());
-  return program.string() + ": " + std::strerror(errno);
+  return platform::os::replace_process(program.string(), args);
 }
 
 }  // namespace riapri::cli

@@ -11,10 +11,10 @@
 
 namespace riapri::operation {
 
-// What the operations use of the machine, injected. A program builds one
-// (operation/host_environment.h) and every operation reads it; none
-// owns what it points to. `fs`, `clock` and `version` are never null in an environment
-// handed to an operation.
+// What the operations use of the machine, injected. The session builds one
+// (session::Session, from the program's host and clock) and every operation
+// reads it; none owns what it points to. `fs`, `clock` and `version` are never null in an
+// environment handed to an operation.
 struct Environment {
   platform::fs::FileSystem* fs = nullptr;
   const platform::os::Clock* clock = nullptr;

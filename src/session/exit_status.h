@@ -7,7 +7,8 @@
 
 namespace riapri::session {
 
-// The exit statuses of the command line, the one list of them.
+// The exit statuses of the command line; a stop by a signal ends with
+// 128 + its number (exit_status below).
 inline constexpr int kExitDone = 0;     // all done
 inline constexpr int kExitErrors = 1;   // done, but some step reported an error
 inline constexpr int kExitStopped = 2;  // refused or stopped before the work was done
