@@ -106,32 +106,36 @@ Answer QtShell::message_box(const std::string& text, Buttons buttons, Icon icon,
     worker_calls_->call([&] { answer = message_box(text, buttons, icon, title); });
     return answer;
   }
-  QMessageBox box(standard_icon(icon),
+  // A question the plan refuses is no question: the box says why the run
+  // cannot go ahead and offers OK alone; the answer is No.
+  const bool refused = !yes_refused_.empty() && buttons == Buttons::YesNo;
+  const std::string shown =
+      refused ? fill_in(riapri::tr("The run cannot go ahead: {1}"), {yes_refused_}) : text;
+  QMessageBox box(refused ? QMessageBox::Warning : standard_icon(icon),
                   QString::fromStdString(title.empty() ? std::string(window::kAppTitle) : title),
-                  QString::fromStdString(text), standard_buttons(buttons), window_.data());
+                  QString::fromStdString(shown),
+                  refused ? QMessageBox::Ok : standard_buttons(buttons), window_.data());
+  yes_refused_.clear();
   box.setTextFormat(Qt::PlainText);
   if (!detail_.empty()) {
     box.setDetailedText(QString::fromStdString(detail_));
     detail_.clear();
   }
-  // The first button is the default one, as in the product's own boxes.
-  box.setDefaultButton(buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel
-                           ? QMessageBox::Yes
-                           : QMessageBox::Ok);
-  if (!yes_refused_.empty()) {
-    if (QAbstractButton* yes = box.button(QMessageBox::Yes)) {
-      yes->setEnabled(false);
-      box.setDefaultButton(QMessageBox::No);
-    }
-    box.setInformativeText(QString::fromStdString(
-        fill_in(riapri::tr("The run cannot go ahead: {1}"), {yes_refused_})));
-    yes_refused_.clear();
+  // A question defaults to its safe answer: Enter and Esc both say No (Esc
+  // cancels where there is Cancel), so a habit never deletes, replaces or
+  // adds anything twice.
+  if (!refused && (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel)) {
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(buttons == Buttons::YesNo ? QMessageBox::No : QMessageBox::Cancel);
+  } else {
+    box.setDefaultButton(QMessageBox::Ok);
   }
   // The hourglass must not hide the arrow the user needs to answer.
   const bool lift = hourglass_;
   if (lift) QApplication::setOverrideCursor(Qt::ArrowCursor);
   const int clicked = box.exec();
   if (lift) QApplication::restoreOverrideCursor();
+  if (refused) return Answer::No;
   switch (clicked) {
     case QMessageBox::Ok:
       return Answer::OK;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "gui/dialog_parts.h"
 #include "gui/main_window.h"
@@ -82,15 +83,35 @@ void RestoreDialog::load_copies() {
     restore_->setEnabled(false);
     return;
   }
+  // Newest first: the copy a user most often wants is the last one made.
+  struct Row {
+    const archive::SafetyCopy* copy;
+    std::string time;
+    std::string key;  // yyyymmdd hh:mm:ss, then the name for copies of one second
+  };
+  std::vector<Row> rows;
   for (const archive::SafetyCopy& c : copies) {
+    Row row{&c, window::safety_copy_time(form, c), {}};
+    const std::string& d = c.date;  // dd/mm/yyyy
+    if (d.size() == 10) row.key = d.substr(6, 4) + d.substr(3, 2) + d.substr(0, 2);
+    row.key += ' ' + row.time + ' ' + c.name;
+    rows.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& a, const Row& b) { return a.key > b.key; });
+  for (const Row& row : rows) {
+    const archive::SafetyCopy& c = *row.copy;
     auto* item = new QTreeWidgetItem(list_);
     item->setText(kName, QString::fromStdString(c.name));
     item->setText(kDate, QString::fromStdString(c.date));
-    item->setText(kTime, QString::fromStdString(window::safety_copy_time(form, c)));
+    item->setText(kTime, QString::fromStdString(row.time));
     item->setText(kSize, size_text(c.bytes));
     std::string years;
     for (const std::string& y : c.years) years += (years.empty() ? "" : ", ") + y;
     item->setText(kYears, years.empty() ? text(riapri::tr("no company archive")) : text(years));
+    // A cell cut by the column's width shows its whole text on hover.
+    for (int column = 0; column < list_->columnCount(); ++column)
+      item->setToolTip(column, item->text(column));
   }
   const std::string folder = layout::data_folder(form.PercorsoBase);
   std::string said = copies.empty()

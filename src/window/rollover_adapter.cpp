@@ -59,6 +59,10 @@ class RolloverAdapter final : public FormObserver<run::RolloverObserver> {
   void run_began(const std::string& line) override { form_.record_event(line); }
 
   void companies_found(const archive::Companies& companies) override {
+    // Each run counts its own companies: a second run in the same window
+    // starts again from none.
+    form_.ContaAziende = 0;
+    form_.ElencoAziende = {};
     for (int n = 1; n < static_cast<int>(companies.archives.size()); ++n) {
       if (!companies.found(n)) continue;
       const auto slot = static_cast<std::size_t>(n);

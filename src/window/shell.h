@@ -42,8 +42,8 @@ class Shell {
   // the box's detail; the box's own text stays as it is.
   virtual void explain_next_box(const std::string& /*cause*/) {}
   // The next box (a Yes/No question) may not be answered Yes, for `reason`:
-  // a shell that can shows Yes disabled and the reason beside the text,
-  // which stays as it is. The caller treats any answer as No.
+  // a shell that can shows a refusal in its place (the reason and OK). The
+  // caller treats any answer as No.
   virtual void refuse_yes_on_next_box(const std::string& /*reason*/) {}
   // Copy progress, for a progress bar beside the progress label.
   virtual void copy_progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}

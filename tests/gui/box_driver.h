@@ -24,7 +24,8 @@ class BoxDriver {
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton default_button;
-    std::vector<std::string> button_texts;  // in the order of buttons()
+    QMessageBox::StandardButton escape_button;  // NoButton when Esc has none
+    std::vector<std::string> button_texts;      // in the order of buttons()
     std::string detail;
     std::string details_button;  // the text of the button that shows the detail
     std::string informative;     // the text under the box's own
@@ -45,6 +46,11 @@ class BoxDriver {
   std::vector<Seen> seen;
 
  private:
+  static QMessageBox::StandardButton escape_button(QMessageBox* box) {
+    auto* b = qobject_cast<QAbstractButton*>(box->escapeButton());
+    return b ? box->standardButton(b) : QMessageBox::NoButton;
+  }
+
   void poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     // Boxes live on the stack, so a new one may reuse an old address: mark them.
@@ -57,6 +63,7 @@ class BoxDriver {
            box->icon(),
            box->standardButtons(),
            defb,
+           escape_button(box),
            {},
            box->detailedText().toStdString(),
            {},

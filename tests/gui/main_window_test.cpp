@@ -275,12 +275,55 @@ TEST_F(WindowTest, EventListTakesAHundredThousandLines) {
   EXPECT_EQ(m->index(99999, 0).data().toString(), "evento 99999");
   EventListView* view = window_->event_list();
   EXPECT_EQ(view->row_count(), 100000);
-  EXPECT_EQ(view->first_visible_row(), 0);  // the list does not follow the new lines
-  view->scroll_to_bottom();
+  // The list follows the new lines.
   EXPECT_EQ(view->first_visible_row(), 100000 - view->visible_rows());
   EXPECT_EQ(view->row_at(QPoint(2, (view->visible_rows() - 1) * view->row_height() + 1)), 99999);
   QApplication::processEvents();
   EXPECT_FALSE(view->viewport()->grab().isNull());
+}
+
+// The list follows the newest line until the user scrolls up, and stays
+// where the user put it then; End brings it back, and it follows again.
+TEST_F(WindowTest, EventListFollowsTheNewestLineUnlessScrolledUp) {
+  open();
+  EventListView* view = window_->event_list();
+  view->resize(300, 5 * view->row_height() + 2 * view->frameWidth());
+  for (int i = 0; i < 20; ++i) form_->set_progress("RIGA " + std::to_string(i));
+  EXPECT_EQ(view->first_visible_row(), 15);
+  EXPECT_TRUE(view->at_bottom());
+
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Home);
+  EXPECT_EQ(view->first_visible_row(), 0);
+  form_->set_progress("RIGA 20");
+  EXPECT_EQ(view->first_visible_row(), 0);  // the user's place is kept
+
+  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(view->first_visible_row(), 16);
+  EXPECT_EQ(view->current_row(), 20);
+  form_->set_progress("RIGA 21");
+  EXPECT_EQ(view->first_visible_row(), 17);
+
+  QTest::keyClick(view, Qt::Key_Up);
+  EXPECT_EQ(view->current_row(), 19);
+  QTest::keyClick(view, Qt::Key_PageUp);
+  EXPECT_EQ(view->current_row(), 14);
+  EXPECT_EQ(view->first_visible_row(), 14);
+}
+
+// A line wider than the list scrolls sideways and shows its whole text as
+// the tooltip; a short one has none.
+TEST_F(WindowTest, EventListScrollsSidewaysAndShowsCutLinesWhole) {
+  open();
+  EventListView* view = window_->event_list();
+  view->resize(200, 5 * view->row_height() + 2 * view->frameWidth());
+  form_->set_progress("BREVE");
+  const std::string long_line(200, 'X');
+  form_->set_progress(long_line);
+  EXPECT_GT(view->horizontalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(view->cut_text_at(QPoint(2, 1)).isEmpty());
+  EXPECT_EQ(view->cut_text_at(QPoint(2, view->row_height() + 1)).toStdString(),
+            std::string(200, 'x'));  // events are recorded in lower case
 }
 
 TEST_F(WindowTest, EventListPaintsTheVisibleLinesInTheHighlightColour) {
@@ -309,9 +352,11 @@ TEST_F(WindowTest, EventListPaintsTheVisibleLinesInTheHighlightColour) {
   EXPECT_TRUE(has_text_colour(0));
   EXPECT_TRUE(has_text_colour(4));
 
-  // A click selects a line.
+  // A click selects a line: the second shown, the list having followed the
+  // newest lines to the end.
+  EXPECT_EQ(view->first_visible_row(), 3);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, view->row_height() + 2));
-  EXPECT_EQ(view->current_row(), 1);
+  EXPECT_EQ(view->current_row(), 4);
 }
 
 TEST_F(WindowTest, CmdRunsTheHandlerWithFormAndShell) {

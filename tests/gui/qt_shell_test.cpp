@@ -63,8 +63,13 @@ TEST(QtShell, MessageBoxesShowTextButtonsIconAndTitle) {
     EXPECT_EQ(seen.title, c.qt_title);
     EXPECT_EQ(seen.icon, c.qt_icon);
     EXPECT_EQ(seen.buttons, c.shown);
-    // The first button is the default one.
-    EXPECT_EQ(seen.default_button, c.shown & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
+    // A question defaults to No, and Esc says No (or Cancel where it is shown).
+    const bool question = (c.shown & QMessageBox::Yes) != 0;
+    EXPECT_EQ(seen.default_button, question ? QMessageBox::No : QMessageBox::Ok);
+    if (question) {
+      EXPECT_EQ(seen.escape_button,
+                c.shown & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::No);
+    }
   }
 }
 

@@ -233,6 +233,26 @@ TEST(RestoreDialog, ListsTheSafetyCopyAndPutsItBack) {
   }
 }
 
+// The newest copy comes first and is the one chosen; every cell shows its
+// whole text on hover, since a column may cut it.
+TEST(RestoreDialog, ListsTheNewestCopyFirstAndChoosesIt) {
+  RolledOverWindow f;
+  const fs::path base = f.installation.installation().host_base;
+  const std::string newest = "Copia_dati_1503" + std::to_string(f.next_year());
+  ASSERT_TRUE(fs::is_directory(base / newest));
+  fs::copy(base / newest, base / "Copia_dati_01012000", fs::copy_options::recursive);
+
+  RestoreDialog d(*f.window);
+  ASSERT_EQ(d.copies()->topLevelItemCount(), 2);
+  EXPECT_EQ(d.copies()->topLevelItem(0)->text(RestoreDialog::kName).toStdString(), newest);
+  EXPECT_EQ(d.copies()->topLevelItem(1)->text(RestoreDialog::kName).toStdString(),
+            "Copia_dati_01012000");
+  EXPECT_EQ(d.copies()->currentItem(), d.copies()->topLevelItem(0));
+  const QTreeWidgetItem* item = d.copies()->topLevelItem(0);
+  EXPECT_EQ(item->toolTip(RestoreDialog::kYears), item->text(RestoreDialog::kYears));
+  EXPECT_FALSE(item->toolTip(RestoreDialog::kYears).isEmpty());
+}
+
 // Another riapri holds the installation: the box names the restore as what
 // did not start, in the user's language, and nothing is restored.
 TEST(RestoreDialog, ARestoreRefusedByTheLockIsNamedInTheUsersLanguage) {

@@ -156,14 +156,14 @@ TEST(WindowLock, TheWindowIsRefusedWhileTheCommandLineHoldsTheLock) {
   window::load_form(form);
   MainWindow w(form, [](window::Form& f, window::Shell& s) { window::cmd_Click(f, s); });
   w.show();
-  test::BoxDriver boxes;  // No: Yes is refused
+  test::BoxDriver boxes;  // OK on the refusal
   QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmd")), Qt::LeftButton);
   test::wait_for_run_end(w);
 
-  // The plan in the question sees the holder: Yes is refused, with why.
+  // The plan sees the holder: a refusal, with why, in place of the question.
   ASSERT_EQ(boxes.seen.size(), 1u);
-  EXPECT_FALSE(boxes.seen[0].yes_enabled);
-  const std::string& refusal = boxes.seen[0].informative;
+  EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::Ok);
+  const std::string& refusal = boxes.seen[0].text;
   EXPECT_NE(refusal.find("another riapri is working on this installation (since "),
             std::string::npos)
       << refusal;

@@ -215,20 +215,16 @@ TEST(WindowRun, NoCompanyRefusesYesWithTheReasonBeforeAnythingIsTouched) {
   QTest::mouseClick(qobject_cast<QPushButton*>(w.control_widget("cmd")), Qt::LeftButton);
   riapri::test::wait_for_run_end(w);
 
-  // The specified question, its text and buttons unchanged, with Yes
-  // disabled and the plan's reason under the text and in the details.
+  // No question: a refusal that says why, with OK alone; the plan stays in
+  // the details.
   ASSERT_EQ(boxes.seen.size(), 1u);
   const auto& question = boxes.seen[0];
-  EXPECT_EQ(question.text,
-            "Prima di continuare è preferibile scollegare tutti gli utenti\r\nContinuare?");
-  EXPECT_EQ(question.button_texts, (std::vector<std::string>{"&Sì", "&No"}));
-  EXPECT_FALSE(question.yes_enabled);
-  EXPECT_EQ(question.default_button, QMessageBox::No);
   const std::string reason = "nessun archivio di azienda per l'esercizio in chiusura " +
                              std::to_string(installation.options().closing_year);
-  EXPECT_NE(question.informative.find(reason), std::string::npos) << question.informative;
-  EXPECT_NE(question.informative.find("La riapertura non può procedere: "), std::string::npos)
-      << question.informative;
+  EXPECT_EQ(question.text.rfind("La riapertura non può procedere: ", 0), 0u) << question.text;
+  EXPECT_NE(question.text.find(reason), std::string::npos) << question.text;
+  EXPECT_EQ(question.buttons, QMessageBox::Ok);
+  EXPECT_EQ(question.icon, QMessageBox::Warning);
   EXPECT_NE(question.detail.find("La riapertura si fermerebbe:\n  " + reason), std::string::npos)
       << question.detail;
   EXPECT_NE(question.detail.find("Aziende trovate: 0\n"), std::string::npos) << question.detail;

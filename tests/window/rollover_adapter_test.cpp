@@ -291,6 +291,20 @@ TEST(Rollover, OpensTheNewYearForEveryActiveCompany) {
   EXPECT_NE(content.find("\"riapertura archivi conclusa con successo!\"\r\n"), std::string::npos);
 }
 
+// The company counter belongs to a run: a second run in the same window
+// shows its own count, not the sum of both.
+TEST(Rollover, ASecondRunInTheSameWindowCountsItsOwnCompanies) {
+  RolloverFixture f;
+  auto& form = f.load();
+  window::run_rollover(form, f.shell);
+  ASSERT_EQ(form.ContaAziende, 2);
+
+  window::run_rollover(form, f.shell);
+
+  EXPECT_EQ(form.ContaAziende, 2);
+  EXPECT_EQ(form.lblNumAzienda.caption, "2");
+}
+
 TEST(Rollover, NoAtTheQuestionTouchesNothing) {
   RolloverFixture f;
   auto& form = f.load();
