@@ -10,12 +10,12 @@ namespace riapri::window {
 // What the window says when it cannot start: the cause, then the way out.
 
 // The settings could not be read; `cause` is what the settings layer said.
-// When `file` (the settings file read by default, looked at through
-// `host`) exists and this user may
-// not read it because it belongs to a group the user is not in (the
-// package's "riapri"), the text names the command that adds the user to
-// that group and says that a new login is needed; otherwise how to name
-// another settings file.
+// What a user starting the window from the menu is told when the settings
+// cannot be read: the cause, the file with its owner, group and mode, and
+// the way out an administrator takes. Joining the file's group is offered
+// only when that group may read it and is not root's; otherwise the file
+// goes to the package's group "riapri" (chgrp, chmod 0640, adduser when
+// needed). The menu gives no options, so none is offered.
 std::string settings_failure_text(platform::fs::Host& host, const std::string& cause,
                                   const std::filesystem::path& file);
 

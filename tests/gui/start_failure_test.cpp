@@ -34,7 +34,8 @@ TEST(StartFailure, UnreadableSettingsAreShownInABoxWithTheWayOut) {
   EXPECT_EQ(box.icon, QMessageBox::Critical);
   EXPECT_NE(box.text.find("riapri cannot start: "), std::string::npos) << box.text;
   EXPECT_NE(box.text.find(dir.path().string()), std::string::npos) << box.text;
-  EXPECT_NE(box.text.find("riapri --config FILE"), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find("is not a file"), std::string::npos) << box.text;
+  EXPECT_EQ(box.text.find("--config"), std::string::npos) << box.text;  // the menu gives none
 }
 
 // The window as the menu starts it: no option but the drive, a date of 2026

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/faulty_host.h"
 #include "support/temp_dir.h"
@@ -16,37 +17,40 @@
 namespace riapri::window {
 namespace {
 
-TEST(StartFailure, AReadableOrMissingFileNamesTheCauseAndAnotherFile) {
+// A missing file, a folder and a readable file with a fault in it: each
+// told as it is, none offering a group or an option a menu cannot give.
+TEST(StartFailure, AReadableOrMissingFileIsToldAsItIs) {
   riapri::test::TempDir dir;
-  const std::string text = settings_failure_text(
+  const std::string absent = settings_failure_text(
       test::machine_host(), "cannot read the settings file \"/x\"", dir.path() / "absent.conf");
-  EXPECT_TRUE(text.starts_with("riapri cannot start: cannot read the settings file \"/x\".\n"))
-      << text;
-  EXPECT_NE(text.find("riapri --config FILE"), std::string::npos) << text;
-  EXPECT_EQ(text.find("adduser"), std::string::npos) << text;
+  EXPECT_TRUE(absent.starts_with("riapri cannot start: cannot read the settings file \"/x\".\n"))
+      << absent;
+  EXPECT_NE(absent.find((dir.path() / "absent.conf").string() + " does not exist"),
+            std::string::npos)
+      << absent;
+  const std::string folder = settings_failure_text(test::machine_host(), "x", dir.path());
+  EXPECT_NE(folder.find(dir.path().string() + " is not a file"), std::string::npos) << folder;
+  const std::filesystem::path file = dir.path() / "riapri.conf";
+  std::ofstream(file) << "jet_user\n";
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::string faulty = settings_failure_text(test::machine_host(), "line 1: no '='", file);
+  EXPECT_NE(faulty.find(", mode 0600."), std::string::npos) << faulty;
+  EXPECT_NE(faulty.find("correct what the message names"), std::string::npos) << faulty;
+  for (const std::string& text : {absent, folder, faulty}) {
+    EXPECT_EQ(text.find("--config"), std::string::npos) << text;
+    EXPECT_EQ(text.find("adduser"), std::string::npos) << text;
+  }
 }
 
-// The text a user outside the file's group gets: computed in a child that
-// has become `nobody`, since root reads every file.
-TEST(StartFailure, AUserOutsideTheFilesGroupIsToldTheCommandAndANewLogin) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+// The text `nobody` gets for `file`: computed in a child that has become
+// `nobody`, since root reads every file.
+std::string text_as_nobody(const std::filesystem::path& file) {
   const struct passwd* nobody = ::getpwnam("nobody");
-  const struct group* daemon_group = ::getgrnam("daemon");
-  if (nobody == nullptr || daemon_group == nullptr) GTEST_SKIP() << "no user nobody / group daemon";
-
-  riapri::test::TempDir dir;
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
-  const std::filesystem::path file = dir.path() / "riapri.conf";
-  std::ofstream(file) << "jet_user = x\n";
-  ASSERT_EQ(::chown(file.c_str(), 0, daemon_group->gr_gid), 0);
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write |
-                                         std::filesystem::perms::group_read);
-
   int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
+  if (nobody == nullptr || ::pipe(pipe_fds) != 0) return "";
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return "";
   if (child == 0) {
     ::close(pipe_fds[0]);
     if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
@@ -63,12 +67,59 @@ TEST(StartFailure, AUserOutsideTheFilesGroupIsToldTheCommandAndANewLogin) {
   for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
   ::close(pipe_fds[0]);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "";
+  return text;
+}
 
-  EXPECT_NE(text.find("group \"daemon\""), std::string::npos) << text;
-  EXPECT_NE(text.find("sudo adduser nobody daemon"), std::string::npos) << text;
-  EXPECT_NE(text.find("log out and log in again"), std::string::npos) << text;
+// A file its group may read: joining that group is the way. A file of
+// root's group, or one its group may not read: never "join root", but give
+// the file to the package's group.
+TEST(StartFailure, AnUnreadableFileGetsTheCommandThatWouldLetTheUserIn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  const struct group* daemon_group = ::getgrnam("daemon");
+  if (::getpwnam("nobody") == nullptr || daemon_group == nullptr)
+    GTEST_SKIP() << "no user nobody / group daemon";
+  using std::filesystem::perms;
+  const struct {
+    gid_t group;
+    perms mode;
+    std::vector<std::string> told;
+    std::vector<std::string> never;
+  } cases[] = {
+      {daemon_group->gr_gid,
+       perms::owner_read | perms::owner_write | perms::group_read,
+       {"group \"daemon\"", "sudo adduser nobody daemon", "log out and log in again",
+        "group daemon, mode 0640"},
+       {"chgrp"}},
+      {0,
+       perms::owner_read | perms::owner_write,
+       {"belongs to root, group root, mode 0600", "sudo chgrp riapri '", "sudo chmod 0640 '",
+        "sudo adduser nobody riapri", "log out and log in again"},
+       {"adduser nobody root"}},
+      {0,
+       perms::owner_read | perms::owner_write | perms::group_read,
+       {"group root, mode 0640", "sudo chgrp riapri '", "sudo adduser nobody riapri"},
+       {"adduser nobody root"}},
+      {daemon_group->gr_gid,
+       perms::owner_read | perms::owner_write,
+       {"group daemon, mode 0600", "sudo chgrp riapri '"},
+       {"adduser nobody daemon"}},
+  };
+  for (const auto& c : cases) {
+    riapri::test::TempDir dir;
+    std::filesystem::permissions(dir.path(), perms::all);
+    const std::filesystem::path file = dir.path() / "riapri.conf";
+    std::ofstream(file) << "jet_user = x\n";
+    ASSERT_EQ(::chown(file.c_str(), 0, c.group), 0);
+    std::filesystem::permissions(file, c.mode);
+    const std::string text = text_as_nobody(file);
+    SCOPED_TRACE(text);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find(file.string()), std::string::npos);
+    for (const std::string& t : c.told) EXPECT_NE(text.find(t), std::string::npos) << t;
+    for (const std::string& t : c.never) EXPECT_EQ(text.find(t), std::string::npos) << t;
+  }
 }
 
 TEST(StartFailure, AMissingInstallationNamesTheFolderSearchedAndHowToNameAnother) {
