@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/fs/archive_in_use.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/host_tree.h"
 #include "platform/fs/tree_copy.h"
@@ -150,6 +151,29 @@ TEST_F(CopyLinksTest, DestinationLinksAreNeverFollowed) {
   EXPECT_EQ(HostTree::read(outside("victim.txt")), "victim");
   EXPECT_EQ(HostTree::read(outside("big/blob.bin")), std::string(1u << 20, 'x'));
   EXPECT_EQ(std::distance(stdfs::directory_iterator(outside("")), {}), 2);
+}
+
+// An archive about to be written is refused when it is a link or a second
+// name of the archive it was copied from; its own file passes.
+TEST_F(CopyLinksTest, AnArchiveToWriteIsNeitherALinkNorTheSource) {
+  tree_.write("c/2024/dati.mdb", "closing");
+  tree_.folder("c/2025");
+  const auto check = [&] {
+    try {
+      require_own_archive(fs_->paths(), "C:\\2025\\dati.mdb", "C:\\2024\\dati.mdb");
+    } catch (const Error& e) {
+      return e.number();
+    }
+    return 0L;
+  };
+  stdfs::create_symlink(c("2024/dati.mdb"), c("2025/dati.mdb"));
+  EXPECT_EQ(check(), err::kPathFileAccess);
+  stdfs::remove(c("2025/dati.mdb"));
+  stdfs::create_hard_link(c("2024/dati.mdb"), c("2025/dati.mdb"));
+  EXPECT_EQ(check(), err::kPathFileAccess);
+  stdfs::remove(c("2025/dati.mdb"));
+  tree_.write("c/2025/dati.mdb", "new year");
+  EXPECT_EQ(check(), 0);
 }
 
 // The log file is never written through a link: the file itself a link, its
