@@ -15,6 +15,7 @@
 #include "cli/signals.h"
 #include "cli/verify_command.h"
 #include "cli/window_launcher.h"
+#include "operation/new_year_mark.h"
 #include "operation/shown_text.h"
 #include "platform/fs/installation_lock.h"
 #include "platform/os/stop_request.h"
@@ -67,16 +68,21 @@ int carry_over(const CommandLine& line, const operation::Context& context,
   const CarryOverReport report(context, line.command, *line.company, line.year);
   const int company = *line.company;
   int status = session::kExitStopped;
+  bool not_set_up = false;  // refused: no run set the new year up
   switch (line.command) {
     case Command::StockRecompute:
       status = session::exit_status(
           headless.stock_recompute(company, line.year.value_or(context.years().next())));
       break;
-    case Command::OpeningStock:
-      status = session::exit_status(headless.opening_stock(company));
+    case Command::OpeningStock: {
+      const warehouse::OpeningStockResult result = headless.opening_stock(company);
+      not_set_up = result.outcome == warehouse::OpeningStockOutcome::NotSetUp;
+      status = session::exit_status(result);
       break;
+    }
     case Command::OpenItems: {
       const accounting::OpenItemsResult result = headless.open_items(company, line.again);
+      not_set_up = result.outcome == accounting::OpenItemsOutcome::NotSetUp;
       if (result.outcome == accounting::OpenItemsOutcome::Refused) {
         io.err << "riapri open-items: "
                << fill_in(tr("the open items of company {1} were already carried into {2} on {3} "
@@ -91,6 +97,9 @@ int carry_over(const CommandLine& line, const operation::Context& context,
     }
     default:
       break;
+  }
+  if (not_set_up) {
+    io.err << who(line.command) << ": " << report.line(operation::not_set_up_reason()) << std::endl;
   }
   if (status != session::kExitErrors) return status;
   // A failure that left the archive as it was did nothing: stopped, not
