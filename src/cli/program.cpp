@@ -1,5 +1,6 @@
 #include "cli/program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -147,6 +148,27 @@ int settled_command(const CommandLine& line, const session::Session& s, window::
   }
 }
 
+// The last line of a run that ended with errors: each company of its plan
+// that was not reopened, with why; or, when every one was, where to look.
+std::string run_errors_line(const run::Rollover& rollover) {
+  std::string named;
+  if (rollover.plan) {
+    for (const run::CompanyPlan& c : rollover.plan->companies) {
+      if (std::find(rollover.opened.begin(), rollover.opened.end(), c.number) !=
+          rollover.opened.end()) {
+        continue;
+      }
+      const std::string why =
+          !c.reopened() ? c.reason : std::string(tr("its new year was not set up (see the log)"));
+      named +=
+          (named.empty() ? "" : "; ") + fill_in(tr("company {1} not reopened: {2}"),
+                                                {std::to_string(c.number), operation::shown(why)});
+    }
+  }
+  if (named.empty()) named = tr("a step reported an error (see the report and the log)");
+  return fill_in(tr("done with errors: {1}"), {named});
+}
+
 int run_command(const CommandLine& line, ProgramIo& io) {
   ignore_broken_pipe();
   session::Options options = session::options_of(line);
@@ -209,6 +231,9 @@ int run_command(const CommandLine& line, ProgramIo& io) {
       io.err << "riapri run: " << fill_in(tr("the run stopped: {1}"), {said}) << std::endl;
     }
     print_run_files(s->paths(), rollover.files, io.out);
+    if (rollover.outcome == run::Outcome::DoneWithErrors) {
+      io.err << "riapri run: " << run_errors_line(rollover) << std::endl;
+    }
     return session::exit_status(rollover.outcome, platform::os::stop_signal());
   } catch (const window::ProgramEnd& end) {
     return end.status;

@@ -16,9 +16,9 @@ void mark_set_up(db::Connection& connection, int year, const platform::os::Local
   connection.execute("create table if not exists " + table +
                      "(operazione TEXT COLLATE NOCASE, anno INTEGER, quando DATETIME, "
                      "quanti INTEGER, totale REAL)");
-  char when[32];
-  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day,
-                now.hour, now.minute, now.second);
+  // The day only: two runs of one day set an archive up byte for byte alike.
+  char when[16];
+  std::snprintf(when, sizeof when, "%04d-%02d-%02d", now.year, now.month, now.day);
   connection.execute("insert into " + table + " values (?, ?, ?, 0, 0)",
                      {db::Variant(kMarkSetUp), db::Variant(year), db::Variant(std::string(when))});
 }

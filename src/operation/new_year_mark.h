@@ -19,8 +19,8 @@ inline constexpr const char* kMarkTable = "RIAPRI_RIPORTI";
 inline constexpr const char* kMarkSetUp = "RIAPERTURA";
 
 // Records, on `connection` and inside the caller's transaction, that the
-// archive open on it was set up as the archive of `year` at `now`. Creates
-// the mark table when the archive has none.
+// archive open on it was set up as the archive of `year` on the day of
+// `now`. Creates the mark table when the archive has none.
 void mark_set_up(platform::db::Connection& connection, int year,
                  const platform::os::LocalDateTime& now);
 

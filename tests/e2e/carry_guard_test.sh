@@ -109,6 +109,12 @@ sqlite3 "$new2" "update CONTATORI set Progr_mov_cont = $accounting_counter"
 riapri open-items --company 2
 expect_eq "open-items after the counter is set: status" "$status" 0
 
+# --- a run that ends with errors names each company not reopened, last --
+riapri run --yes
+expect_eq "run over carried companies: status" "$status" 1
+tail -n 1 <<<"$out" | grep -q "^riapri run: done with errors: company 1 not reopened: .*; company 2 not reopened: " ||
+  fail "run: last line does not name the companies: $(tail -n 1 <<<"$out")"
+
 # --- the verification's PDF ---------------------------------------------
 riapri verify --pdf "$work/verifica.pdf"
 expect_eq "verify --pdf status" "$status" 0

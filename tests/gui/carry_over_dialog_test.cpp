@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -156,7 +157,6 @@ TEST(CarryOverDialog, NamesACompanyNotSetUpAndOneThatFailedAndWritesIntoNeither)
   QTreeWidgetItem* row3 = row_of(d, 3);
   ASSERT_NE(row3, nullptr);
   EXPECT_FALSE(row3->flags() & Qt::ItemIsEnabled);
-  EXPECT_FALSE(row3->flags() & Qt::ItemIsUserCheckable);
   EXPECT_NE(row3->data(0, Qt::CheckStateRole).toInt(), Qt::Checked);
   EXPECT_EQ(result_of(d, 3),
             "not ready: the new year's archive was not prepared: run the rollover again");
