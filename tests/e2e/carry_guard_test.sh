@@ -81,6 +81,14 @@ done
 riapri opening-stock --company 1
 expect_eq "opening-stock once set up: status" "$status" 0
 
+# --- a run that ends with errors names each company not reopened, last --
+# Company 1 holds its opening stock now: passed over; company 2 is reopened.
+riapri run --yes
+expect_eq "run over a carried company: status" "$status" 1
+tail -n 1 <<<"$out" | grep -q "^riapri run: done with errors: company 1 not reopened: its new-year archive already holds new-year work" ||
+  fail "run: last line does not name company 1: $(tail -n 1 <<<"$out")"
+tail -n 1 <<<"$out" | grep -qv "company 2" || fail "run: company 2 named: $(tail -n 1 <<<"$out")"
+
 # --- a counter without a number: refused before any movement ---------------
 sqlite3 "$new2" "update CONTATORI set Progr_Mov_Mag = NULL"
 before2=$(state "$new2")
@@ -108,12 +116,6 @@ done
 sqlite3 "$new2" "update CONTATORI set Progr_mov_cont = $accounting_counter"
 riapri open-items --company 2
 expect_eq "open-items after the counter is set: status" "$status" 0
-
-# --- a run that ends with errors names each company not reopened, last --
-riapri run --yes
-expect_eq "run over carried companies: status" "$status" 1
-tail -n 1 <<<"$out" | grep -q "^riapri run: done with errors: company 1 not reopened: .*; company 2 not reopened: " ||
-  fail "run: last line does not name the companies: $(tail -n 1 <<<"$out")"
 
 # --- the verification's PDF ---------------------------------------------
 riapri verify --pdf "$work/verifica.pdf"
