@@ -6,6 +6,7 @@
 #include "accounting/carry_mark.h"
 #include "accounting/movement_writer.h"
 #include "operation/company_archive.h"
+#include "operation/new_year_mark.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/os/error.h"
@@ -16,6 +17,9 @@ namespace db = platform::db;
 using db::Variant;
 
 namespace {
+
+// The new-year counter the carried movements are numbered from.
+constexpr const char* kOpenItemsCounter = "Progr_mov_cont";
 
 // The walk reads the 17 columns it carries, row by row: a cursor that kept
 // every column of every open item would hold the whole table in memory.
@@ -111,6 +115,11 @@ OpenItemsResult carry_open_items(const operation::Context& context, int company,
     db::Connection new_year(context.paths(), context.busy_timeout_ms());
     operation::open_year_archives(context, company, old_year, new_year);
 
+    if (operation::check_carry_target(new_year, years.next(), kOpenItemsCounter) ==
+        operation::CarryTarget::NotSetUp) {
+      result.outcome = OpenItemsOutcome::NotSetUp;
+      return result;
+    }
     if (!again) {
       if (auto mark = carried_open_items(new_year, years.next())) {
         // Carrying twice would duplicate every open item.
@@ -130,7 +139,7 @@ OpenItemsResult carry_open_items(const operation::Context& context, int company,
       items.open(kOpenItems, old_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
                  db::CommandKind::Text);
       items.move_first();
-      MovementWriter writer(new_year, context.clock(), "MOV_CONT", "Progr_mov_cont", observer);
+      MovementWriter writer(new_year, context.clock(), "MOV_CONT", kOpenItemsCounter, observer);
       do {
         observer.tick();
         MovementValues values = item_values(items);

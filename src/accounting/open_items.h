@@ -34,9 +34,10 @@ struct OpenItemsMark {
 std::optional<OpenItemsMark> carried_open_items(platform::db::Connection& connection, int new_year);
 
 enum class OpenItemsOutcome {
-  Done,     // the walk ended; `not_carried` items were refused or failed
-  Refused,  // an earlier carry-over is marked in the new archive: untouched
-  Failed,   // a failure was reported; the new archive is as it was
+  Done,      // the walk ended; `not_carried` items were refused or failed
+  Refused,   // an earlier carry-over is marked in the new archive: untouched
+  NotSetUp,  // no run set the new archive up: untouched
+  Failed,    // a failure was reported; the new archive is as it was
 };
 
 struct OpenItemsResult {
@@ -56,7 +57,9 @@ struct OpenItemsResult {
 // a failure outside the writer (reported naming
 // CREAZIONI_MOVIMENTI_CONTABILI) leaves the new-year archive as it was.
 // Unless `again`, an archive that already holds a mark of its own year is
-// refused and left untouched. The closing year is opened read-only.
+// refused and left untouched; so is an archive no run set up, and one whose
+// counter holds no number (reported as a failure naming the counter). The
+// closing year is opened read-only.
 OpenItemsResult carry_open_items(const operation::Context& context, int company, bool again,
                                  MovementObserver& observer);
 

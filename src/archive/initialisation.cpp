@@ -5,6 +5,7 @@
 
 #include "archive/table_probe.h"
 #include "layout/installation_layout.h"
+#include "operation/new_year_mark.h"
 #include "platform/db/connection.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/recordset.h"
@@ -197,6 +198,10 @@ bool initialise_new_year(const operation::Context& context, int company,
     for (const std::string& name : reset_counter_names()) contatori.set_field(name, 0);
     contatori.update();
     contatori.close();
+
+    // The mark that the carry-overs look for, in the same transaction: an
+    // archive holds it exactly when its purge and reset were committed.
+    operation::mark_set_up(connection, years.next(), context.clock().now());
 
     // A stop requested meanwhile rolls the whole purge back.
     platform::os::stop_point();

@@ -18,8 +18,9 @@ inline constexpr const char* kInitialisationProcedure = "INIZIALIZZAZIONE_FILE";
 // payment-schedule entries due before 31 December of the closing year and
 // the document tables of every active document type (except DISTINTA_BASE,
 // LISTINO_AUTO_1, ORDINE_CLIENTE), and sets the first CONTATORI row's
-// counters to 0. Everything runs on one connection in one transaction: it
-// all commits, or nothing does. A missing table of a purge is passed over.
+// counters to 0, and marks the archive as set up by a run
+// (operation::mark_set_up). Everything runs on one connection in one
+// transaction: it all commits, or nothing does. A missing table of a purge is passed over.
 // Reports a progress line before the purge and one before the counters.
 // Returns true iff it committed; false after reporting any other failure
 // through `observer` (procedure INIZIALIZZAZIONE_FILE). A stop requested by

@@ -1,5 +1,6 @@
 #include "cli/program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "cli/signals.h"
 #include "cli/verify_command.h"
 #include "cli/window_launcher.h"
+#include "operation/new_year_mark.h"
 #include "operation/shown_text.h"
 #include "platform/fs/installation_lock.h"
 #include "platform/os/stop_request.h"
@@ -67,16 +69,21 @@ int carry_over(const CommandLine& line, const operation::Context& context,
   const CarryOverReport report(context, line.command, *line.company, line.year);
   const int company = *line.company;
   int status = session::kExitStopped;
+  bool not_set_up = false;  // refused: no run set the new year up
   switch (line.command) {
     case Command::StockRecompute:
       status = session::exit_status(
           headless.stock_recompute(company, line.year.value_or(context.years().next())));
       break;
-    case Command::OpeningStock:
-      status = session::exit_status(headless.opening_stock(company));
+    case Command::OpeningStock: {
+      const warehouse::OpeningStockResult result = headless.opening_stock(company);
+      not_set_up = result.outcome == warehouse::OpeningStockOutcome::NotSetUp;
+      status = session::exit_status(result);
       break;
+    }
     case Command::OpenItems: {
       const accounting::OpenItemsResult result = headless.open_items(company, line.again);
+      not_set_up = result.outcome == accounting::OpenItemsOutcome::NotSetUp;
       if (result.outcome == accounting::OpenItemsOutcome::Refused) {
         io.err << "riapri open-items: "
                << fill_in(tr("the open items of company {1} were already carried into {2} on {3} "
@@ -91,6 +98,9 @@ int carry_over(const CommandLine& line, const operation::Context& context,
     }
     default:
       break;
+  }
+  if (not_set_up) {
+    io.err << who(line.command) << ": " << report.line(operation::not_set_up_reason()) << std::endl;
   }
   if (status != session::kExitErrors) return status;
   // A failure that left the archive as it was did nothing: stopped, not
@@ -136,6 +146,27 @@ int settled_command(const CommandLine& line, const session::Session& s, window::
     default:
       return carry_over(line, context, headless, io);
   }
+}
+
+// The last line of a run that ended with errors: each company of its plan
+// that was not reopened, with why; or, when every one was, where to look.
+std::string run_errors_line(const run::Rollover& rollover) {
+  std::string named;
+  if (rollover.plan) {
+    for (const run::CompanyPlan& c : rollover.plan->companies) {
+      if (std::find(rollover.opened.begin(), rollover.opened.end(), c.number) !=
+          rollover.opened.end()) {
+        continue;
+      }
+      const std::string why =
+          !c.reopened() ? c.reason : std::string(tr("its new year was not set up (see the log)"));
+      named +=
+          (named.empty() ? "" : "; ") + fill_in(tr("company {1} not reopened: {2}"),
+                                                {std::to_string(c.number), operation::shown(why)});
+    }
+  }
+  if (named.empty()) named = tr("a step reported an error (see the report and the log)");
+  return fill_in(tr("done with errors: {1}"), {named});
 }
 
 int run_command(const CommandLine& line, ProgramIo& io) {
@@ -200,6 +231,9 @@ int run_command(const CommandLine& line, ProgramIo& io) {
       io.err << "riapri run: " << fill_in(tr("the run stopped: {1}"), {said}) << std::endl;
     }
     print_run_files(s->paths(), rollover.files, io.out);
+    if (rollover.outcome == run::Outcome::DoneWithErrors) {
+      io.err << "riapri run: " << run_errors_line(rollover) << std::endl;
+    }
     return session::exit_status(rollover.outcome, platform::os::stop_signal());
   } catch (const window::ProgramEnd& end) {
     return end.status;

@@ -9,6 +9,7 @@
 #include "platform/os/translation.h"
 #include "session/commands.h"
 #include "verify/verification.h"
+#include "window/pdf_target.h"
 #include "window/printed_report.h"
 
 namespace riapri::cli {
@@ -33,12 +34,21 @@ int verify(const operation::Context& context, std::optional<int> company,
         << std::endl;
     return 2;
   }
+  if (pdf) {
+    // Checked before any work: the PDF never goes over an archive.
+    if (const std::string refused = window::pdf_target_refusal(context, *pdf); !refused.empty()) {
+      err << "riapri verify: "
+          << fill_in(tr("cannot write the PDF {1}: {2}"), {pdf->string(), refused}) << std::endl;
+      return 2;
+    }
+  }
   const verify::Verification v = verify::verify_companies(context, companies);
   out << verify::verification_report(v, context.years(), context.clock().now());
   if (pdf) {
     out.flush();
-    const std::string failed = write_pdf(
+    std::string failed = write_pdf(
         window::report_html(window::printed_report(context, v, session::version_line())), *pdf);
+    if (failed.empty()) failed = window::finished_pdf_problem(context.fs().host(), *pdf);
     if (!failed.empty()) {
       err << "riapri verify: "
           << fill_in(tr("cannot write the PDF {1}: {2}"), {pdf->string(), failed}) << std::endl;

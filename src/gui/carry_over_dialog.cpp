@@ -11,6 +11,7 @@
 #include "gui/dialog_parts.h"
 #include "gui/main_window.h"
 #include "platform/os/translation.h"
+#include "window/load_step.h"
 #include "window/rollover_adapter.h"
 
 namespace riapri::gui {
@@ -58,6 +59,8 @@ void CarryOverDialog::load_states() {
   list_->clear();
   states_.clear();
   window::Form& form = main_.form();
+  // Left open across the end of a year, the window carries into today's new year.
+  if (!main_.running()) window::settle_years_again(form);
   if (const std::string why = window::try_settle_installation(form); !why.empty()) {
     message_->setText(text(fill_in(riapri::tr("The installation cannot be read: {1}"), {why})));
     run_->setEnabled(false);
@@ -160,10 +163,9 @@ void CarryOverDialog::work_finished() {
   again_->setEnabled(true);
   again_->setChecked(false);
   close_->setEnabled(true);
-  message_->setText(done_run && done_run->status == 0
-                        ? text(riapri::tr("Carry-overs done; every check holds."))
-                        : text(riapri::tr("Carry-overs done; see each company's result and the "
-                                          "verification below.")));
+  message_->setText(done_run ? text(window::carry_heading(*done_run, states_))
+                             : text(riapri::tr("Carry-overs done; see each company's result and "
+                                               "the verification below.")));
   emit carryOversFinished();
 }
 

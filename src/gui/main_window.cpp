@@ -476,6 +476,9 @@ void MainWindow::centre_on_screen() {
 }
 
 void MainWindow::execute_clicked() {
+  if (running() || end_status_) return;
+  // Left open across the end of a year, the window works with today's years.
+  if (window::settle_years_again(form_) && !form_.cmd.enabled) return;
   if (on_execute_) start_work(on_execute_);
 }
 

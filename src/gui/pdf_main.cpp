@@ -35,13 +35,13 @@ int main(int argc, char** argv) {
   const QRegularExpressionMatch h1 =
       QRegularExpression(QStringLiteral("<h1>(.*?)</h1>")).match(page);
   const QString title = h1.hasMatch() ? h1.captured(1) : QStringLiteral("riapri");
-  const bool written = riapri::gui::write_html_pdf(page, QString::fromLocal8Bit(argv[1]), title);
+  const QString failed = riapri::gui::write_html_pdf(page, QString::fromLocal8Bit(argv[1]), title);
   if (!runtime.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(runtime, ec);
   }
-  if (!written) {
-    std::cerr << "riapri-pdf: cannot write " << argv[1] << std::endl;
+  if (!failed.isEmpty()) {
+    std::cerr << "riapri-pdf: " << argv[1] << ": " << failed.toLocal8Bit().constData() << std::endl;
     return 1;
   }
   return 0;

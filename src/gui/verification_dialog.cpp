@@ -13,6 +13,7 @@
 #include "gui/main_window.h"
 #include "gui/pdf_writer.h"
 #include "platform/os/translation.h"
+#include "window/pdf_target.h"
 #include "window/rollover_adapter.h"
 
 namespace riapri::gui {
@@ -129,9 +130,26 @@ bool VerificationDialog::print_to(const QString& path) {
   const std::string title =
       fill_in(riapri::tr("Verification of the new year {1} against the closing year {2}"),
               {years.next_text(), years.closing_text()});
-  if (html.empty() || !write_html_pdf(QString::fromStdString(html), path, text(title))) {
-    message_->setText(
-        text(fill_in(riapri::tr("The PDF could not be written to {1}."), {path.toStdString()})));
+  std::string failed = html.empty() ? std::string(riapri::tr("there is no report to print")) : "";
+  if (failed.empty()) {
+    try {
+      failed = window::pdf_target_refusal(main_.form().context(), path.toStdString());
+    } catch (const std::exception& e) {
+      failed = e.what();
+    }
+  }
+  if (failed.empty()) {
+    failed = write_html_pdf(QString::fromStdString(html), path, text(title)).toStdString();
+  }
+  if (failed.empty()) {
+    failed = window::finished_pdf_problem(main_.form().fs().host(), path.toStdString());
+  }
+  if (!failed.empty()) {
+    const std::string why = fill_in(riapri::tr("The PDF could not be written to {1}: {2}"),
+                                    {path.toStdString(), failed});
+    message_->setText(text(why));
+    main_.shell().message_box(why, window::Buttons::OK, window::Icon::Critical,
+                              window::kProductTitle);
     return false;
   }
   message_->setText(text(fill_in(riapri::tr("The PDF was written to {1}."), {path.toStdString()})));

@@ -21,6 +21,9 @@ struct Environment {
   const platform::os::VersionSource* version = nullptr;
   layout::Settings settings;
   layout::Years years;
+  // The years come from today's date (no closing year was given): a program
+  // left open across the end of a year settles them again before it works.
+  bool years_follow_date = false;
   // How long a connection waits for a lock another program holds.
   int busy_timeout_ms = platform::db::kDefaultBusyTimeoutMs;
 };

@@ -15,6 +15,7 @@
 #include "platform/fs/whole_file.h"
 #include "platform/os/error.h"
 #include "platform/os/stop_request.h"
+#include "platform/os/test_point.h"
 #include "platform/os/translation.h"
 #include "verify/verification.h"
 
@@ -175,6 +176,7 @@ void open_new_year(const operation::Context& context, const RolloverOptions& opt
     // Only an archive copied in this run is purged: any other new-year
     // folder is left as it is.
     const bool copied = copies.created[static_cast<std::size_t>(n)];
+    platform::os::test_point("initialising");
     const bool opened = copied && archive::initialise_new_year(context, n, observer);
     if (opened) {
       result.opened.push_back(n);

@@ -153,7 +153,8 @@ const std::vector<CommandInfo>& table() {
        {{kExitDone, tr_noop("done")},
         {kExitErrors, tr_noop("done, but a step reported an error")},
         {kExitStopped,
-         tr_noop("nothing done: carried already, no article, an archive cannot be opened")},
+         tr_noop("nothing done: carried already, the new year not prepared by a run, a counter "
+                 "without a number, no article, an archive cannot be opened")},
         {kExitUsage, tr_noop("wrong usage")}},
        "riapri opening-stock --company 1"},
       {Command::OpenItems,
@@ -170,7 +171,9 @@ const std::vector<CommandInfo>& table() {
        {"--company"},
        {{kExitDone, tr_noop("done")},
         {kExitErrors, tr_noop("done, but some items reported an error")},
-        {kExitStopped, tr_noop("nothing done: carried already, an archive cannot be opened")},
+        {kExitStopped,
+         tr_noop("nothing done: carried already, the new year not prepared by a run, a counter "
+                 "without a number, an archive cannot be opened")},
         {kExitUsage, tr_noop("wrong usage")}},
        "riapri open-items --company 1"},
       {Command::Help,

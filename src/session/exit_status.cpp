@@ -40,6 +40,7 @@ int exit_status(const warehouse::OpeningStockResult& result) {
       return result.stock.outcome == warehouse::StockOutcome::Done ? kExitDone : kExitStopped;
     case OpeningStockOutcome::NoArticle:
     case OpeningStockOutcome::AlreadyOpened:
+    case OpeningStockOutcome::NotSetUp:
       return kExitStopped;
     case OpeningStockOutcome::Failed:
       break;
@@ -53,6 +54,7 @@ int exit_status(const accounting::OpenItemsResult& result) {
     case OpenItemsOutcome::Done:
       return result.not_carried == 0 ? kExitDone : kExitErrors;
     case OpenItemsOutcome::Refused:
+    case OpenItemsOutcome::NotSetUp:
       return kExitStopped;
     case OpenItemsOutcome::Failed:
       break;

@@ -41,6 +41,7 @@ Session::Session(layout::Settings settings, const Options& options, platform::fs
   environment_.busy_timeout_ms = options.busy_timeout_ms;
   environment_.years =
       years_in_use(options.closing_year, settings.closing_year, environment_.clock->now());
+  environment_.years_follow_date = !options.closing_year && !settings.closing_year;
   environment_.settings = std::move(settings);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "operation/company_archive.h"
+#include "operation/new_year_mark.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
@@ -75,6 +76,10 @@ OpeningStockResult open_stock(const operation::Context& context, int company,
     db::Connection new_year(context.paths(), context.busy_timeout_ms());
     operation::open_year_archives(context, company, old_year, new_year);
 
+    if (operation::check_carry_target(new_year, years.next(), "Progr_Mov_Mag") ==
+        operation::CarryTarget::NotSetUp) {
+      return {Outcome::NotSetUp, 0, {}};
+    }
     {
       db::Recordset guard;
       guard.open("select TOP 1 TipoMov from MOV_MAG where TipoMov='RIAPERTURA'", new_year,

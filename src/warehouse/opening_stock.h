@@ -29,6 +29,7 @@ enum class OpeningStockOutcome {
   Done,           // movements written and the new archive's stock rebuilt
   NoArticle,      // the closing year has no article: nothing written
   AlreadyOpened,  // the new archive already holds opening movements: refused
+  NotSetUp,       // no run set the new archive up: refused, untouched
   Failed,         // a failure was reported; the new archive is as it was
 };
 
@@ -51,9 +52,10 @@ class OpeningStockObserver : public operation::Observer {
 // "RIAPERTURA", dated 01/01 of the new year) of its new-year archive,
 // numbered from Contatori.Progr_Mov_Mag, then rebuilds the new archive's
 // stock (recompute_stock) inside the movements' transaction: the movements
-// and the stock are kept together or not at all. The closing year is opened
-// read-only. Reports its progress lines, busy and ticks; traps every failure
-// and reports it naming CREAZIONE_MOVIMENTI_MAGAZZINO.
+// and the stock are kept together or not at all. Refuses, writing nothing, a
+// new archive that no run set up, and reports as a failure a counter that
+// holds no number. The closing year is opened read-only. Reports its progress lines, busy and
+// ticks; traps every failure and reports it naming CREAZIONE_MOVIMENTI_MAGAZZINO.
 OpeningStockResult open_stock(const operation::Context& context, int company,
                               OpeningStockObserver& observer);
 

@@ -1,5 +1,6 @@
 #include "window/carry_over_adapter.h"
 
+#include "operation/new_year_mark.h"
 #include "window/form_observer.h"
 #include "window/load_step.h"
 
@@ -13,6 +14,12 @@ using warehouse::StockResult;
 // The warning box of the carry-over: OK, exclamation, the company's title.
 void warn(Shell& shell, const std::string& text) {
   shell.message_box(text, Buttons::OK, Icon::Exclamation, kProductTitle);
+}
+
+// The box of a carry-over refused because no run set up the new year.
+void refuse_not_set_up(Shell& shell, int company) {
+  warn(shell, operation::not_set_up_text(company));
+  shell.set_pointer(Pointer::Default);
 }
 
 // Ticks the check box of a step done.
@@ -92,6 +99,9 @@ warehouse::OpeningStockResult run_opening_stock(Form& form, Shell& shell, int co
       shell.set_pointer(Pointer::Default);
       if (refused == AlreadyOpened::EndProgram) shell.end_program(2);
       break;
+    case OpeningStockOutcome::NotSetUp:
+      refuse_not_set_up(shell, company);
+      break;
     case OpeningStockOutcome::Failed:
       break;  // its box was shown when it was reported
   }
@@ -112,6 +122,9 @@ accounting::OpenItemsResult run_open_items(Form& form, Shell& shell, int company
                       " già riportate nell'esercizio " + form.env().years.next_text() + " il " +
                       result.earlier.when + " (" + std::to_string(result.earlier.items) +
                       " movimenti): impossibile continuare!");
+      break;
+    case OpenItemsOutcome::NotSetUp:
+      refuse_not_set_up(shell, company);
       break;
     case OpenItemsOutcome::Failed:
       break;  // its box was shown when it was reported

@@ -29,13 +29,15 @@ enum class AlreadyOpened { EndProgram, Return };
 // inside it shows as above, at the moment it ends); no article says
 // "Nessun Articolo trovato"; an archive already opened is refused with its
 // box, then the program ends with status 2 (Shell::end_program) or the
-// result is returned, as `refused` says.
+// result is returned, as `refused` says. A new archive that no run set up
+// is refused with a box naming the company (operation::not_set_up_text).
 warehouse::OpeningStockResult run_opening_stock(Form& form, Shell& shell, int company,
                                                 AlreadyOpened refused = AlreadyOpened::EndProgram);
 
 // The open items carry-over. Done ticks chkCreazioneMovimContabili; a
 // movement refused by the writer shows the "CONTATTARE IL GESTORE - " box
-// when it happens; an earlier carry-over is told in a box naming it.
+// when it happens; an earlier carry-over is told in a box naming it, and a
+// new archive no run set up in a box naming the company.
 accounting::OpenItemsResult run_open_items(Form& form, Shell& shell, int company, bool again);
 
 }  // namespace riapri::window

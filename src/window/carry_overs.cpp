@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "layout/installation_layout.h"
+#include "operation/new_year_mark.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/os/error.h"
@@ -52,6 +53,7 @@ void read_state(const Form& form, CarryState& state) {
     state.opening_movements = static_cast<long long>(opening.field("n").to_number());
   }
   state.open_items = accounting::carried_open_items(connection, form.env().years.next());
+  state.set_up = operation::set_up_by_a_run(connection, form.env().years.next());
   connection.close();
 }
 
@@ -93,6 +95,9 @@ bool carry_opening_stock(Form& form, Shell& shell, const CarryState& before, Car
     case OpeningStockOutcome::AlreadyOpened:
       result.opening_stock = tr("refused: the new year already holds opening movements");
       return true;
+    case OpeningStockOutcome::NotSetUp:
+      result.opening_stock = fill_in(tr("refused: {1}"), {operation::not_set_up_reason()});
+      return false;
     case OpeningStockOutcome::Failed:
       break;
   }
@@ -118,6 +123,9 @@ bool carry_items(Form& form, Shell& shell, int company, bool again, CarryResult&
       result.open_items = fill_in(tr("refused: already carried on {1} ({2})"),
                                   {r.earlier.when, items_text(r.earlier.items, r.earlier.total)});
       return true;
+    case OpenItemsOutcome::NotSetUp:
+      result.open_items = fill_in(tr("refused: {1}"), {operation::not_set_up_reason()});
+      return false;
     case OpenItemsOutcome::Failed:
       break;
   }
@@ -126,6 +134,45 @@ bool carry_items(Form& form, Shell& shell, int company, bool again, CarryResult&
 }
 
 }  // namespace
+
+std::string carry_heading(const CarryRun& run, const std::vector<CarryState>& listed) {
+  std::vector<std::string> failed;
+  for (const CarryResult& r : run.companies) {
+    if (r.ok) continue;
+    failed.push_back(fill_in(tr("company {1}: opening stock {2}; open items {3}"),
+                             {std::to_string(r.company), r.opening_stock, r.open_items}));
+  }
+  std::vector<std::string> left_out;
+  for (const CarryState& s : listed) {
+    const std::string why = not_runnable_reason(s);
+    if (why.empty()) continue;
+    bool in_run = false;
+    for (const CarryResult& r : run.companies) in_run = in_run || r.company == s.company;
+    if (!in_run) {
+      left_out.push_back(
+          fill_in(tr("Company {1} not carried: {2}"), {std::to_string(s.company), why}));
+    }
+  }
+  const auto total = static_cast<unsigned long>(run.companies.size());
+  std::string heading;
+  if (total == 0) {
+    heading = tr("Nothing was carried: see below.");
+  } else if (failed.empty()) {
+    heading =
+        run.status == 0 && left_out.empty() ? tr("Carry-overs done; every check holds.")
+        : run.status == 0
+            ? tr("Carry-overs done for the companies ticked; their checks hold.")
+            : tr("Carry-overs done, but the verification below does not hold for every company.");
+  } else {
+    heading = fill_in(trn("Carry-overs done for {1} of {2} company; not done for",
+                          "Carry-overs done for {1} of {2} companies; not done for", total),
+                      {std::to_string(total - failed.size()), std::to_string(total)});
+    for (std::size_t i = 0; i < failed.size(); ++i) heading += (i ? "; " : " ") + failed[i];
+    heading += ".";
+  }
+  for (const std::string& l : left_out) heading += " " + l + ".";
+  return heading;
+}
 
 std::string opening_stock_text(const CarryState& state) {
   if (!state.error.empty()) return "-";
@@ -146,6 +193,7 @@ std::string not_runnable_reason(const CarryState& state) {
     return fill_in(tr("the new-year archive cannot be read: {1}"), {state.error});
   }
   if (!state.has_closing_year) return tr("no closing-year archive to carry from");
+  if (!state.set_up) return fill_in(tr("not ready: {1}"), {operation::not_set_up_reason()});
   return "";
 }
 
@@ -209,8 +257,11 @@ CarryRun run_carry_overs(Form& form, Shell& shell, const CarryRequest& request,
     result.company = company;
     CarryState before;
     before.company = company;
+    bool listed = false;
     for (const CarryState& s : states) {
-      if (s.company == company) before = s;
+      if (s.company != company) continue;
+      before = s;
+      listed = true;
     }
     form.chkRipristinoMagazzino.value = 0;
     form.chkCreazioneMagazzino.value = 0;
@@ -219,6 +270,15 @@ CarryRun run_carry_overs(Form& form, Shell& shell, const CarryRequest& request,
     form.lblAzienda.caption = before.name;
     form.changed();
 
+    if (listed && before.error.empty() && !before.set_up) {
+      // No run set this archive up: nothing is tried, and it is told.
+      const std::string why = not_runnable_reason(before);
+      result.opening_stock = result.open_items = fill_in(tr("not run: {1}"), {why});
+      result.ok = false;
+      if (done) done(result);
+      run.companies.push_back(std::move(result));
+      continue;
+    }
     const bool stock = carry_opening_stock(form, shell, before, result);
     const bool items = carry_items(form, shell, company, request.again, result);
     result.ok = stock && items;

@@ -23,7 +23,10 @@ struct CarryState {
   // The latest open items carry-over recorded in the archive's mark table.
   std::optional<accounting::OpenItemsMark> open_items;
   bool has_closing_year = false;  // the carry-overs read the closing year
-  std::string error;              // why the archive could not be read, "" when it was
+  // A run set the archive up (its mark, operation/new_year_mark.h): the
+  // carry-overs write only into such an archive.
+  bool set_up = false;
+  std::string error;  // why the archive could not be read, "" when it was
 
   bool opening_stock_done() const { return opening_movements > 0; }
 };
@@ -45,6 +48,7 @@ std::string again_question(const std::vector<CarryState>& states, const std::vec
                            int new_year);
 
 // What the carry-overs did for one company, as the window lists it.
+
 struct CarryResult {
   int company = 0;
   std::string opening_stock;  // what became of the opening stock
@@ -67,6 +71,14 @@ struct CarryRun {
   std::string report;
   int status = 2;
 };
+
+// The heading of the carry-overs once `run` has ended, from each company's
+// own result: every check holds only when every company's carry-overs were
+// done and the verification holds; otherwise each company not done is named
+// with what became of its opening stock and its open items. Each company of
+// `listed` (the list as read again afterwards) that could not be carried
+// and was not part of `run` is named with its reason too.
+std::string carry_heading(const CarryRun& run, const std::vector<CarryState>& listed);
 
 // Runs, for each company of `request`, the opening stock then the open items
 // carry-over on the form's installation, shown as the window shows them

@@ -42,6 +42,8 @@ class Form {
   ~Form();
 
   const Environment& env() const { return env_; }
+  // Puts `years` in place of the environment's (settle_years_again).
+  void set_years(const layout::Years& years) { env_.years = years; }
   platform::fs::FileSystem& fs() const { return *env_.fs; }
   const platform::fs::PathMap& paths() const { return env_.fs->paths(); }
   // An operation's context on the installation the form shows (PercorsoBase,

@@ -3,23 +3,44 @@
 #include "layout/windows_version.h"
 #include "platform/os/windows_version.h"
 #include "session/date_gate.h"
+#include "session/years.h"
 #include "window/controls.h"
 
 namespace riapri::window {
 
+namespace {
+
+// The year boxes and cmd, from the form's years and today's date.
+void show_years(Form& form) {
+  const Environment& env = form.env();
+  form.txtDbOld.caption = env.years.closing_text();
+  form.txtDbNew.caption = env.years.next_text();
+  form.cmd.enabled = session::date_gate(env.clock->now(), env.years).open();
+}
+
+}  // namespace
+
 void load_form(Form& form) {
   const Environment& env = form.env();
   form.caption = std::string(kWindowCaption);
-  form.txtDbOld.caption = env.years.closing_text();
-  form.txtDbNew.caption = env.years.next_text();
-
-  form.cmd.enabled = session::date_gate(env.clock->now(), env.years).open();
+  show_years(form);
 
   form.cmbSorgente_index = 0;
   form.cmbSorgente.caption = std::string(source_entries()[0]);
 
   form.CartellaProgrammi = layout::cartella_programmi(*env.version);
   form.changed();
+}
+
+bool settle_years_again(Form& form) {
+  const Environment& env = form.env();
+  if (!env.years_follow_date) return false;
+  const layout::Years now = session::years_in_use(std::nullopt, std::nullopt, env.clock->now());
+  if (now.closing == env.years.closing) return false;
+  form.set_years(now);
+  show_years(form);
+  form.changed();
+  return true;
 }
 
 void show_choice(Form& form, const run::InstallationChoice& choice) {

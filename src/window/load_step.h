@@ -13,6 +13,14 @@ namespace riapri::window {
 // environment has (see operation::Environment).
 void load_form(Form& form);
 
+// When the form's years follow the date (Environment::years_follow_date) and
+// the date has moved into another year since they were settled, settles
+// them again from today's date and shows them as the load step does (year
+// boxes, cmd by the date gate). Returns true iff the years changed. Called
+// before a run, so that a window left open across the end of a year never
+// works with the years of the day it was opened.
+bool settle_years_again(Form& form);
+
 // Shows the installation `choice` of the options in the window's controls:
 // cmbSorgente and chkArvex. After the load step.
 void show_choice(Form& form, const run::InstallationChoice& choice);

@@ -100,8 +100,8 @@ TEST(OpenItems, ASecondCarryIsRefusedUnlessAskedAgain) {
   // A mark the closing year holds for its own year was copied along: it
   // says nothing about the new-year archive.
   f.new_sql().exec(
-      "create table RIAPRI_RIPORTI(operazione TEXT COLLATE NOCASE, anno INTEGER, quando DATETIME,"
-      " quanti INTEGER, totale REAL);"
+      "create table if not exists RIAPRI_RIPORTI(operazione TEXT COLLATE NOCASE, anno INTEGER, "
+      "quando DATETIME, quanti INTEGER, totale REAL);"
       "insert into RIAPRI_RIPORTI values ('MOVIMENTI_CONTABILI', 2023, '2023-01-02 09:00:00', 4, "
       "9.5)");
   test::MovementRecorder seen;
@@ -110,7 +110,7 @@ TEST(OpenItems, ASecondCarryIsRefusedUnlessAskedAgain) {
   EXPECT_EQ(sql.count("MOV_CONT"), 3);
   // Three items written, with their total (the Null one counts as 0).
   EXPECT_EQ(sql.text("select quando || '|' || quanti || '|' || totale from RIAPRI_RIPORTI where "
-                     "anno = 2024"),
+                     "operazione = 'MOVIMENTI_CONTABILI' and anno = 2024"),
             "2024-03-15 10:00:00|3|150.0");
 
   const std::string before = file_bytes(f.new_archive());
@@ -129,7 +129,48 @@ TEST(OpenItems, ASecondCarryIsRefusedUnlessAskedAgain) {
   EXPECT_EQ(again.carried, 3);
   EXPECT_EQ(sql.count("MOV_CONT"), 6);
   EXPECT_EQ(sql.integer("select Progr_mov_cont from CONTATORI"), 106);
-  EXPECT_EQ(sql.integer("select count(*) from RIAPRI_RIPORTI where anno = 2024"), 2);
+  EXPECT_EQ(sql.integer("select count(*) from RIAPRI_RIPORTI where operazione = "
+                        "'MOVIMENTI_CONTABILI' and anno = 2024"),
+            2);
+}
+
+// A new-year archive no run set up, or whose counter holds no number, is
+// left as it was: not one movement, not one byte.
+TEST(OpenItems, AnArchiveNoRunSetUpOrACounterWithoutANumberIsRefusedUntouched) {
+  const struct {
+    const char* name;
+    const char* setup;  // on the new-year archive
+    Outcome outcome;
+    long error;  // of the failure reported, 0 for none
+  } cases[] = {
+      {"no mark", "delete from RIAPRI_RIPORTI", Outcome::NotSetUp, 0},
+      {"the closing year's mark only", "update RIAPRI_RIPORTI set anno = 2023", Outcome::NotSetUp,
+       0},
+      {"Null counter", "update CONTATORI set Progr_mov_cont = NULL", Outcome::Failed,
+       platform::err::kInvalidUseOfNull},
+      {"text counter", "update CONTATORI set Progr_mov_cont = 'cento'", Outcome::Failed,
+       platform::err::kTypeMismatch},
+  };
+  for (const auto& c : cases) {
+    for (const bool again : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (again ? ", again" : ""));
+      CarryFixture f;
+      fill_archives(f);
+      f.new_sql().exec(c.setup);
+      const std::string before = file_bytes(f.new_archive());
+      test::MovementRecorder seen;
+      EXPECT_EQ(carry_open_items(f.context(), kCompany, again, seen).outcome, c.outcome);
+      EXPECT_EQ(file_bytes(f.new_archive()), before);
+      if (c.error == 0) {
+        EXPECT_TRUE(seen.failures.empty());
+      } else {
+        ASSERT_EQ(seen.failures.size(), 1u);
+        EXPECT_EQ(seen.failures[0].number, c.error);
+        EXPECT_NE(seen.failures[0].description.find("Progr_mov_cont"), std::string::npos)
+            << seen.failures[0].description;
+      }
+    }
+  }
 }
 
 TEST(OpenItems, WithoutOpenItemsTheControlTotalFailsAndNothingIsWritten) {

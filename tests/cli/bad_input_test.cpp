@@ -252,8 +252,9 @@ TEST(BadInput, MissingTables) {
        kItems},
       {"no MOV_CONT in the new year", Work::OpenItems, sql(1, 2024, "drop table MOV_CONT"), 1,
        kItems},
+      // The counter is read once, before any item: the carry-over fails, not each item.
       {"no CONTATORI in the new year", Work::OpenItems, sql(1, 2024, "drop table CONTATORI"), 1,
-       "GENERO_MOVIMENTO_CONTABILE"},
+       kItems},
       {"no system table, operation", Work::OpenItems,
        [](RolloverFixture& f) { ArchiveSql(system_db(f)).exec("drop table system"); }, 2, kGeneral},
   };
@@ -295,12 +296,13 @@ TEST(BadInput, NullValues) {
        sql(1, 2024, "update ANAG_ART set CodArt = NULL where rowid = 2"), 1, kStock},
       {"Null descriptions in the new year", Work::OpeningStock,
        sql(1, 2024, "update ANAG_ART set DescrArt = NULL"), 0, "riapertura magazzino  completata!"},
+      // A counter without a value numbers no movement: refused, named.
       {"Null warehouse movement counter", Work::OpeningStock,
-       sql(1, 2024, "update CONTATORI set Progr_Mov_Mag = NULL"), 0,
-       "riapertura magazzino  completata!"},
+       sql(1, 2024, "update CONTATORI set Progr_Mov_Mag = NULL"), 1,
+       "the counter Progr_Mov_Mag of CONTATORI holds no value"},
       {"Null accounting counter", Work::OpenItems,
-       sql(1, 2024, "update CONTATORI set Progr_mov_cont = NULL"), 0,
-       "ripristino movimento contabili completati..."},
+       sql(1, 2024, "update CONTATORI set Progr_mov_cont = NULL"), 1,
+       "the counter Progr_mov_cont of CONTATORI holds no value"},
       {"Null document numbers of open items", Work::OpenItems,
        sql(1, 2023, "update MOV_CONT set Numero_Documento = NULL where Stato_Partita is null"), 1,
        "GENERO_MOVIMENTO_CONTABILE"},

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <clocale>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,8 @@ long long opening_movements(const std::filesystem::path& archive) {
 long long open_items_marks(const std::filesystem::path& archive) {
   ArchiveSql sql(archive);
   try {
-    return sql.integer(std::string("select count(*) from ") + accounting::kCarryMarkTable);
+    return sql.integer(std::string("select count(*) from ") + accounting::kCarryMarkTable +
+                       " where operazione = '" + accounting::kCarryOpenItems + "'");
   } catch (const std::exception&) {
     return 0;  // no mark table: nothing carried
   }
@@ -129,6 +132,74 @@ TEST(CarryOverDialog, CarriesTheTickedCompaniesThenRefusesASecondOpenItemsCarryO
   EXPECT_TRUE(boxes.seen[0].text.starts_with("Partite aperte dell'azienda n. 1 già riportate"))
       << boxes.seen[0].text;
   EXPECT_FALSE(f.window->end_status().has_value());
+}
+
+// Company 3's run failed after the new-year copy (its archive is the closing
+// year's as copied) and company 7's new-year archive is held by another
+// program while the carry-overs run: 3 is listed not ready, unticked and
+// disabled; 7 fails with its boxes; the heading names both with their
+// reasons, and neither archive gains a row.
+TEST(CarryOverDialog, NamesACompanyNotSetUpAndOneThatFailedAndWritesIntoNeither) {
+  RolledOverWindow f;
+  const int year = f.next_year();
+  std::filesystem::copy_file(f.archive(3, year - 1), f.archive(3, year),
+                             std::filesystem::copy_options::overwrite_existing);
+  const auto rows = [&](int company) {
+    ArchiveSql sql(f.archive(company, year));
+    return std::to_string(sql.count("MOV_MAG")) + " " + std::to_string(sql.count("MOV_CONT")) +
+           " " + sql.text("select group_concat(Giacenza1) from ANAG_ART");
+  };
+  const std::string rows3 = rows(3);
+  const std::string rows7 = rows(7);
+
+  CarryOverDialog d(*f.window);
+  d.show();
+  QTreeWidgetItem* row3 = row_of(d, 3);
+  ASSERT_NE(row3, nullptr);
+  EXPECT_FALSE(row3->flags() & Qt::ItemIsEnabled);
+  EXPECT_NE(row3->data(0, Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(result_of(d, 3),
+            "not ready: the new year's archive was not prepared: run the rollover again");
+  for (int company : {1, 7}) {
+    EXPECT_EQ(row_of(d, company)->checkState(0), Qt::Checked) << company;
+    EXPECT_EQ(result_of(d, company), "") << company;
+  }
+
+  // Another program takes the write lock of company 7's new year: readers
+  // still read it, no writer gets in.
+  ArchiveSql holder(f.archive(7, year));
+  holder.exec("begin immediate");
+  BoxDriver boxes;
+  run_and_wait(d);
+  holder.exec("rollback");
+
+  EXPECT_GT(opening_movements(f.archive(1, year)), 0);
+  EXPECT_EQ(open_items_marks(f.archive(1, year)), 1);
+  EXPECT_EQ(rows(3), rows3);
+  EXPECT_EQ(rows(7), rows7);
+  EXPECT_EQ(open_items_marks(f.archive(7, year)), 0);
+  // One box per failed operation of company 7, none for the others.
+  ASSERT_EQ(boxes.seen.size(), 2u);
+  EXPECT_NE(boxes.seen[0].text.find("in procedure CREAZIONE_MOVIMENTI_MAGAZZINO"),
+            std::string::npos)
+      << boxes.seen[0].text;
+  EXPECT_NE(boxes.seen[1].text.find("in procedure CREAZIONI_MOVIMENTI_CONTABILI"),
+            std::string::npos)
+      << boxes.seen[1].text;
+
+  EXPECT_TRUE(result_of(d, 1).starts_with("opening stock done: ")) << result_of(d, 1);
+  EXPECT_EQ(result_of(d, 7),
+            "opening stock failed: see the error shown; open items failed: see "
+            "the error shown");
+  EXPECT_EQ(result_of(d, 3),
+            "not ready: the new year's archive was not prepared: run the rollover again");
+  EXPECT_FALSE(row_of(d, 3)->flags() & Qt::ItemIsEnabled);
+  const std::string heading = d.message()->text().toStdString();
+  EXPECT_EQ(heading,
+            "Carry-overs done for 1 of 2 companies; not done for company 7: opening stock failed: "
+            "see the error shown; open items failed: see the error shown. Company 3 not carried: "
+            "not ready: the new year's archive was not prepared: run the rollover again.");
+  EXPECT_EQ(heading.find("every check holds"), std::string::npos);
 }
 
 // An Italian environment, as Qt's application takes it: every category of

@@ -146,10 +146,32 @@ TEST(VerificationDialog, StampaPdfWritesThePrintedReportInTheUsersLanguage) {
   EXPECT_NE(text->find("Esito: tutti i controlli sono superati."), std::string::npos) << *text;
   EXPECT_EQ(text->find("Result:"), std::string::npos) << *text;
 
-  // A folder in place of the file: told, not thrown; an empty choice
-  // writes nothing.
-  EXPECT_FALSE(d.print_to(QString::fromStdString(dir.path().string())));
+  // A folder in place of the file: told, not thrown, in a box too; an
+  // empty choice writes nothing.
+  {
+    BoxDriver boxes;
+    EXPECT_FALSE(d.print_to(QString::fromStdString(dir.path().string())));
+    EXPECT_EQ(boxes.seen.size(), 1u);
+  }
   EXPECT_TRUE(d.message()->text().startsWith("Non è stato possibile scrivere il PDF"));
+  // Never into the data folder, nor over an archive: each is refused in a
+  // box and nothing is written.
+  const fs::path archive = f.archive(1, f.next_year());
+  const auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string archive_bytes = bytes(archive);
+  const fs::path in_data = archive.parent_path().parent_path() / "verifica.pdf";
+  for (const fs::path& target : {in_data, archive}) {
+    BoxDriver boxes;
+    EXPECT_FALSE(d.print_to(QString::fromStdString(target.string()))) << target;
+    ASSERT_EQ(boxes.seen.size(), 1u) << target;
+    EXPECT_TRUE(boxes.seen[0].text.starts_with("Non è stato possibile scrivere il PDF"))
+        << boxes.seen[0].text;
+  }
+  EXPECT_FALSE(fs::exists(in_data));
+  EXPECT_EQ(bytes(archive), archive_bytes);
   fs::remove(pdf);
   d.set_pdf_chooser([] { return QString(); });
   QTest::mouseClick(d.pdf_button(), Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "support/carry_fixture.h"
 
 #include "layout/installation_layout.h"
+#include "operation/new_year_mark.h"
 #include "window/carry_over_adapter.h"
 
 namespace riapri::test {
@@ -25,6 +26,13 @@ CarryFixture::CarryFixture()
   form_ = std::make_unique<window::Form>(install_.environment());
   form_->PercorsoBase = install_.installation().percorso_base;
   form_->PercorsoMdw = install_.installation().percorso_mdw;
+  {
+    // Set up as a run leaves it: the carry-overs write only into such an
+    // archive.
+    auto next = connect(install_.options().closing_year + 1);
+    operation::mark_set_up(*next, install_.options().closing_year + 1, form_->env().clock->now());
+    next->close();
+  }
   old_sql_ = std::make_unique<ArchiveSql>(closing_);
   new_sql_ = std::make_unique<ArchiveSql>(new_);
 }

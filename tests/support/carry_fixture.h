@@ -18,9 +18,9 @@
 namespace riapri::test {
 
 // One company (Azienda_1) with a generated closing-year archive and a
-// new-year archive copied from it, a form whose PercorsoBase and PercorsoMdw
-// point at them, and a scripted shell. The carry-over tests empty and fill
-// the tables they need through old_sql() / new_sql().
+// new-year archive copied from it and marked as set up by a run, a form whose PercorsoBase and
+// PercorsoMdw point at them, and a scripted shell. The carry-over tests empty and fill the tables
+// they need through old_sql() / new_sql().
 class CarryFixture {
  public:
   CarryFixture();

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "platform/os/error.h"
 #include "support/carry_fixture.h"
 
 namespace riapri::warehouse {
@@ -103,14 +106,47 @@ TEST(OpeningStock, AnOpeningMovementFromAnySourceIsRefused) {
   EXPECT_EQ(f.new_sql().integer("select Progr_Mov_Mag from CONTATORI"), 0);
 }
 
-TEST(OpeningStock, ANullCounterNumbersNothingAndStaysNull) {
-  CarryFixture f;
-  fill_archives(f);
-  f.new_sql().exec("update CONTATORI set Progr_Mov_Mag = NULL");
-  test::StockRecorder seen;
-  EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, Outcome::Done);
-  EXPECT_EQ(f.new_sql().integer("select count(*) from MOV_MAG where Progr_Mov_Mag is null"), 4);
-  EXPECT_EQ(f.new_sql().integer("select count(*) from CONTATORI where Progr_Mov_Mag is null"), 1);
+std::string file_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A new-year archive no run set up, or whose counter holds no number, is
+// left as it was: not one movement, not one byte.
+TEST(OpeningStock, AnArchiveNoRunSetUpOrACounterWithoutANumberIsRefusedUntouched) {
+  const struct {
+    const char* name;
+    const char* setup;  // on the new-year archive
+    Outcome outcome;
+    long error;  // of the failure reported, 0 for none
+  } cases[] = {
+      {"no mark", "delete from RIAPRI_RIPORTI", Outcome::NotSetUp, 0},
+      {"the closing year's mark only", "update RIAPRI_RIPORTI set anno = 2023", Outcome::NotSetUp,
+       0},
+      {"no mark table", "drop table RIAPRI_RIPORTI", Outcome::NotSetUp, 0},
+      {"Null counter", "update CONTATORI set Progr_Mov_Mag = NULL", Outcome::Failed,
+       platform::err::kInvalidUseOfNull},
+      {"text counter", "update CONTATORI set Progr_Mov_Mag = 'dieci'", Outcome::Failed,
+       platform::err::kTypeMismatch},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CarryFixture f;
+    fill_archives(f);
+    f.new_sql().exec(c.setup);
+    const std::string before = file_bytes(f.new_archive());
+    test::StockRecorder seen;
+    EXPECT_EQ(open_stock(f.context(), kCompany, seen).outcome, c.outcome);
+    EXPECT_EQ(file_bytes(f.new_archive()), before);
+    if (c.error == 0) {
+      EXPECT_TRUE(seen.failures.empty());
+    } else {
+      ASSERT_EQ(seen.failures.size(), 1u);
+      EXPECT_EQ(seen.failures[0].number, c.error);
+      EXPECT_NE(seen.failures[0].description.find("Progr_Mov_Mag"), std::string::npos)
+          << seen.failures[0].description;
+    }
+  }
 }
 
 TEST(OpeningStock, AnEmptyArticleTableWritesAndRecomputesNothing) {

@@ -82,6 +82,36 @@ TEST(LoadStep, TestIsMadeOnceAtLoad) {
   EXPECT_TRUE(l.form.cmd.enabled);  // a window left open across midnight keeps it
 }
 
+// Years taken from the date are settled again before a run once the date
+// has moved into another year; years given stay as given.
+TEST(LoadStep, YearsFromTheDateAreSettledAgainAcrossTheEndOfAYear) {
+  for (const bool follow : {true, false}) {
+    SCOPED_TRACE(follow ? "years from the date" : "years given");
+    FixedClock clock({2024, 12, 31, 23, 59, 59});
+    FixedVersionSource version(kWindows7, true);
+    Environment e;
+    e.clock = &clock;
+    e.version = &version;
+    e.years.closing = 2023;
+    e.years_follow_date = follow;
+    Form form(e);
+    load_form(form);
+    EXPECT_FALSE(settle_years_again(form));  // the same year: nothing to settle
+
+    clock.set({2025, 1, 1, 0, 0, 1});
+    int changes = 0;
+    form.on_changed = [&] { ++changes; };
+    EXPECT_EQ(settle_years_again(form), follow);
+    EXPECT_EQ(form.env().years.closing, follow ? 2024 : 2023);
+    EXPECT_EQ(form.txtDbOld.caption, follow ? "2024" : "2023");
+    EXPECT_EQ(form.txtDbNew.caption, follow ? "2025" : "2024");
+    EXPECT_EQ(form.context().years().next(), follow ? 2025 : 2024);
+    EXPECT_EQ(changes, follow ? 1 : 0);
+    EXPECT_TRUE(form.cmd.enabled);  // the load step's test, made once, or made again
+    EXPECT_FALSE(settle_years_again(form));
+  }
+}
+
 TEST(LoadStep, NamesTheProgramsFolderFromTheVersionProbe) {
   struct Case {
     VersionInfo v;
