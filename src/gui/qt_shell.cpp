@@ -9,6 +9,7 @@
 #include <QTranslator>
 #include <utility>
 
+#include "operation/shown_text.h"
 #include "platform/os/translation.h"
 
 namespace riapri::gui {
@@ -108,10 +109,11 @@ Answer QtShell::message_box(const std::string& text, Buttons buttons, Icon icon,
   }
   QMessageBox box(standard_icon(icon),
                   QString::fromStdString(title.empty() ? std::string(window::kAppTitle) : title),
-                  QString::fromStdString(text), standard_buttons(buttons), window_.data());
+                  QString::fromStdString(operation::shown_lines(text)), standard_buttons(buttons),
+                  window_.data());
   box.setTextFormat(Qt::PlainText);
   if (!detail_.empty()) {
-    box.setDetailedText(QString::fromStdString(detail_));
+    box.setDetailedText(QString::fromStdString(operation::shown_lines(detail_)));
     detail_.clear();
   }
   // The first button is the default one, as in the product's own boxes.
@@ -123,8 +125,8 @@ Answer QtShell::message_box(const std::string& text, Buttons buttons, Icon icon,
       yes->setEnabled(false);
       box.setDefaultButton(QMessageBox::No);
     }
-    box.setInformativeText(QString::fromStdString(
-        fill_in(riapri::tr("The run cannot go ahead: {1}"), {yes_refused_})));
+    box.setInformativeText(QString::fromStdString(fill_in(
+        riapri::tr("The run cannot go ahead: {1}"), {operation::shown_lines(yes_refused_)})));
     yes_refused_.clear();
   }
   // The hourglass must not hide the arrow the user needs to answer.
