@@ -20,6 +20,20 @@ using window::Icon;
 
 namespace {
 
+// A box's details (the plan, a cause): their lines, each shown escaped.
+QString shown_details(const std::string& details) {
+  std::string out;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = details.find('\n', from);
+    out += operation::shown_lines(
+        std::string_view(details).substr(from, at == std::string::npos ? at : at - from));
+    if (at == std::string::npos) break;
+    out += '\n';
+    from = at + 1;
+  }
+  return QString::fromStdString(out);
+}
+
 QMessageBox::StandardButtons standard_buttons(Buttons b) {
   switch (b) {
     case Buttons::OK:
@@ -113,7 +127,7 @@ Answer QtShell::message_box(const std::string& text, Buttons buttons, Icon icon,
                   window_.data());
   box.setTextFormat(Qt::PlainText);
   if (!detail_.empty()) {
-    box.setDetailedText(QString::fromStdString(operation::shown_lines(detail_)));
+    box.setDetailedText(shown_details(detail_));
     detail_.clear();
   }
   // The first button is the default one, as in the product's own boxes.

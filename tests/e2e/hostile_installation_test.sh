@@ -93,7 +93,7 @@ lock="$base/riapri.lock"
 chmod g-w "$base"
 rm -f "$lock"
 install -m 644 /dev/null "$lock"
-runuser -u nobody -- flock -x "$lock" sleep 300 2>/dev/null &
+runuser -u nobody -- flock --no-fork -x "$lock" sleep 300 >/dev/null 2>&1 &
 holder_pid=$!
 for _ in $(seq 50); do
   flock -n -s "$lock" true 2>/dev/null || break

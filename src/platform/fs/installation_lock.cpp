@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +85,24 @@ std::string group_name(gid_t gid) {
 bool others_may_open(const struct stat& st, gid_t gid) {
   if ((st.st_mode & (S_IROTH | S_IWOTH)) != 0) return true;
   return (st.st_mode & (S_IRGRP | S_IWGRP)) != 0 && st.st_gid != gid;
+}
+
+// Whether the lock file open as `fd` (`st`), which others may open, is
+// held by a riapri all the same: one of an older version, which left the
+// file so. Its record then names a live process, and only its owner or the
+// folder's group can have written that record. A holder outside the group
+// (no record, or a record of a process that ended) is not one.
+bool held_by_a_riapri(int fd, const struct stat& st, gid_t gid) {
+  const bool record_trusted =
+      (st.st_mode & S_IWOTH) == 0 && ((st.st_mode & S_IWGRP) == 0 || st.st_gid == gid);
+  if (!record_trusted) return false;
+  if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
+    flock(fd, LOCK_UN);
+    return false;
+  }
+  if (errno != EWOULDBLOCK) return false;
+  const LockHolder holder = read_holder(fd);
+  return holder.pid > 0 && (kill(holder.pid, 0) == 0 || errno == EPERM);
 }
 
 // Gives the lock file just made as `fd` the folder's group and mode 0660,
@@ -172,7 +191,7 @@ int open_lock_file(const std::filesystem::path& file) {
     }
     if (made) {
       restrict_made(fd, folder.st_gid);
-    } else if (others_may_open(st, folder.st_gid)) {
+    } else if (others_may_open(st, folder.st_gid) && !held_by_a_riapri(fd, st, folder.st_gid)) {
       close(fd);
       if (attempt >= 8) {
         throw Error(err::kPermissionDenied,
@@ -282,10 +301,11 @@ std::optional<LockHolder> installation_lock_holder(const std::filesystem::path& 
   // A FIFO in place of the file is not waited on.
   const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
-  struct stat st {
-  }, folder{};
+  struct stat st {};
+  struct stat folder {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      (stat(file.parent_path().c_str(), &folder) == 0 && others_may_open(st, folder.st_gid))) {
+      (stat(file.parent_path().c_str(), &folder) == 0 && others_may_open(st, folder.st_gid) &&
+       !held_by_a_riapri(fd, st, folder.st_gid))) {
     close(fd);
     return std::nullopt;
   }

@@ -45,7 +45,9 @@ class InstallationLock {
   // 0660, so that the group shares the lock, or mode 0600 when this user
   // cannot give it that group. A lock file that others may open (read or
   // write for others, or for a group other than the folder's) is replaced
-  // by one made so, its holder left with a file nobody looks at. Returns
+  // by one made so, its holder left with a file nobody looks at, unless it
+  // is held by a riapri that made it so (its record, which only the owner
+  // or the group can write, names a live process). Returns
   // false and fills `holder` when another process holds it. Throws
   // platform::Error when the file cannot be made, replaced or locked; one
   // this user may not open, or may not replace, is named with its owner,
@@ -64,7 +66,8 @@ class InstallationLock {
 
 // Who holds the lock on `file` now, without taking it; nullopt when nobody
 // does, when there is no lock file, or when it is one that others may open
-// (a run replaces that file, so its holder does not stop it).
+// and its holder is not a riapri (a run replaces that file, so its holder
+// does not stop it).
 std::optional<LockHolder> installation_lock_holder(const std::filesystem::path& file);
 
 }  // namespace riapri::platform::fs

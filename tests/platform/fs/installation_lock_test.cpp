@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <string>
 
 #include "platform/fs/host_tree.h"
 #include "platform/os/error.h"
@@ -114,6 +115,45 @@ TEST(InstallationLock, OnlyTheGroupCanHoldIt) {
   EXPECT_EQ(seen->since, -86400);
   lock.release();
   EXPECT_FALSE(installation_lock_holder(file));
+}
+
+// A lock file left open to others by a riapri that holds it (an older
+// version, whose record names it) is not taken from under it.
+TEST(InstallationLock, AnOlderRiaprisOpenLockFileStillHoldsWhileItWorks) {
+  HostTree tree;
+  const auto file = tree.root() / "riapri.lock";
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(file.c_str(), O_RDWR | O_CREAT, 0644);
+    fchmod(fd, 0644);
+    flock(fd, LOCK_EX);
+    const std::string record = std::to_string(getpid()) + " 1700000000\n";
+    if (write(fd, record.data(), record.size()) < 0) _exit(1);
+    if (write(ready[1], "x", 1) != 1) _exit(1);
+    char c;
+    _exit(read(done[0], &c, 1) >= 0 ? 0 : 1);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  InstallationLock lock;
+  LockHolder holder;
+  EXPECT_FALSE(lock.try_acquire(file, holder));
+  EXPECT_EQ(holder.pid, child);
+  const auto seen = installation_lock_holder(file);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->pid, child);
+  ASSERT_EQ(write(done[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  // Once it has ended, the file is replaced by one closed to others.
+  EXPECT_TRUE(lock.try_acquire(file, holder));
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
 }
 
 // What the lock file does not tell is said to be unknown.
