@@ -20,15 +20,19 @@ using window::Icon;
 
 namespace {
 
-// A box's details (the plan, a cause): their lines, each shown escaped.
-QString shown_details(const std::string& details) {
+// A box's text or details: their lines (ended by LF or CR LF), each shown
+// escaped.
+QString shown_box_text(const std::string& text) {
   std::string out;
   for (std::size_t from = 0;;) {
-    const std::size_t at = details.find('\n', from);
-    out += operation::shown_lines(
-        std::string_view(details).substr(from, at == std::string::npos ? at : at - from));
+    const std::size_t at = text.find('\n', from);
+    std::string_view line =
+        std::string_view(text).substr(from, at == std::string::npos ? at : at - from);
+    const bool cr = at != std::string::npos && !line.empty() && line.back() == '\r';
+    if (cr) line.remove_suffix(1);
+    out += operation::shown(line);
     if (at == std::string::npos) break;
-    out += '\n';
+    out += cr ? "\r\n" : "\n";
     from = at + 1;
   }
   return QString::fromStdString(out);
@@ -123,11 +127,10 @@ Answer QtShell::message_box(const std::string& text, Buttons buttons, Icon icon,
   }
   QMessageBox box(standard_icon(icon),
                   QString::fromStdString(title.empty() ? std::string(window::kAppTitle) : title),
-                  QString::fromStdString(operation::shown_lines(text)), standard_buttons(buttons),
-                  window_.data());
+                  shown_box_text(text), standard_buttons(buttons), window_.data());
   box.setTextFormat(Qt::PlainText);
   if (!detail_.empty()) {
-    box.setDetailedText(shown_details(detail_));
+    box.setDetailedText(shown_box_text(detail_));
     detail_.clear();
   }
   // The first button is the default one, as in the product's own boxes.
