@@ -10,6 +10,7 @@
 #include "cli/console_shell.h"
 #include "cli/dry_run_command.h"
 #include "cli/help.h"
+#include "cli/refresh_report.h"
 #include "cli/restore_command.h"
 #include "cli/run_files.h"
 #include "cli/signals.h"
@@ -64,8 +65,16 @@ bool lock(const session::Session& s, const operation::Installation& installation
 
 int carry_over(const CommandLine& line, const operation::Context& context,
                window::Headless& headless, ProgramIo& io) {
-  const CarryOverReport report(context, line.command, *line.company, line.year);
   const int company = *line.company;
+  if (line.refresh && line.command == Command::OpenItems) {
+    return report_open_items_refresh(headless.open_items_refresh(company, line.dry_run), company,
+                                     line.dry_run, io.out, io.err);
+  }
+  if (line.refresh && line.command == Command::OpeningStock) {
+    return report_opening_stock_refresh(headless.opening_stock_refresh(company, line.dry_run),
+                                        company, line.dry_run, io.out, io.err);
+  }
+  const CarryOverReport report(context, line.command, *line.company, line.year);
   int status = session::kExitStopped;
   switch (line.command) {
     case Command::StockRecompute:
@@ -121,7 +130,7 @@ int settled_command(const CommandLine& line, const session::Session& s, window::
   const bool restoring = line.command == Command::Restore;
   // Restore without a name changes something only when it settles a
   // pending restore; restore itself deals with a pending one.
-  const bool changes = line.command != Command::Verify &&
+  const bool changes = line.command != Command::Verify && !line.dry_run &&
                        (!restoring || line.from.has_value() ||
                         archive::find_pending_restore(context.fs(), installation.base).has_value());
   if (changes &&
@@ -175,7 +184,7 @@ int run_command(const CommandLine& line, ProgramIo& io) {
       io.err << who(line.command) << ": " << missing << std::endl;
       return session::kExitStopped;
     }
-    if (line.dry_run) {
+    if (line.dry_run && line.command == Command::Run) {
       headless.settle();
       return dry_run(*s, headless.plan(), gate.advice(), io.out);
     }
