@@ -140,6 +140,7 @@ bool has_mark_column(db::Connection& conn, const char* column) {
 
 // One carried movement as the mark table recorded it.
 struct Recorded {
+  long long rowid = 0;  // of its row in the mark table
   std::optional<long long> origin;
   std::string print;         // the movement as riapri left it
   std::string origin_print;  // its item as it was when carried
@@ -153,6 +154,7 @@ struct OpenItem {
 
 // One movement of the new year from the first carried one on.
 struct Present {
+  long long rowid = 0;
   std::string print;
   CarriedItem shown;
   Variant state;
@@ -168,14 +170,22 @@ void record_row(db::Connection& conn, int year, const std::string& when, long lo
                 print, origin_print});
 }
 
-// Fills in the print of every recorded movement that has none yet: those
-// just written, read back as the archive holds them.
-void print_new_rows(db::Connection& conn, int year) {
-  const std::string table = kCarryMarkTable;
-  conn.execute("update " + table + " set impronta = (select " + print_of(kRowColumns, "m.") +
-                   " from MOV_CONT m where m.progr_mov_cont = " + table +
-                   ".numero) where operazione = ? and anno = ? and impronta is null",
-               {Variant(kCarriedOpenItem), Variant(year)});
+// The prints of the movements numbered `first` to `last` of the new archive,
+// as it holds them: one pass, in which the number's range is the only test.
+std::unordered_map<long long, std::string> prints_of(db::Connection& conn, double first,
+                                                     double last) {
+  std::unordered_map<long long, std::string> prints;
+  db::Recordset rs;
+  rs.open("select progr_mov_cont as riapri_numero, " + row_print() +
+              " as riapri_impronta from MOV_CONT where progr_mov_cont >= ? and "
+              "progr_mov_cont <= ?",
+          conn, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text,
+          {Variant(first), Variant(last)});
+  for (; !rs.eof(); rs.move_next()) {
+    prints[static_cast<long long>(rs.field("riapri_numero").to_number())] =
+        text_of(rs.field("riapri_impronta"));
+  }
+  return prints;
 }
 
 std::string amount(double v) { return platform::os::amount_text(v); }
@@ -257,12 +267,14 @@ OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int
     std::map<long long, Recorded> recorded;
     if (has_mark_column(new_year, "numero")) {
       db::Recordset rs;
-      rs.open(std::string("select numero, origine, impronta, impronta_origine from ") +
+      rs.open(std::string("select rowid as riapri_rowid, numero, origine, impronta, "
+                          "impronta_origine from ") +
                   kCarryMarkTable + " where operazione = ? and anno = ? and numero is not null",
               new_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text,
               {Variant(kCarriedOpenItem), Variant(year)});
       for (; !rs.eof(); rs.move_next()) {
         Recorded r;
+        r.rowid = static_cast<long long>(rs.field("riapri_rowid").to_number());
         const Variant origin = rs.field("origine");
         if (!origin.is_null()) r.origin = static_cast<long long>(origin.to_number());
         r.print = text_of(rs.field("impronta"));
@@ -306,7 +318,7 @@ OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int
     std::unordered_map<std::string, long long> named;  // ID_PARTITA -> movement
     if (!recorded.empty()) {
       db::Recordset rs;
-      rs.open("select progr_mov_cont as riapri_numero, " + row_print() +
+      rs.open("select rowid as riapri_rowid, progr_mov_cont as riapri_numero, " + row_print() +
                   " as riapri_impronta, Stato_Partita, ID_PARTITA, " + kShownColumns +
                   " from MOV_CONT where progr_mov_cont >= ?",
               new_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text,
@@ -315,7 +327,8 @@ OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int
         const auto n = static_cast<long long>(rs.field("riapri_numero").to_number());
         const std::string partita = db::trim(text_of(rs.field("ID_PARTITA")));
         if (recorded.count(n)) {
-          Present p{text_of(rs.field("riapri_impronta")), shown_item(rs), rs.field("Stato_Partita"),
+          Present p{static_cast<long long>(rs.field("riapri_rowid").to_number()),
+                    text_of(rs.field("riapri_impronta")), shown_item(rs), rs.field("Stato_Partita"),
                     partita};
           p.shown.number = n;
           present[n] = std::move(p);
@@ -402,11 +415,11 @@ OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int
 
     db::Transaction refresh(new_year);
     operation::prepare_mark_table(new_year);
+    // By rowid: neither table has an index on the movement's number.
     auto drop = [&](long long number) {
-      new_year.execute("delete from MOV_CONT where progr_mov_cont = ?", {Variant(number)});
-      new_year.execute(std::string("delete from ") + kCarryMarkTable +
-                           " where operazione = ? and anno = ? and numero = ?",
-                       {Variant(kCarriedOpenItem), Variant(year), Variant(number)});
+      new_year.execute("delete from MOV_CONT where rowid = ?", {Variant(present[number].rowid)});
+      new_year.execute(std::string("delete from ") + kCarryMarkTable + " where rowid = ?",
+                       {Variant(recorded[number].rowid)});
     };
     for (const auto& x : plan.removed) drop(x.number);
     for (const auto& x : replaced) drop(x.number);
@@ -425,7 +438,13 @@ OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int
               item_print() + " as riapri_impronta from MOV_CONT where stato_partita  is null",
           old_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text);
       Variant counter = counter_of(new_year);
+      const double first = counter.is_null() ? 0 : counter.to_number() + 1;
       MovementWriter writer(new_year, context.clock(), "MOV_CONT", "Progr_mov_cont", observer);
+      struct Written {
+        long long number;
+        Variant origin, origin_print;
+      };
+      std::vector<Written> written;
       for (; !items.eof(); items.move_next()) {
         const Variant origin = items.field("riapri_origine");
         if (origin.is_null() || !to_write.count(static_cast<long long>(origin.to_number()))) {
@@ -434,15 +453,25 @@ OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int
         observer.tick();
         if (writer.write(open_item_values(items)) == MovementOutcome::Written) {
           counter = db::add(counter, 1);
-          record_row(new_year, year, when, static_cast<long long>(counter.to_number()), origin,
-                     Variant::null(), items.field("riapri_impronta"));
+          written.push_back({static_cast<long long>(counter.to_number()), origin,
+                             items.field("riapri_impronta")});
         } else {
           ++result.not_written;
         }
       }
       writer.finish();
+      // Each movement written is recorded with its item, as the archive
+      // holds it.
+      if (!written.empty()) {
+        const auto prints = prints_of(new_year, first, counter.to_number());
+        for (const auto& w : written) {
+          const auto print = prints.find(w.number);
+          record_row(new_year, year, when, w.number, w.origin,
+                     print == prints.end() ? Variant::null() : Variant(print->second),
+                     w.origin_print);
+        }
+      }
     }
-    print_new_rows(new_year, year);
 
     // What is carried now, as the archive holds it.
     db::Recordset now;
@@ -468,6 +497,8 @@ OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int
          Variant(plan.total_after - plan.total_before), Variant(detail)});
     refresh.commit();
 
+    // The log keeps what the refresh did, as the mark does.
+    observer.progress(detail);
     observer.progress("AGGIORNAMENTO MOVIMENTI CONTABILI COMPLETATO...");
     result.outcome = RefreshOutcome::Done;
     return result;

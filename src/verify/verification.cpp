@@ -12,6 +12,7 @@
 
 #include "accounting/carry_mark.h"
 #include "accounting/open_items.h"
+#include "accounting/open_items_refresh.h"
 #include "archive/initialisation.h"
 #include "layout/installation_layout.h"
 #include "operation/shown_text.h"
@@ -23,6 +24,7 @@
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
 #include "warehouse/opening_stock.h"
+#include "warehouse/opening_stock_refresh.h"
 
 namespace riapri::verify {
 
@@ -938,6 +940,54 @@ std::vector<std::string> not_kept_tables(const std::vector<std::string>& documen
   return names;
 }
 
+// Hears nothing: a refresh planned to tell what it would do.
+class Unheard final : public accounting::MovementObserver, public warehouse::OpeningStockObserver {
+ public:
+  void progress(const std::string&) override {}
+  void failed(const operation::Failure&) override {}
+  void movement_refused(const std::string&) override {}
+};
+
+// A carried figure that no longer matches the closing year: when a refresh
+// would bring it in line with no conflict, the check's detail says so, with
+// what it would do.
+void point_the_way(const operation::Context& context, int n, std::vector<Check>& checks) {
+  for (Check& check : checks) {
+    if (check.ok) continue;
+    if (check.name == "open items") {
+      Unheard unheard;
+      const auto r = accounting::refresh_open_items(
+          context, n, true, static_cast<accounting::MovementObserver&>(unheard));
+      const auto& p = r.refresh;
+      if (r.outcome != accounting::RefreshOutcome::Done || !p.changes() || !p.conflicts.empty()) {
+        continue;
+      }
+      check.detail +=
+          "; " +
+          fill_in(tr("riapri open-items --refresh would bring them in line: {1} to remove, {2} "
+                     "to write anew, {3} to add"),
+                  {platform::os::count_text(static_cast<long long>(p.removed.size())),
+                   platform::os::count_text(static_cast<long long>(p.changed.size())),
+                   platform::os::count_text(static_cast<long long>(p.added.size()))});
+    } else if (check.name == "stock") {
+      Unheard unheard;
+      const auto r = warehouse::refresh_opening_stock(
+          context, n, true, static_cast<warehouse::OpeningStockObserver&>(unheard));
+      const auto& p = r.refresh;
+      if (r.outcome != warehouse::OpeningRefreshOutcome::Done || !p.changes() ||
+          !p.conflicts.empty()) {
+        continue;
+      }
+      check.detail +=
+          "; " + fill_in(tr("riapri opening-stock --refresh would bring them in line: {1} opening "
+                            "movements to remove, {2} to update, {3} to add"),
+                         {platform::os::count_text(static_cast<long long>(p.removed.size())),
+                          platform::os::count_text(static_cast<long long>(p.changed.size())),
+                          platform::os::count_text(static_cast<long long>(p.added.size()))});
+    }
+  }
+}
+
 CompanyCheck verify_company(const operation::Context& context, int n) {
   const auto& years = context.years();
   const std::string folder = layout::company_folder_name(n);
@@ -1025,6 +1075,7 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
                                  fill_in(tr("cannot be checked: {1}"), {second_failure})};
     result.checks = {integrity_check, schema_check, kept_tables(kept), emptied, counters_check,
                      stocked,         carried};
+    point_the_way(context, n, result.checks);
   } catch (const std::exception& e) {
     const auto* pe = dynamic_cast<const platform::Error*>(&e);
     result.error = pe ? pe->description() : std::string(e.what());

@@ -328,6 +328,8 @@ OpeningStockRefreshResult refresh_opening_stock(const operation::Context& contex
          Variant(plan.quantity_after), Variant(detail)});
     refresh.commit();
     observer.busy(false);
+    // The log keeps what the refresh did, as the mark does.
+    observer.progress(detail);
     observer.progress("AGGIORNAMENTO MAGAZZINO DI RIAPERTURA COMPLETATO!");
     result.outcome = Outcome::Done;
     return result;

@@ -65,6 +65,12 @@ sqlite3 "$old" "update MOV_CONT set Stato_Partita = 'S' where progr_mov_cont in 
 old_sum=$(sha256sum <"$old")
 changed_total=$(q "$old" "select Totale_Mov_Cont from MOV_CONT where progr_mov_cont = $changed")
 
+# verify finds the carried items out of line, and names the way back.
+riapri verify --company 1
+expect_eq "verify after late changes status" "$status" 1
+grep -q "riapri open-items --refresh would bring them in line: 1 to remove, 1 to write anew, 1 to add" <<<"$out" ||
+  fail "verify does not point to the refresh: $out"
+
 # --- the new year works on its carried items ---------------------------
 counter=$(q "$nuovo" 'select Progr_mov_cont from CONTATORI')
 edited_row=$(carried_of "$edited")
@@ -95,6 +101,9 @@ expect_eq "new archive after the preview" "$(sha256sum <"$nuovo")" "$sum"
 
 riapri open-items --company 1 --refresh
 expect_eq "refresh status (conflicts)" "$status" 1
+# The event lines (and so the log) say what the refresh did.
+grep -q "^aggiornamento: aggiunti 1, tolti 1, riscritti 1, conflitti 2; prima $open " <<<"$out" ||
+  fail "no event line of the refresh: $out"
 expect_eq "closed item removed" "$(carried_of "$closed")" ""
 expect_eq "closed item's movement gone" \
   "$(q "$nuovo" "select count(*) from MOV_CONT where progr_mov_cont = $closed_row")" 0
@@ -144,6 +153,11 @@ closing_qty=$(q "$old" "select Giacenza1 from ANAG_ART where CodArt = '$art'")
 sqlite3 "$nuovo" "insert into MOV_MAG (Progr_Mov_Mag, DataMov, Dep, Carico_Scarico, TipoMov, CodArt, Qta)
   values (9999, '$new-02-03', '01', 'S', 'VENDITA', '$art', -4)"
 old_sum=$(sha256sum <"$old")
+riapri verify --company 1
+grep -q "riapri opening-stock --refresh would bring them in line: 1 opening movements to remove, 1 to update, 0 to add" <<<"$out" ||
+  fail "verify does not point to the stock refresh: $out"
+# The open items hold conflicts: no refresh brings them all in line.
+! grep -q "open-items --refresh would" <<<"$out" || fail "verify points past the conflicts: $out"
 riapri opening-stock --company 1 --refresh --dry-run
 expect_eq "stock preview status" "$status" 0
 grep -q "^1 opening movement updated" <<<"$out" || fail "stock preview: $out"
