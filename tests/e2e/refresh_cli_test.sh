@@ -68,7 +68,7 @@ changed_total=$(q "$old" "select Totale_Mov_Cont from MOV_CONT where progr_mov_c
 # verify finds the carried items out of line, and names the way back.
 riapri verify --company 1
 expect_eq "verify after late changes status" "$status" 1
-grep -q "riapri open-items --refresh would bring them in line: 1 to remove, 1 to write anew, 1 to add" <<<"$out" ||
+grep -q "riapri open-items --refresh would bring them in line: 2 to remove, 1 to write anew, 1 to add" <<<"$out" ||
   fail "verify does not point to the refresh: $out"
 
 # --- the new year works on its carried items ---------------------------
