@@ -18,8 +18,11 @@ inline constexpr const char* kCarryMarkTable = operation::kMarkTable;
 // The operazione of the open items carry-over.
 inline constexpr const char* kCarryOpenItems = "MOVIMENTI_CONTABILI";
 
-// One row per movement the open items carry-over (or a refresh) wrote:
-// numero (its progr_mov_cont in the new year), origine (the progr_mov_cont
+// The table of the carried movements (see kCarriedOpenItem).
+inline constexpr const char* kCarriedRowsTable = operation::kCarriedRowsTable;
+
+// One row of kCarriedRowsTable per movement the open items carry-over (or a
+// refresh) wrote: numero (its progr_mov_cont in the new year), origine (the progr_mov_cont
 // of its closing-year item), impronta and impronta_origine (the values of
 // both as they were then), so that a refresh tells what changed on either
 // side.

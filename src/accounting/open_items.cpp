@@ -49,12 +49,17 @@ void write_mark(db::Connection& conn, int year, const std::string& when, long lo
       {Variant(kCarryOpenItems), Variant(year), Variant(when), Variant(items), Variant(total)});
 }
 
-// The new archive's accounting counter, Null when CONTATORI has no row.
+// The new archive's accounting counter, to record which movements the
+// carry-over numbered; Null when it cannot be read (the writer reports why).
 Variant accounting_counter(db::Connection& conn) {
-  db::Recordset rs;
-  rs.open("select Progr_mov_cont from CONTATORI", conn, db::CursorType::ForwardOnly,
-          db::LockType::ReadOnly, db::CommandKind::Text);
-  return rs.eof() ? Variant::null() : rs.field("Progr_mov_cont");
+  try {
+    db::Recordset rs;
+    rs.open("select Progr_mov_cont from CONTATORI", conn, db::CursorType::ForwardOnly,
+            db::LockType::ReadOnly, db::CommandKind::Text);
+    return rs.eof() ? Variant::null() : rs.field("Progr_mov_cont");
+  } catch (const platform::Error&) {
+    return Variant::null();
+  }
 }
 
 }  // namespace

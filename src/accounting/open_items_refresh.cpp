@@ -13,6 +13,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/text.h"
 #include "platform/os/error.h"
+#include "platform/os/test_point.h"
 #include "platform/os/translation.h"
 
 namespace riapri::accounting {
@@ -131,7 +132,7 @@ Variant counter_of(db::Connection& conn) {
 
 bool has_mark_column(db::Connection& conn, const char* column) {
   db::Recordset has;
-  has.open(std::string("select count(*) as n from pragma_table_info('") + kCarryMarkTable +
+  has.open(std::string("select count(*) as n from pragma_table_info('") + kCarriedRowsTable +
                "') where name = ?",
            conn, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text,
            {Variant(column)});
@@ -163,7 +164,7 @@ struct Present {
 
 void record_row(db::Connection& conn, int year, const std::string& when, long long number,
                 const Variant& origin, const Variant& print, const Variant& origin_print) {
-  conn.execute(std::string("insert into ") + kCarryMarkTable +
+  conn.execute(std::string("insert into ") + kCarriedRowsTable +
                    " (operazione, anno, quando, numero, origine, impronta, impronta_origine) "
                    "values (?, ?, ?, ?, ?, ?, ?)",
                {Variant(kCarriedOpenItem), Variant(year), Variant(when), Variant(number), origin,
@@ -269,7 +270,7 @@ OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int
       db::Recordset rs;
       rs.open(std::string("select rowid as riapri_rowid, numero, origine, impronta, "
                           "impronta_origine from ") +
-                  kCarryMarkTable + " where operazione = ? and anno = ? and numero is not null",
+                  kCarriedRowsTable + " where operazione = ? and anno = ? and numero is not null",
               new_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text,
               {Variant(kCarriedOpenItem), Variant(year)});
       for (; !rs.eof(); rs.move_next()) {
@@ -418,11 +419,12 @@ OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int
     // By rowid: neither table has an index on the movement's number.
     auto drop = [&](long long number) {
       new_year.execute("delete from MOV_CONT where rowid = ?", {Variant(present[number].rowid)});
-      new_year.execute(std::string("delete from ") + kCarryMarkTable + " where rowid = ?",
+      new_year.execute(std::string("delete from ") + kCarriedRowsTable + " where rowid = ?",
                        {Variant(recorded[number].rowid)});
     };
     for (const auto& x : plan.removed) drop(x.number);
     for (const auto& x : replaced) drop(x.number);
+    platform::os::test_point("refresh removed");
 
     const std::string when = operation::mark_time(context.clock().now());
     std::set<long long> to_write;
@@ -477,7 +479,7 @@ OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int
     db::Recordset now;
     now.open(std::string("select count(*) as n, total(Totale_Mov_Cont) as t from MOV_CONT where "
                          "progr_mov_cont in (select numero from ") +
-                 kCarryMarkTable + " where operazione = ? and anno = ?)",
+                 kCarriedRowsTable + " where operazione = ? and anno = ?)",
              new_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text,
              {Variant(kCarriedOpenItem), Variant(year)});
     plan.items_after = static_cast<long long>(now.field("n").to_number());
@@ -495,6 +497,7 @@ OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int
         {Variant(kCarryOpenItems), Variant(year), Variant(when),
          Variant(plan.items_after - plan.items_before),
          Variant(plan.total_after - plan.total_before), Variant(detail)});
+    platform::os::test_point("refresh written");
     refresh.commit();
 
     // The log keeps what the refresh did, as the mark does.

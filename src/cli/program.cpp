@@ -243,6 +243,14 @@ int program_main(const std::vector<std::string>& args, ProgramIo io) {
                                                : command_help(session::command_info(line.command)));
     return session::kExitDone;
   }
+  if ((line.command == Command::OpenItems || line.command == Command::OpeningStock) &&
+      line.dry_run && !line.refresh) {
+    // The carry-overs themselves have no dry run: their preview is the
+    // refresh's.
+    io.err << who(line.command) << ": " << tr("--dry-run goes with --refresh here")
+           << tr("; try 'riapri --help'") << std::endl;
+    return session::kExitUsage;
+  }
   switch (line.command) {
     case Command::Window:
       return open_window(args, io);

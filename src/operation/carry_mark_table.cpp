@@ -11,11 +11,7 @@ namespace db = platform::db;
 namespace {
 
 // The columns added after the first five, with their types.
-constexpr const char* kLaterColumns[][2] = {{"dettaglio", "TEXT"},
-                                            {"numero", "INTEGER"},
-                                            {"origine", "INTEGER"},
-                                            {"impronta", "TEXT"},
-                                            {"impronta_origine", "TEXT"}};
+constexpr const char* kLaterColumns[][2] = {{"dettaglio", "TEXT"}};
 
 }  // namespace
 
@@ -24,6 +20,9 @@ void prepare_mark_table(db::Connection& archive) {
   archive.execute("create table if not exists " + table +
                   "(operazione TEXT COLLATE NOCASE, anno INTEGER, quando DATETIME, quanti INTEGER, "
                   "totale REAL)");
+  archive.execute(std::string("create table if not exists ") + kCarriedRowsTable +
+                  "(operazione TEXT COLLATE NOCASE, anno INTEGER, quando DATETIME, numero INTEGER, "
+                  "origine INTEGER, impronta TEXT, impronta_origine TEXT)");
   for (const auto& column : kLaterColumns) {
     db::Recordset has;
     has.open("select count(*) as n from pragma_table_info('" + table + "') where name = ?", archive,

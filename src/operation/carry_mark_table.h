@@ -10,13 +10,17 @@ namespace riapri::operation {
 // riapri's own table in a new-year archive where the carry-overs record
 // themselves (accounting/carry_mark.h tells its rows). Besides the columns
 // of a carry-over's row (operazione, anno, quando, quanti, totale) it holds
-// those of a refresh (dettaglio: what the refresh changed, totals before and
-// after) and of a carried movement's row (numero, origine, impronta,
-// impronta_origine).
+// the one of a refresh (dettaglio: what the refresh changed, totals before
+// and after).
 inline constexpr const char* kMarkTable = "RIAPRI_RIPORTI";
 
-// Creates the mark table in the archive open on `archive`, or adds the
-// columns an earlier table lacks. Inside the caller's transaction.
+// riapri's table beside it, one row per movement a carry-over wrote
+// (operazione, anno, quando, numero, origine, impronta, impronta_origine).
+inline constexpr const char* kCarriedRowsTable = "RIAPRI_RIPORTI_RIGHE";
+
+// Creates the mark table and the carried rows' table in the archive open on
+// `archive`, or adds the columns an earlier mark table lacks. Inside the
+// caller's transaction.
 void prepare_mark_table(platform::db::Connection& archive);
 
 // `now` as the mark table's quando holds it: "yyyy-mm-dd hh:mm:ss".

@@ -158,10 +158,6 @@ CommandLine parse_options(const CommandInfo& info, const std::vector<std::string
   if (!line.help && !line.version) {
     if (line.refresh && line.again)
       throw UsageError(tr("--again and --refresh exclude each other"));
-    const bool carry = line.command == Command::OpenItems || line.command == Command::OpeningStock;
-    if (carry && line.dry_run && !line.refresh) {
-      throw UsageError(tr("--dry-run goes with --refresh here"));
-    }
     for (std::string_view required : info.required) {
       if (required == "--company" && !line.company) {
         throw UsageError(tr("--company N is required"));

@@ -584,13 +584,15 @@ std::string entry_kind(const std::string& type) {
 
 // What differs in the schema: every table, column, index and trigger of the
 // new-year archive must be the closing year's (the same statement), but
-// for the carry-over marks' table, which the new year may add.
+// for riapri's own carry-over tables, which the new year may add.
 std::vector<std::string> schema_problems(db::Connection& c) {
   const std::string mark = upper(accounting::kCarryMarkTable);
+  const std::string rows = upper(accounting::kCarriedRowsTable);
   const auto entries = [&](const std::string& schema) {
     return "select type, name, tbl_name, sql from " + schema +
-           ".sqlite_master where name not like 'sqlite\\_%' escape '\\' and upper(tbl_name) <> '" +
-           mark + "'";
+           ".sqlite_master where name not like 'sqlite\\_%' escape '\\' and upper(tbl_name) not "
+           "in ('" +
+           mark + "', '" + rows + "')";
   };
   std::vector<std::string> problems;
   Rows missing(c, "select type, name from (" + entries(kOld) + " except " + entries("main") +
@@ -934,7 +936,8 @@ class CompanyArchives {
 
 std::vector<std::string> not_kept_tables(const std::vector<std::string>& document_tables) {
   std::vector<std::string> names = {"CONTATORI", upper(kScheduleTable),
-                                    upper(accounting::kCarryMarkTable)};
+                                    upper(accounting::kCarryMarkTable),
+                                    upper(accounting::kCarriedRowsTable)};
   for (const auto& t : emptied_tables()) names.push_back(upper(t));
   for (const auto& t : document_tables) names.push_back(upper(t));
   return names;
@@ -1149,7 +1152,8 @@ std::string new_year_work(const operation::Context& context, int company, bool s
   }
   for (const std::string& table : f.new_tables) {
     if (!not_kept.count(table) || same_name(table, "CONTATORI") ||
-        same_name(table, accounting::kCarryMarkTable)) {
+        same_name(table, accounting::kCarryMarkTable) ||
+        same_name(table, accounting::kCarriedRowsTable)) {
       continue;
     }
     if (std::string work = emptied_table_work(c, f, table, years.closing); !work.empty()) {

@@ -12,6 +12,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/os/error.h"
+#include "platform/os/test_point.h"
 #include "platform/os/translation.h"
 
 namespace riapri::warehouse {
@@ -300,6 +301,7 @@ OpeningStockRefreshResult refresh_opening_stock(const operation::Context& contex
       counter.set_field("progr_mov_mag", next);
       counter.update();
     }
+    platform::os::test_point("refresh removed");
     result.stock = recompute_stock(new_year, observer);
     observer.stock_recomputed(result.stock);
 
@@ -326,6 +328,7 @@ OpeningStockRefreshResult refresh_opening_stock(const operation::Context& contex
         {Variant(kOpeningStockRefreshMark), Variant(years.next()),
          Variant(operation::mark_time(context.clock().now())), Variant(plan.movements_after),
          Variant(plan.quantity_after), Variant(detail)});
+    platform::os::test_point("refresh written");
     refresh.commit();
     observer.busy(false);
     // The log keeps what the refresh did, as the mark does.

@@ -17,7 +17,27 @@ riapri() {  # riapri SUBCOMMAND ARGS...: output in $out, status in $status
   status=$?
   set -e
 }
-rows="select numero from RIAPRI_RIPORTI where operazione = 'MOVIMENTI_CONTABILI_RIGA'"
+content() { sqlite3 "$1" .dump | sha256sum; }
+# kill_refresh SUBCOMMAND: a refresh killed at each of its test points leaves
+# the new archive as it was (a build without test points skips this).
+kill_refresh() {
+  local before step
+  before=$(content "$nuovo")
+  for step in "refresh removed" "refresh written"; do
+    set +e
+    RIAPRI_TEST_KILL_AT=$step "$RIAPRI" "$1" --company 1 --refresh --closing-year "$closing" \
+      --drive "C=$drive" </dev/null >/dev/null 2>&1
+    local status=$?
+    set -e
+    if [ "$status" -ne 137 ]; then
+      echo "this build has no test points: the kills are skipped"
+      return
+    fi
+    expect_eq "$1 killed at '$step'" "$(content "$nuovo")" "$before"
+    expect_eq "$1 killed at '$step': integrity" "$(q "$nuovo" 'pragma integrity_check')" ok
+  done
+}
+rows="select numero from RIAPRI_RIPORTI_RIGHE where operazione = 'MOVIMENTI_CONTABILI_RIGA'"
 carried_of() {  # carried_of ORIGIN: the new-year number of the item carried from ORIGIN
   q "$nuovo" "$rows and origine = $1"
 }
@@ -38,7 +58,7 @@ riapri open-items --company 1
 expect_eq "open-items status" "$status" 0
 open=$(q "$old" 'select count(*) from MOV_CONT where Stato_Partita is null')
 expect_eq "each carried movement recorded with its item" \
-  "$(q "$nuovo" "select count(*), count(distinct origine) from RIAPRI_RIPORTI where operazione = 'MOVIMENTI_CONTABILI_RIGA'")" \
+  "$(q "$nuovo" "select count(*), count(distinct origine) from RIAPRI_RIPORTI_RIGHE where operazione = 'MOVIMENTI_CONTABILI_RIGA'")" \
   "$open|$open"
 
 # Right after the carry-overs a refresh finds everything in line and writes
@@ -99,6 +119,7 @@ grep -q "movement $used_row: .*; movement $counter of the new year names its ite
   fail "preview names no used conflict: $out"
 expect_eq "new archive after the preview" "$(sha256sum <"$nuovo")" "$sum"
 
+kill_refresh open-items
 riapri open-items --company 1 --refresh
 expect_eq "refresh status (conflicts)" "$status" 1
 # The event lines (and so the log) say what the refresh did.
@@ -162,6 +183,7 @@ riapri opening-stock --company 1 --refresh --dry-run
 expect_eq "stock preview status" "$status" 0
 grep -q "^1 opening movement updated" <<<"$out" || fail "stock preview: $out"
 grep -q "^1 opening movement removed" <<<"$out" || fail "stock preview: $out"
+kill_refresh opening-stock
 riapri opening-stock --company 1 --refresh
 expect_eq "stock refresh status" "$status" 0
 expect_eq "corrected opening quantity" \
