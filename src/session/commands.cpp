@@ -30,7 +30,8 @@ const OptionInfo kOptions[] = {
     {"--yes", "",
      tr_noop("answer Yes to the confirmation (without it: asked on a terminal, else No)")},
     {"--dry-run", "",
-     tr_noop("change nothing: print what the run would do and whether it could go ahead")},
+     tr_noop("change nothing: print what the run (or, with --refresh, the refresh) would do and "
+             "whether it could go ahead")},
     {"--company", "N", tr_noop("company number, 1 to 10")},
     {"--year", "Y", tr_noop("year of the archive to recompute (default the new year)")},
     {"--from", "NAME", tr_noop("the safety copy to put back (a Copia_dati_ddmmyyyy folder)")},
