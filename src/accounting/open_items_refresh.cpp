@@ -368,9 +368,11 @@ OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int
         why = p.state.is_null()
                   ? tr("changed in the new year")
                   : fill_in(tr("its state changed in the new year ({1})"), {text_of(p.state)});
-      } else if (auto user = named.find(p.partita); !p.partita.empty() && user != named.end()) {
+      } else if (auto user = named.find(p.partita);
+                 !p.partita.empty() && user != named.end() && !settled.count(*r.origin)) {
         // A movement entered in the new year that names the item's
-        // ID_PARTITA settles or uses it.
+        // ID_PARTITA settles or uses it; a second movement of an item
+        // already kept only doubles it.
         why = fill_in(tr("movement {1} of the new year names its item ({2})"),
                       {std::to_string(user->second), p.partita});
       }

@@ -158,6 +158,17 @@ grep -q "^Nothing to change" <<<"$out" || fail "second refresh changed something
 grep -q "^2 conflicts" <<<"$out" || fail "second refresh lost the conflicts: $out"
 expect_eq "new archive after the second refresh" "$(sha256sum <"$nuovo")" "$sum"
 
+# What --again doubled, a refresh takes back; the conflicts stay.
+riapri open-items --company 1 --again
+expect_eq "carried again status" "$status" 0
+riapri open-items --company 1 --refresh
+expect_eq "refresh after --again status" "$status" 1
+grep -q "^$((open - 1)) items removed" <<<"$out" || fail "refresh after --again: $out"
+expect_eq "carried movements after --again and a refresh" \
+  "$(q "$nuovo" "select count(*) from MOV_CONT where progr_mov_cont in ($rows)")" "$open"
+expect_eq "one movement per item" \
+  "$(q "$nuovo" "select count(*) = count(distinct origine) from RIAPRI_RIPORTI_RIGHE")" 1
+
 # --again and --refresh exclude each other; --dry-run alone is no carry-over.
 riapri open-items --company 1 --refresh --again
 expect_eq "--refresh --again status" "$status" 64
@@ -200,5 +211,15 @@ sum=$(sha256sum <"$nuovo")
 riapri opening-stock --company 1 --refresh
 expect_eq "second stock refresh status" "$status" 0
 expect_eq "new archive after the second stock refresh" "$(sha256sum <"$nuovo")" "$sum"
+
+# Movements carried without their record cannot be told apart: refused,
+# nothing changed.
+sqlite3 "$nuovo" "drop table RIAPRI_RIPORTI_RIGHE"
+sum=$(sha256sum <"$nuovo")
+riapri open-items --company 1 --refresh
+expect_eq "refresh without the record status" "$status" 2
+grep -q "refresh refused, nothing was changed: the carried movements were not recorded one by one" <<<"$out" ||
+  fail "refresh without the record: $out"
+expect_eq "new archive after the refused refresh" "$(sha256sum <"$nuovo")" "$sum"
 
 finish refresh_cli_test "all checks passed"
