@@ -1,10 +1,11 @@
 #include "accounting/open_items.h"
 
-#include <cstdio>
 #include <string>
 
 #include "accounting/carry_mark.h"
 #include "accounting/movement_writer.h"
+#include "accounting/open_items_refresh.h"
+#include "operation/carry_mark_table.h"
 #include "operation/company_archive.h"
 #include "operation/new_year_mark.h"
 #include "platform/db/connection.h"
@@ -43,21 +44,31 @@ double open_total(db::Connection& conn) {
 }
 
 // Records the carry-over in the new-year archive, inside its transaction.
-void write_mark(db::Connection& conn, int year, const platform::os::LocalDateTime& now,
-                long long items, double total) {
-  const std::string table = kCarryMarkTable;
-  conn.execute("create table if not exists " + table +
-               "(operazione TEXT COLLATE NOCASE, anno INTEGER, quando DATETIME, quanti INTEGER, "
-               "totale REAL)");
-  char when[32];
-  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day,
-                now.hour, now.minute, now.second);
-  conn.execute("insert into " + table + " values (?, ?, ?, ?, ?)",
-               {Variant(kCarryOpenItems), Variant(year), Variant(std::string(when)), Variant(items),
-                Variant(total)});
+void write_mark(db::Connection& conn, int year, const std::string& when, long long items,
+                double total) {
+  operation::prepare_mark_table(conn);
+  conn.execute(
+      std::string("insert into ") + kCarryMarkTable +
+          " (operazione, anno, quando, quanti, totale) values (?, ?, ?, ?, ?)",
+      {Variant(kCarryOpenItems), Variant(year), Variant(when), Variant(items), Variant(total)});
 }
 
-MovementValues item_values(db::Recordset& rs) {
+// The new archive's accounting counter, to record which movements the
+// carry-over numbered; Null when it cannot be read (the writer reports why).
+Variant accounting_counter(db::Connection& conn) {
+  try {
+    db::Recordset rs;
+    rs.open("select Progr_mov_cont from CONTATORI", conn, db::CursorType::ForwardOnly,
+            db::LockType::ReadOnly, db::CommandKind::Text);
+    return rs.eof() ? Variant::null() : rs.field("Progr_mov_cont");
+  } catch (const platform::Error&) {
+    return Variant::null();
+  }
+}
+
+}  // namespace
+
+MovementValues open_item_values(db::Recordset& rs) {
   MovementValues v;
   v.data_movimento = rs.field("Data_Mov_Cont");
   v.tp_cli_for = rs.field("TipoCliFor");
@@ -82,8 +93,6 @@ MovementValues item_values(db::Recordset& rs) {
   return v;
 }
 
-}  // namespace
-
 std::optional<OpenItemsMark> carried_open_items(db::Connection& connection, int new_year) {
   db::Recordset marks;
   try {
@@ -99,8 +108,11 @@ std::optional<OpenItemsMark> carried_open_items(db::Connection& connection, int 
   if (marks.eof()) return std::nullopt;
   OpenItemsMark mark;
   mark.when = marks.field("quando").to_text();
-  mark.items = static_cast<long long>(marks.field("quanti").to_number());
-  mark.total = marks.field("totale").to_number();
+  // A refresh records what it changed: the rows add up to what is carried.
+  for (; !marks.eof(); marks.move_next()) {
+    mark.items += static_cast<long long>(marks.field("quanti").to_number());
+    mark.total += marks.field("totale").to_number();
+  }
   return mark;
 }
 
@@ -134,6 +146,7 @@ OpenItemsResult carry_open_items(const operation::Context& context, int company,
     // One transaction for the whole carry-over: a failure leaves the new
     // archive as it was, so running again does not carry anything twice.
     db::Transaction carry(new_year);
+    const Variant counter_before = accounting_counter(new_year);
     {
       db::Recordset items;
       items.open(kOpenItems, old_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
@@ -142,7 +155,7 @@ OpenItemsResult carry_open_items(const operation::Context& context, int company,
       MovementWriter writer(new_year, context.clock(), "MOV_CONT", kOpenItemsCounter, observer);
       do {
         observer.tick();
-        MovementValues values = item_values(items);
+        MovementValues values = open_item_values(items);
         const double total = values.totale.is_null() ? 0 : values.totale.to_number();
         if (writer.write(values) == MovementOutcome::Written) {
           ++result.carried;
@@ -157,8 +170,10 @@ OpenItemsResult carry_open_items(const operation::Context& context, int company,
 
     open_total(new_year);
     if (result.carried > 0) {
-      write_mark(new_year, years.next(), context.clock().now(), result.carried,
-                 result.carried_total);
+      const std::string when = operation::mark_time(context.clock().now());
+      write_mark(new_year, years.next(), when, result.carried, result.carried_total);
+      record_carried_items(old_year, new_year, years.next(), when, counter_before,
+                           accounting_counter(new_year));
     }
     carry.commit();
 

@@ -6,6 +6,7 @@
 #include "accounting/movement_writer.h"
 #include "operation/context.h"
 #include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace riapri::accounting {
 
@@ -22,6 +23,10 @@ inline constexpr const char* kCarriedItemColumns[] = {"TipoCliFor",     "CodCliF
                                                       "Tipo_Documento", "Numero_Documento",
                                                       "Data_Mov_Cont",  "Totale_Mov_Cont"};
 
+// The values the carry-over passes to the movement writer for the open item
+// at the current row of `rs`, a cursor over the 17 columns it reads.
+MovementValues open_item_values(platform::db::Recordset& rs);
+
 // What an earlier open items carry-over into a new-year archive recorded.
 struct OpenItemsMark {
   std::string when;  // dd/mm/yyyy hh:mm:ss
@@ -29,8 +34,9 @@ struct OpenItemsMark {
   double total = 0;
 };
 
-// The latest mark of the open items carried into `new_year` (the year of the
-// archive open on `connection`); none when nothing was carried into it.
+// The open items carried into `new_year` (the year of the archive open on
+// `connection`): the latest mark's time, the items and total of all its
+// marks; none when nothing was carried into it.
 std::optional<OpenItemsMark> carried_open_items(platform::db::Connection& connection, int new_year);
 
 enum class OpenItemsOutcome {

@@ -11,6 +11,7 @@
 #include "cli/console_shell.h"
 #include "cli/dry_run_command.h"
 #include "cli/help.h"
+#include "cli/refresh_report.h"
 #include "cli/restore_command.h"
 #include "cli/run_files.h"
 #include "cli/signals.h"
@@ -66,8 +67,16 @@ bool lock(const session::Session& s, const operation::Installation& installation
 
 int carry_over(const CommandLine& line, const operation::Context& context,
                window::Headless& headless, ProgramIo& io) {
-  const CarryOverReport report(context, line.command, *line.company, line.year);
   const int company = *line.company;
+  if (line.refresh && line.command == Command::OpenItems) {
+    return report_open_items_refresh(headless.open_items_refresh(company, line.dry_run), company,
+                                     line.dry_run, io.out, io.err);
+  }
+  if (line.refresh && line.command == Command::OpeningStock) {
+    return report_opening_stock_refresh(headless.opening_stock_refresh(company, line.dry_run),
+                                        company, line.dry_run, io.out, io.err);
+  }
+  const CarryOverReport report(context, line.command, *line.company, line.year);
   int status = session::kExitStopped;
   bool not_set_up = false;  // refused: no run set the new year up
   switch (line.command) {
@@ -131,7 +140,7 @@ int settled_command(const CommandLine& line, const session::Session& s, window::
   const bool restoring = line.command == Command::Restore;
   // Restore without a name changes something only when it settles a
   // pending restore; restore itself deals with a pending one.
-  const bool changes = line.command != Command::Verify &&
+  const bool changes = line.command != Command::Verify && !line.dry_run &&
                        (!restoring || line.from.has_value() ||
                         archive::find_pending_restore(context.fs(), installation.base).has_value());
   if (changes &&
@@ -206,7 +215,7 @@ int run_command(const CommandLine& line, ProgramIo& io) {
       io.err << who(line.command) << ": " << operation::shown(missing) << std::endl;
       return session::kExitStopped;
     }
-    if (line.dry_run) {
+    if (line.dry_run && line.command == Command::Run) {
       headless.settle();
       return dry_run(*s, headless.plan(), gate.advice(), io.out);
     }
@@ -269,6 +278,14 @@ int program_main(const std::vector<std::string>& args, ProgramIo io) {
     io.out << (line.command == Command::Window ? program_help()
                                                : command_help(session::command_info(line.command)));
     return session::kExitDone;
+  }
+  if ((line.command == Command::OpenItems || line.command == Command::OpeningStock) &&
+      line.dry_run && !line.refresh) {
+    // The carry-overs themselves have no dry run: their preview is the
+    // refresh's.
+    io.err << who(line.command) << ": " << tr("--dry-run goes with --refresh here")
+           << tr("; try 'riapri --help'") << std::endl;
+    return session::kExitUsage;
   }
   switch (line.command) {
     case Command::Window:

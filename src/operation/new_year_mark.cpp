@@ -19,8 +19,10 @@ void mark_set_up(db::Connection& connection, int year, const platform::os::Local
   // The day only: two runs of one day set an archive up byte for byte alike.
   char when[16];
   std::snprintf(when, sizeof when, "%04d-%02d-%02d", now.year, now.month, now.day);
-  connection.execute("insert into " + table + " values (?, ?, ?, 0, 0)",
-                     {db::Variant(kMarkSetUp), db::Variant(year), db::Variant(std::string(when))});
+  // Columns named: a mark table a refresh widened has more of them.
+  connection.execute(
+      "insert into " + table + " (operazione, anno, quando, quanti, totale) values (?, ?, ?, 0, 0)",
+      {db::Variant(kMarkSetUp), db::Variant(year), db::Variant(std::string(when))});
 }
 
 bool set_up_by_a_run(db::Connection& connection, int year) {

@@ -147,6 +147,8 @@ CommandLine parse_options(const CommandInfo& info, const std::vector<std::string
       line.from = v;
     } else if (option == "--again") {
       line.again = true;
+    } else if (option == "--refresh") {
+      line.refresh = true;
     } else if (option == "--pdf") {
       const std::string v = value();
       if (v.empty()) throw UsageError(std::string("--pdf: ") + tr("missing value"));
@@ -154,6 +156,8 @@ CommandLine parse_options(const CommandInfo& info, const std::vector<std::string
     }
   }
   if (!line.help && !line.version) {
+    if (line.refresh && line.again)
+      throw UsageError(tr("--again and --refresh exclude each other"));
     for (std::string_view required : info.required) {
       if (required == "--company" && !line.company) {
         throw UsageError(tr("--company N is required"));

@@ -26,9 +26,10 @@ struct CommandLine {
   std::optional<int> company;                // 1..10
   std::optional<std::filesystem::path> pdf;  // verify: also the report as a PDF
   std::optional<int> year;                   // stock-recompute
-  bool dry_run = false;                      // run
+  bool dry_run = false;                      // run; with refresh
   std::optional<std::string> from;           // restore
   bool again = false;                        // open-items
+  bool refresh = false;                      // open-items, opening-stock
 };
 
 // Wrong usage: an unknown subcommand or option, an option of another

@@ -30,11 +30,19 @@ const OptionInfo kOptions[] = {
     {"--yes", "",
      tr_noop("answer Yes to the confirmation (without it: asked on a terminal, else No)")},
     {"--dry-run", "",
-     tr_noop("change nothing: print what the run would do and whether it could go ahead")},
+     tr_noop("change nothing: print what the run (or, with --refresh, the refresh) would do and "
+             "whether it could go ahead")},
     {"--company", "N", tr_noop("company number, 1 to 10")},
     {"--year", "Y", tr_noop("year of the archive to recompute (default the new year)")},
     {"--from", "NAME", tr_noop("the safety copy to put back (a Copia_dati_ddmmyyyy folder)")},
-    {"--again", "", tr_noop("carry the open items again although they were carried already")},
+    {"--again", "",
+     tr_noop("write every open item once more although they were carried already: an item "
+             "carried before then stands twice; to take late changes of the closing year, "
+             "use --refresh")},
+    {"--refresh", "",
+     tr_noop("bring what was carried in line with the closing year as it is now: remove, add "
+             "and rewrite carried rows, never those the new year changed or used (listed as "
+             "conflicts); with --dry-run only list what it would do")},
     {"--pdf", "FILE", tr_noop("also write the report as a PDF file, to print and file")},
     {"--help", "", tr_noop("this text")},
     {"--version", "", tr_noop("the program's name and version")},
@@ -141,41 +149,62 @@ const std::vector<CommandInfo>& table() {
        "riapri stock-recompute --company 1 --year 2024"},
       {Command::OpeningStock,
        "opening-stock",
-       "opening-stock --company N [options]",
+       "opening-stock --company N [--refresh [--dry-run]] [options]",
        tr_noop("write the opening stock movements of the new year"),
        tr_noop(
            "Writes into the new-year archive one opening movement per article and deposit with the "
            "closing year's stock, then recomputes the new year's stock. Refused when the opening "
-           "movements exist already."),
-       tr_noop("Once, after the run, when the closing year's warehouse is final."),
-       {"--company", RIAPRI_PLACE},
+           "movements exist already. With --refresh, after the closing year's stock changed (a "
+           "stock count, a late delivery), it updates the opening movements to the closing "
+           "year's stock now: removes those of stock that is gone, updates changed quantities "
+           "and costs, adds the missing ones numbered from the counter, then recomputes the stock "
+           "from all movements, so that movements entered in the new year keep their effect. An "
+           "opening movement changed in the new year is kept and listed as a conflict. With "
+           "--refresh --dry-run it lists what would change, with counts and totals before and "
+           "after, and writes nothing."),
+       tr_noop("Once, after the run, when the closing year's warehouse is final; --refresh as "
+               "often as the closing year changes afterwards."),
+       {"--company", "--refresh", "--dry-run", RIAPRI_PLACE},
        {"--company"},
        {{kExitDone, tr_noop("done")},
         {kExitErrors, tr_noop("done, but a step reported an error")},
         {kExitStopped,
-         tr_noop("nothing done: carried already, the new year not prepared by a run, a counter "
-                 "without a number, no article, an archive cannot be opened")},
+         tr_noop("nothing done: carried already (not carried yet, with --refresh), the new year "
+                 "not prepared by a run, a counter without a number, no article, an archive "
+                 "cannot be opened")},
         {kExitUsage, tr_noop("wrong usage")}},
-       "riapri opening-stock --company 1"},
+       "riapri opening-stock --company 1 --refresh --dry-run"},
       {Command::OpenItems,
        "open-items",
-       "open-items --company N [--again] [options]",
+       "open-items --company N [--again | --refresh [--dry-run]] [options]",
        tr_noop("carry the open items into the new year"),
        tr_noop("Writes into the new-year archive one accounting movement for each item still open "
                "in the "
                "closing year (customers' and suppliers' documents not yet paid). A second "
                "carry-over into "
-               "the same archive is refused unless --again is given."),
-       tr_noop("Once, after the run, when the closing year's open items are final."),
-       {"--company", "--again", RIAPRI_PLACE},
+               "the same archive is refused unless --again is given; --again writes every open "
+               "item once more, beside those carried before. With --refresh, after late "
+               "postings in the closing year, it brings the carried items in line with the "
+               "closing year now: a carried item no longer open is removed, an item open and "
+               "not carried is added with the next number, an item whose amount, date or other "
+               "values changed is written anew with the next number and its earlier movement "
+               "removed. A carried movement the new year changed, closed, removed or used (a "
+               "movement entered in the new year names its ID_PARTITA) is never touched: it is "
+               "listed as a conflict with what the closing year says now. With --refresh "
+               "--dry-run it lists what would change, with counts and totals before and after, "
+               "and writes nothing."),
+       tr_noop("Once, after the run, when the closing year's open items are final; --refresh "
+               "as often as the closing year changes afterwards."),
+       {"--company", "--again", "--refresh", "--dry-run", RIAPRI_PLACE},
        {"--company"},
        {{kExitDone, tr_noop("done")},
-        {kExitErrors, tr_noop("done, but some items reported an error")},
-        {kExitStopped,
-         tr_noop("nothing done: carried already, the new year not prepared by a run, a counter "
-                 "without a number, an archive cannot be opened")},
+        {kExitErrors, tr_noop("done, but some items reported an error (with --refresh: or "
+                              "conflicts were left as the new year has them)")},
+        {kExitStopped, tr_noop("nothing done: carried already (not carried yet, with "
+                               "--refresh), the new year not prepared by a run, a counter without "
+                               "a number, an archive cannot be opened")},
         {kExitUsage, tr_noop("wrong usage")}},
-       "riapri open-items --company 1"},
+       "riapri open-items --company 1 --refresh --dry-run"},
       {Command::Help,
        "help",
        "help [SUBCOMMAND]",

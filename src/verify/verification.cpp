@@ -12,6 +12,7 @@
 
 #include "accounting/carry_mark.h"
 #include "accounting/open_items.h"
+#include "accounting/open_items_refresh.h"
 #include "archive/initialisation.h"
 #include "layout/installation_layout.h"
 #include "operation/shown_text.h"
@@ -23,6 +24,7 @@
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
 #include "warehouse/opening_stock.h"
+#include "warehouse/opening_stock_refresh.h"
 
 namespace riapri::verify {
 
@@ -582,13 +584,15 @@ std::string entry_kind(const std::string& type) {
 
 // What differs in the schema: every table, column, index and trigger of the
 // new-year archive must be the closing year's (the same statement), but
-// for the carry-over marks' table, which the new year may add.
+// for riapri's own carry-over tables, which the new year may add.
 std::vector<std::string> schema_problems(db::Connection& c) {
   const std::string mark = upper(accounting::kCarryMarkTable);
+  const std::string rows = upper(accounting::kCarriedRowsTable);
   const auto entries = [&](const std::string& schema) {
     return "select type, name, tbl_name, sql from " + schema +
-           ".sqlite_master where name not like 'sqlite\\_%' escape '\\' and upper(tbl_name) <> '" +
-           mark + "'";
+           ".sqlite_master where name not like 'sqlite\\_%' escape '\\' and upper(tbl_name) not "
+           "in ('" +
+           mark + "', '" + rows + "')";
   };
   std::vector<std::string> problems;
   Rows missing(c, "select type, name from (" + entries(kOld) + " except " + entries("main") +
@@ -932,10 +936,59 @@ class CompanyArchives {
 
 std::vector<std::string> not_kept_tables(const std::vector<std::string>& document_tables) {
   std::vector<std::string> names = {"CONTATORI", upper(kScheduleTable),
-                                    upper(accounting::kCarryMarkTable)};
+                                    upper(accounting::kCarryMarkTable),
+                                    upper(accounting::kCarriedRowsTable)};
   for (const auto& t : emptied_tables()) names.push_back(upper(t));
   for (const auto& t : document_tables) names.push_back(upper(t));
   return names;
+}
+
+// Hears nothing: a refresh planned to tell what it would do.
+class Unheard final : public accounting::MovementObserver, public warehouse::OpeningStockObserver {
+ public:
+  void progress(const std::string&) override {}
+  void failed(const operation::Failure&) override {}
+  void movement_refused(const std::string&) override {}
+};
+
+// A carried figure that no longer matches the closing year: when a refresh
+// would bring it in line with no conflict, the check's detail says so, with
+// what it would do.
+void point_the_way(const operation::Context& context, int n, std::vector<Check>& checks) {
+  for (Check& check : checks) {
+    if (check.ok) continue;
+    if (check.name == "open items") {
+      Unheard unheard;
+      const auto r = accounting::refresh_open_items(
+          context, n, true, static_cast<accounting::MovementObserver&>(unheard));
+      const auto& p = r.refresh;
+      if (r.outcome != accounting::RefreshOutcome::Done || !p.changes() || !p.conflicts.empty()) {
+        continue;
+      }
+      check.detail +=
+          "; " +
+          fill_in(tr("riapri open-items --refresh would bring them in line: {1} to remove, {2} "
+                     "to write anew, {3} to add"),
+                  {platform::os::count_text(static_cast<long long>(p.removed.size())),
+                   platform::os::count_text(static_cast<long long>(p.changed.size())),
+                   platform::os::count_text(static_cast<long long>(p.added.size()))});
+    } else if (check.name == "stock") {
+      Unheard unheard;
+      const auto r = warehouse::refresh_opening_stock(
+          context, n, true, static_cast<warehouse::OpeningStockObserver&>(unheard));
+      const auto& p = r.refresh;
+      if (r.outcome != warehouse::OpeningRefreshOutcome::Done || !p.changes() ||
+          !p.conflicts.empty()) {
+        continue;
+      }
+      check.detail +=
+          "; " + fill_in(tr("riapri opening-stock --refresh would bring them in line: {1} opening "
+                            "movements to remove, {2} to update, {3} to add"),
+                         {platform::os::count_text(static_cast<long long>(p.removed.size())),
+                          platform::os::count_text(static_cast<long long>(p.changed.size())),
+                          platform::os::count_text(static_cast<long long>(p.added.size()))});
+    }
+  }
 }
 
 CompanyCheck verify_company(const operation::Context& context, int n) {
@@ -1025,6 +1078,7 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
                                  fill_in(tr("cannot be checked: {1}"), {second_failure})};
     result.checks = {integrity_check, schema_check, kept_tables(kept), emptied, counters_check,
                      stocked,         carried};
+    point_the_way(context, n, result.checks);
   } catch (const std::exception& e) {
     const auto* pe = dynamic_cast<const platform::Error*>(&e);
     result.error = pe ? pe->description() : std::string(e.what());
@@ -1098,7 +1152,8 @@ std::string new_year_work(const operation::Context& context, int company, bool s
   }
   for (const std::string& table : f.new_tables) {
     if (!not_kept.count(table) || same_name(table, "CONTATORI") ||
-        same_name(table, accounting::kCarryMarkTable)) {
+        same_name(table, accounting::kCarryMarkTable) ||
+        same_name(table, accounting::kCarriedRowsTable)) {
       continue;
     }
     if (std::string work = emptied_table_work(c, f, table, years.closing); !work.empty()) {

@@ -132,4 +132,19 @@ accounting::OpenItemsResult run_open_items(Form& form, Shell& shell, int company
   return result;
 }
 
+accounting::OpenItemsRefreshResult run_open_items_refresh(Form& form, Shell& shell, int company,
+                                                          bool dry_run) {
+  OpenItemsView view(form, shell);
+  return accounting::refresh_open_items(form.context(), company, dry_run, view);
+}
+
+warehouse::OpeningStockRefreshResult run_opening_stock_refresh(Form& form, Shell& shell,
+                                                               int company, bool dry_run) {
+  OpeningStockView view(form, shell);
+  const warehouse::OpeningStockRefreshResult result =
+      warehouse::refresh_opening_stock(form.context(), company, dry_run, view);
+  shell.set_pointer(Pointer::Default);
+  return result;
+}
+
 }  // namespace riapri::window

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "accounting/open_items.h"
+#include "accounting/open_items_refresh.h"
 #include "operation/context.h"
 #include "warehouse/opening_stock.h"
+#include "warehouse/opening_stock_refresh.h"
 #include "warehouse/stock_recompute.h"
 #include "window/form.h"
 #include "window/shell.h"
@@ -39,5 +41,13 @@ warehouse::OpeningStockResult run_opening_stock(Form& form, Shell& shell, int co
 // when it happens; an earlier carry-over is told in a box naming it, and a
 // new archive no run set up in a box naming the company.
 accounting::OpenItemsResult run_open_items(Form& form, Shell& shell, int company, bool again);
+
+// The refreshes of the carried figures, shown as the carry-overs are
+// (progress lines, the writer's boxes, the recomputation); `dry_run`
+// writes nothing.
+accounting::OpenItemsRefreshResult run_open_items_refresh(Form& form, Shell& shell, int company,
+                                                          bool dry_run);
+warehouse::OpeningStockRefreshResult run_opening_stock_refresh(Form& form, Shell& shell,
+                                                               int company, bool dry_run);
 
 }  // namespace riapri::window

@@ -46,4 +46,12 @@ accounting::OpenItemsResult Headless::open_items(int company, bool again) {
   return run_open_items(form_, shell_, company, again);
 }
 
+accounting::OpenItemsRefreshResult Headless::open_items_refresh(int company, bool dry_run) {
+  return run_open_items_refresh(form_, shell_, company, dry_run);
+}
+
+warehouse::OpeningStockRefreshResult Headless::opening_stock_refresh(int company, bool dry_run) {
+  return run_opening_stock_refresh(form_, shell_, company, dry_run);
+}
+
 }  // namespace riapri::window

@@ -3,10 +3,12 @@
 #include <string>
 
 #include "accounting/open_items.h"
+#include "accounting/open_items_refresh.h"
 #include "run/plan.h"
 #include "run/rollover.h"
 #include "session/session.h"
 #include "warehouse/opening_stock.h"
+#include "warehouse/opening_stock_refresh.h"
 #include "warehouse/stock_recompute.h"
 #include "window/form.h"
 #include "window/shell.h"
@@ -47,6 +49,8 @@ class Headless {
   warehouse::StockResult stock_recompute(int company, int year);
   warehouse::OpeningStockResult opening_stock(int company);
   accounting::OpenItemsResult open_items(int company, bool again);
+  accounting::OpenItemsRefreshResult open_items_refresh(int company, bool dry_run);
+  warehouse::OpeningStockRefreshResult opening_stock_refresh(int company, bool dry_run);
 
  private:
   Form form_;
