@@ -12,4 +12,7 @@ namespace riapri::operation {
 // too: Windows paths are full of them).
 std::string shown(std::string_view text);
 
+// True when shown() would change `text`: it holds a control character.
+bool needs_escaping(std::string_view text);
+
 }  // namespace riapri::operation
