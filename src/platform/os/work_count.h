@@ -14,7 +14,7 @@ enum class Work {
   Run,          // SQL statements run (each run from its start, whatever its rows)
   RowsRead,     // rows that statements returned
   RowsWritten,  // rows inserted, updated or deleted
-  FileSyncs,    // fsync calls, the engine's and the file layer's
+  FileSyncs,    // fsync and syncfs calls, the engine's and the file layer's
   kCount
 };
 
