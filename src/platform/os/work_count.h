@@ -10,7 +10,8 @@ namespace riapri::platform::os {
 // at exit the counts are written there, one "name value" line each. In any
 // other build every call here does nothing.
 enum class Work {
-  Prepared,     // SQL statements compiled
+  Prepared,     // SQL statements the layers compiled (the few texts run by
+                // sqlite3_exec, pragmas and transaction control, count as run)
   Run,          // SQL statements run (each run from its start, whatever its rows)
   RowsRead,     // rows that statements returned
   RowsWritten,  // rows inserted, updated or deleted
