@@ -47,11 +47,15 @@ void ConsoleShell::event_recorded(const std::string& line) {
   } else {
     out_ << line << '\n';
   }
-  if (line_by_line_ || !busy_) out_.flush();
+  if (line_by_line_ || !busy_ || first_of_work_) {
+    first_of_work_ = false;
+    out_.flush();
+  }
 }
 
 void ConsoleShell::set_pointer(window::Pointer pointer) {
   busy_ = pointer == window::Pointer::Hourglass;
+  first_of_work_ = busy_;
   out_.flush();
 }
 

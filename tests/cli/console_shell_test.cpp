@@ -94,8 +94,8 @@ class CountedFlushes final : public std::stringbuf {
 };
 
 // Into a pipe or a file, the lines of long work (the pointer an hourglass)
-// leave together when the work ends; any other line, and every line on a
-// terminal, leaves at once. The text is the same either way.
+// but its first leave together when the work ends; any other line, and every
+// line on a terminal, leaves at once. The text is the same either way.
 TEST(ConsoleShell, SendsTheLinesOfLongWorkTogetherUnlessOnATerminal) {
   for (const bool terminal : {true, false}) {
     CountedFlushes buffer;
@@ -110,9 +110,9 @@ TEST(ConsoleShell, SendsTheLinesOfLongWorkTogetherUnlessOnATerminal) {
     shell.set_pointer(window::Pointer::Hourglass);
     const int at_start = buffer.flushes;
     for (int i = 0; i < 5; ++i) form.set_progress("ARTICOLO " + std::to_string(i));
-    EXPECT_EQ(buffer.flushes - at_start, terminal ? 5 : 0) << terminal;
+    EXPECT_EQ(buffer.flushes - at_start, terminal ? 5 : 1) << terminal;
     shell.set_pointer(window::Pointer::Default);
-    EXPECT_EQ(buffer.flushes - at_start, terminal ? 6 : 1) << terminal;
+    EXPECT_EQ(buffer.flushes - at_start, terminal ? 6 : 2) << terminal;
     // A box, and a line outside long work, leave at once.
     shell.set_pointer(window::Pointer::Hourglass);
     form.set_progress("ULTIMO ARTICOLO");

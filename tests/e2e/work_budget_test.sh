@@ -20,10 +20,10 @@ source "$(dirname "$0")/common.sh"
 
 # operation size | statements-prepared statements-run rows-read rows-written fsync-calls write-calls
 budget=(
-  "stock-recompute small | 12 223 1848 300 3 28"
-  "stock-recompute double | 12 373 3605 600 3 44"
-  "opening-stock small | 22 511 813 550 3 58"
-  "opening-stock double | 22 920 1522 1109 3 85"
+  "stock-recompute small | 12 223 1848 300 3 29"
+  "stock-recompute double | 12 373 3605 600 3 45"
+  "opening-stock small | 22 511 813 550 3 59"
+  "opening-stock double | 22 920 1522 1109 3 86"
   "open-items small | 22 230 239 122 3 41"
   "open-items double | 22 350 359 242 3 54"
   "run small | 218 396 911 1829 12 88"
