@@ -28,16 +28,39 @@ char answer_letter(const std::string& line) {
 }  // namespace
 
 ConsoleShell::ConsoleShell(std::ostream& out, std::istream& in, bool assume_yes, bool interactive,
-                           std::ostream& err)
-    : out_(out), in_(in), assume_yes_(assume_yes), interactive_(interactive), err_(err) {}
+                           std::ostream& err, bool line_by_line)
+    : out_(out),
+      in_(in),
+      assume_yes_(assume_yes),
+      interactive_(interactive),
+      err_(err),
+      line_by_line_(line_by_line) {}
+
+ConsoleShell::~ConsoleShell() { out_.flush(); }
 
 // An event line is one line on the terminal: its control characters are
-// shown escaped (the log file keeps the line as it is).
+// shown escaped (the log file keeps the line as it is). Most lines hold
+// none, and go out as they are.
 void ConsoleShell::event_recorded(const std::string& line) {
-  out_ << operation::shown(line) << std::endl;
+  if (operation::needs_escaping(line)) {
+    out_ << operation::shown(line) << '\n';
+  } else {
+    out_ << line << '\n';
+  }
+  if (line_by_line_ || !busy_ || first_of_work_) {
+    first_of_work_ = false;
+    out_.flush();
+  }
+}
+
+void ConsoleShell::set_pointer(window::Pointer pointer) {
+  busy_ = pointer == window::Pointer::Hourglass;
+  first_of_work_ = busy_;
+  out_.flush();
 }
 
 void ConsoleShell::log_failed(const std::string& message) {
+  out_.flush();
   err_ << window::kAppTitle << ": " << operation::shown(message) << std::endl;
 }
 
@@ -61,6 +84,7 @@ Answer ConsoleShell::ask(Buttons buttons) {
     // Said once: a script that forgot --yes must learn why nothing happened.
     if (!told_no_terminal_) {
       told_no_terminal_ = true;
+      out_.flush();
       err_ << window::kAppTitle << ": "
            << (yes_no ? tr("the question was answered No because standard input is not a "
                            "terminal; --yes answers Yes")

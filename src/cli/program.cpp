@@ -202,7 +202,7 @@ int run_command(const CommandLine& line, ProgramIo& io) {
     return session::kExitStopped;
   }
 
-  ConsoleShell shell(io.out, io.in, line.yes, io.interactive, io.err);
+  ConsoleShell shell(io.out, io.in, line.yes, io.interactive, io.err, io.out_is_terminal);
   try {
     window::Headless headless(*s, shell);
     const session::DateGate gate = s->date_gate();

@@ -22,6 +22,9 @@ struct ProgramIo {
   platform::fs::Host* host = nullptr;
   // How long a connection waits for a lock another program holds.
   int busy_timeout_ms = platform::db::kDefaultBusyTimeoutMs;
+  // Standard output is a terminal: every event line is sent as it comes,
+  // rather than the lines of long work together (cli/console_shell.h).
+  bool out_is_terminal = true;
 };
 
 // The whole program for the arguments after its name: parses the command

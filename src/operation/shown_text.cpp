@@ -59,7 +59,16 @@ std::size_t decode(std::string_view s, std::uint32_t& cp) {
 
 }  // namespace
 
+bool needs_escaping(std::string_view text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7f) return true;
+  }
+  return false;
+}
+
 std::string shown(std::string_view text) {
+  if (!needs_escaping(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {

@@ -24,4 +24,8 @@ std::string shown(std::string_view text);
 // breaks stay, everything between them is shown().
 std::string shown_lines(std::string_view text);
 
+// False when shown() leaves `text` as it is for certain: printable ASCII
+// alone. (True may still be shown unchanged: accented letters are.)
+bool needs_escaping(std::string_view text);
+
 }  // namespace riapri::operation

@@ -81,6 +81,51 @@ TEST(ConsoleShell, PrintsEventLinesAsTheyAreRecorded) {
   EXPECT_EQ(err.str(), "");
 }
 
+// A stream buffer that counts the flushes asked of it.
+class CountedFlushes final : public std::stringbuf {
+ public:
+  int flushes = 0;
+
+ protected:
+  int sync() override {
+    ++flushes;
+    return std::stringbuf::sync();
+  }
+};
+
+// Into a pipe or a file, the lines of long work (the pointer an hourglass)
+// but its first leave together when the work ends; any other line, and every
+// line on a terminal, leaves at once. The text is the same either way.
+TEST(ConsoleShell, SendsTheLinesOfLongWorkTogetherUnlessOnATerminal) {
+  for (const bool terminal : {true, false}) {
+    CountedFlushes buffer;
+    std::ostream out(&buffer);
+    std::ostringstream err;
+    std::istringstream in;
+    ConsoleShell shell(out, in, true, false, err, terminal);
+    window::Form form(window::Environment{});
+    window::show_events(form, shell);
+    form.set_progress("STO CREANDO I MOVIMENTI");
+    EXPECT_EQ(buffer.flushes, 1) << terminal;
+    shell.set_pointer(window::Pointer::Hourglass);
+    const int at_start = buffer.flushes;
+    for (int i = 0; i < 5; ++i) form.set_progress("ARTICOLO " + std::to_string(i));
+    EXPECT_EQ(buffer.flushes - at_start, terminal ? 5 : 1) << terminal;
+    shell.set_pointer(window::Pointer::Default);
+    EXPECT_EQ(buffer.flushes - at_start, terminal ? 6 : 2) << terminal;
+    // A box, and a line outside long work, leave at once.
+    shell.set_pointer(window::Pointer::Hourglass);
+    form.set_progress("ULTIMO ARTICOLO");
+    const int before_box = buffer.flushes;
+    shell.message_box("Fatto", Buttons::OK, Icon::None, "Zerbix");
+    EXPECT_GT(buffer.flushes, before_box) << terminal;
+    EXPECT_EQ(buffer.str(),
+              "sto creando i movimenti\narticolo 0\narticolo 1\narticolo 2\narticolo 3\n"
+              "articolo 4\nultimo articolo\n[Zerbix] Fatto\n")
+        << terminal;
+  }
+}
+
 class FullDisk final : public platform::fs::TextFile {
  public:
   void write_quoted_line(std::string_view) override {

@@ -9,7 +9,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/db/work_count.h"
 #include "platform/os/error.h"
+#include "platform/os/work_count.h"
 
 namespace riapri::platform::db {
 namespace {
@@ -58,6 +60,7 @@ class HeldArchive final : public fs::FileSnapshot {
       : db_(db), file_(std::move(file)), wal_made_(wal_made), shm_made_(shm_made) {}
   ~HeldArchive() override {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    closing(db_);
     sqlite3_close_v2(db_);
     if (wal_made_ || shm_made_) remove_made_files(file_, wal_made_, shm_made_);
   }
@@ -77,6 +80,7 @@ int run(sqlite3* db, const char* sql, std::string* first = nullptr) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
   if (rc != SQLITE_OK) return rc;
+  os::count_work(os::Work::Prepared);
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     if (first && first->empty()) {
       const unsigned char* text = sqlite3_column_text(stmt, 0);
@@ -95,11 +99,13 @@ std::unique_ptr<fs::FileSnapshot> ArchiveSnapshots::take(const std::filesystem::
   const bool had_wal = exists(source.string() + "-wal");
   const bool had_shm = exists(source.string() + "-shm");
   sqlite3* db = nullptr;
+  before_open();
   if (sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
     sqlite3_close_v2(db);
     return nullptr;
   }
+  opened(db);
   auto held = std::make_unique<HeldArchive>(db, source, !had_wal, !had_shm);
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, busy_timeout_ms_);

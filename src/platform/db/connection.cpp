@@ -14,6 +14,7 @@
 #include "platform/db/jet_text.h"
 #include "platform/db/read_only_database.h"
 #include "platform/db/recordset.h"
+#include "platform/db/work_count.h"
 #include "platform/db/workgroup.h"
 #include "platform/os/error.h"
 
@@ -99,6 +100,7 @@ Connection::~Connection() {
   }
   if (db_) {
     impl_->clear();
+    closing(db_);
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }
@@ -122,6 +124,7 @@ void Connection::open() {
 
   sqlite3* db = nullptr;
   const bool read_only = mode_ != Mode::ReadWrite;
+  before_open();
   int rc =
       mode_ == Mode::Snapshot
           ? sqlite3_open_v2(immutable_uri(file).c_str(), &db,
@@ -139,6 +142,7 @@ void Connection::open() {
     }
     throw Error(err::kPathFileAccess, "cannot open the archive: " + why);
   }
+  opened(db);
   try {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, impl_->busy_timeout_ms);
@@ -161,6 +165,7 @@ void Connection::open() {
     check_indexes_agree(db, file.filename().string());
     if (!read_only) guard_nocase_indexes(db);
   } catch (...) {
+    closing(db);
     sqlite3_close_v2(db);
     throw;
   }
@@ -191,6 +196,7 @@ void Connection::close() {
     impl_->depth = 0;
   }
   impl_->clear();
+  closing(db_);
   sqlite3_close_v2(db_);
   db_ = nullptr;
 }

@@ -8,6 +8,7 @@
 #include "platform/db/text.h"
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
+#include "platform/os/work_count.h"
 
 namespace riapri::platform::db {
 namespace {
@@ -320,6 +321,7 @@ sqlite3_stmt* prepare(sqlite3* db, const std::string& sql, bool persistent) {
     throw_engine_error(db, rc);
   }
   if (!stmt) throw Error(err::kSyntaxError, tr("syntax error in the statement: it is empty"));
+  os::count_work(os::Work::Prepared);
   for (; tail && *tail; ++tail) {
     if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n') {
       sqlite3_finalize(stmt);

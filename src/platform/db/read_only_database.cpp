@@ -4,7 +4,9 @@
 
 #include "platform/db/engine.h"
 #include "platform/db/jet_sql.h"
+#include "platform/db/work_count.h"
 #include "platform/os/error.h"
+#include "platform/os/work_count.h"
 
 namespace riapri::platform::db {
 
@@ -16,6 +18,7 @@ class Statement {
     const int rc =
         sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
     if (rc != SQLITE_OK) throw_engine_error(db, rc);
+    os::count_work(os::Work::Prepared);
   }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
@@ -64,6 +67,7 @@ std::string immutable_uri(const std::filesystem::path& file) {
 
 ReadOnlyDatabase::ReadOnlyDatabase(const std::filesystem::path& file, bool immutable)
     : immutable_(immutable) {
+  before_open();
   const int rc =
       immutable
           ? sqlite3_open_v2(immutable_uri(file).c_str(), &db_,
@@ -75,9 +79,13 @@ ReadOnlyDatabase::ReadOnlyDatabase(const std::filesystem::path& file, bool immut
     db_ = nullptr;
     throw Error(err::kPathFileAccess, "cannot read the archive '" + file.string() + "'");
   }
+  opened(db_);
 }
 
-ReadOnlyDatabase::~ReadOnlyDatabase() { sqlite3_close(db_); }
+ReadOnlyDatabase::~ReadOnlyDatabase() {
+  closing(db_);
+  sqlite3_close(db_);
+}
 
 void ReadOnlyDatabase::attach(const std::filesystem::path& file, std::string_view schema) {
   Statement attach(db_, "ATTACH DATABASE ? AS " + quote_identifier(schema));

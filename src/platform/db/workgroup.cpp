@@ -12,8 +12,10 @@
 #include <utility>
 
 #include "platform/db/jet_text.h"
+#include "platform/db/work_count.h"
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
+#include "platform/os/work_count.h"
 
 namespace riapri::platform::db {
 namespace {
@@ -73,6 +75,7 @@ struct Db {
   sqlite3_stmt* stmt = nullptr;
   ~Db() {
     sqlite3_finalize(stmt);
+    closing(db);
     sqlite3_close(db);
   }
 };
@@ -81,13 +84,16 @@ struct Db {
 std::string stored_hash(const std::filesystem::path& file, std::string_view user) {
   const std::string where = quoted(file);
   Db h;
+  before_open();
   if (sqlite3_open_v2(file.c_str(), &h.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
     throw Error(err::kUnspecified, fill_in(tr("cannot open the workgroup file {1}"), {where}));
+  opened(h.db);
   // User names compare as Jet compares them; the key's order is sound for
   // that comparison only while no name holds an accented capital.
   register_jet_text(h.db);
   const char* sql = "select password_hash from accounts where name = ?1";
   const int prc = sqlite3_prepare_v2(h.db, sql, -1, &h.stmt, nullptr);
+  if (prc == SQLITE_OK) os::count_work(os::Work::Prepared);
   if (prc == SQLITE_NOTADB)
     throw Error(err::kUnspecified, fill_in(tr("the file {1} is not a workgroup file"), {where}));
   if (prc != SQLITE_OK) {

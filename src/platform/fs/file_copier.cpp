@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/fs/counted_sync.h"
 #include "platform/fs/extended_attributes.h"
 #include "platform/fs/host_error.h"
 #include "platform/fs/tree_copy.h"
@@ -272,7 +273,7 @@ void FileCopier::settle_quietly() noexcept {
 void FileCopier::settle(bool quietly) {
   if (pending_.empty()) return;
   for (const auto& [dev, folder] : devices_) {
-    if (syncfs(folder.fd->get()) != 0 && !quietly) fail(errno, "write", folder.path);
+    if (counted_syncfs(folder.fd->get()) != 0 && !quietly) fail(errno, "write", folder.path);
   }
   while (!pending_.empty()) {
     Pending& p = pending_.front();
@@ -287,7 +288,7 @@ void FileCopier::settle(bool quietly) {
 
 void FileCopier::sync_renames() {
   for (const auto& [dev, folder] : devices_) {
-    if (syncfs(folder.fd->get()) != 0) fail(errno, "write", folder.path);
+    if (counted_syncfs(folder.fd->get()) != 0) fail(errno, "write", folder.path);
   }
 }
 

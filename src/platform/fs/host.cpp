@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/fs/counted_sync.h"
 #include "platform/fs/folder_exchange.h"
 #include "platform/fs/folder_handle.h"
 #include "platform/fs/host_error.h"
@@ -127,7 +128,7 @@ class RealHost final : public Host {
     // The removal itself reaches the disk.
     const int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
-      ::fsync(folder);
+      counted_fsync(folder);
       ::close(folder);
     }
     return true;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/fs/case_fold.h"
+#include "platform/fs/counted_sync.h"
 #include "platform/fs/extended_attributes.h"
 #include "platform/fs/file_copier.h"
 #include "platform/fs/folder_handle.h"
@@ -453,7 +454,7 @@ void copy_and_settle(TreeWriter& writer, FileCopier& copier, const SourceFolder&
 void sync_tree(FileCopier& copier, const OpenFolder& dest) {
   copier.note_folder(dest);
   copier.sync_renames();
-  if (fsync(dest.fd->get()) != 0) fail(errno, "write", dest.path);
+  if (counted_fsync(dest.fd->get()) != 0) fail(errno, "write", dest.path);
 }
 
 }  // namespace
@@ -608,7 +609,7 @@ void copy_tree_whole(const stdfs::path& source, const stdfs::path& destination,
       fail(e, "make folder", destination);
     }
   }
-  fsync(parent.get());
+  counted_fsync(parent.get());
 }
 
 }  // namespace riapri::platform::fs

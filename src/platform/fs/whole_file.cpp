@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/fs/counted_sync.h"
 #include "platform/fs/host_error.h"
 #include "platform/fs/tree_copy.h"
 #include "platform/fs/windows_1252.h"
@@ -66,7 +67,7 @@ void replace_whole_file(const std::filesystem::path& target, std::string_view by
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  int e = ::fsync(fd) == 0 ? 0 : errno;
+  int e = counted_fsync(fd) == 0 ? 0 : errno;
   if (::close(fd) != 0 && e == 0) e = errno;
   if (e != 0) {
     ::unlink(temporary.c_str());
@@ -80,7 +81,7 @@ void replace_whole_file(const std::filesystem::path& target, std::string_view by
   // The new name itself reaches the disk.
   const int folder_fd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_fd >= 0) {
-    ::fsync(folder_fd);
+    counted_fsync(folder_fd);
     ::close(folder_fd);
   }
 }
