@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,19 +49,27 @@ std::string group_name(gid_t gid) {
   return std::to_string(gid);
 }
 
+// The refusal of a lock file on a file system mounted read-only.
+Error read_only(const std::filesystem::path& file) {
+  return Error(err::kPermissionDenied, fill_in(tr("the file system of {1} is mounted read-only"),
+                                               {file.parent_path().string()}));
+}
+
 // Opens the lock file for the lock, making it when missing so that every
 // member of the installation's group can take it after us: the group of
 // the folder and, when that folder is writable by its group, mode 0660.
-// Never waits (a FIFO in its place), never follows a link.
-int open_lock_file(const std::filesystem::path& file) {
+// Never waits (a FIFO in its place), never follows a link. With `make`
+// false a missing file is not made: -1.
+int open_lock_file(const std::filesystem::path& file, bool make = true) {
   struct stat folder {};
   if (stat(file.parent_path().c_str(), &folder) != 0) {
     throw host_error(errno, "open the lock file", file.string());
   }
   const mode_t mode = (folder.st_mode & S_IWGRP) != 0 ? 0660 : 0644;
   const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-  bool made = true;
-  int fd = open(file.c_str(), flags | O_CREAT | O_EXCL, mode);
+  bool made = make;
+  int fd = make ? open(file.c_str(), flags | O_CREAT | O_EXCL, mode) : -1;
+  if (!make) errno = EEXIST;
   if (fd < 0 && errno == EEXIST) {
     made = false;
     fd = open(file.c_str(), flags);
@@ -70,8 +79,10 @@ int open_lock_file(const std::filesystem::path& file) {
       fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     }
   }
+  if (fd < 0 && !make && errno == ENOENT) return -1;
   if (fd < 0) {
     const int e = errno;
+    if (e == EROFS) throw read_only(file);
     struct stat st {};
     if ((e == EACCES || e == EPERM) && lstat(file.c_str(), &st) == 0) {
       throw Error(err::kPermissionDenied,
@@ -157,6 +168,27 @@ void InstallationLock::release() {
   flock(fd_, LOCK_UN);
   close(fd_);
   fd_ = -1;
+}
+
+std::string lock_file_refusal(const std::filesystem::path& file) {
+  try {
+    const int fd = open_lock_file(file, false);
+    if (fd >= 0) {
+      close(fd);
+      return "";
+    }
+    // Missing: made in its folder, as the lock is taken.
+    struct statvfs volume {};
+    if (statvfs(file.parent_path().c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
+      throw read_only(file);
+    }
+    if (access(file.parent_path().c_str(), W_OK) != 0) {
+      throw host_error(errno, "open the lock file", file.string());
+    }
+    return "";
+  } catch (const Error& e) {
+    return e.description();
+  }
 }
 
 std::optional<LockHolder> installation_lock_holder(const std::filesystem::path& file) {

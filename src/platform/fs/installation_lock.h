@@ -46,6 +46,11 @@ class InstallationLock {
   int fd_ = -1;
 };
 
+// Why InstallationLock::try_acquire could not open the lock file `file`
+// (or make it in its folder when it is missing), as it would say it; ""
+// when it could. Never throws.
+std::string lock_file_refusal(const std::filesystem::path& file);
+
 // Who holds the lock on `file` now, without taking it; nullopt when nobody
 // does (or there is no lock file).
 std::optional<LockHolder> installation_lock_holder(const std::filesystem::path& file);
