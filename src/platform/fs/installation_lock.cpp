@@ -63,6 +63,7 @@ Error read_only(const std::filesystem::path& file) {
 int open_lock_file(const std::filesystem::path& file, bool make = true) {
   struct stat folder {};
   if (stat(file.parent_path().c_str(), &folder) != 0) {
+    if (!make && (errno == ENOENT || errno == ENOTDIR)) return -1;
     throw host_error(errno, "open the lock file", file.string());
   }
   const mode_t mode = (folder.st_mode & S_IWGRP) != 0 ? 0660 : 0644;
@@ -182,7 +183,8 @@ std::string lock_file_refusal(const std::filesystem::path& file) {
     if (statvfs(file.parent_path().c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
       throw read_only(file);
     }
-    if (access(file.parent_path().c_str(), W_OK) != 0) {
+    // A folder that is not there is no installation: other checks say so.
+    if (access(file.parent_path().c_str(), W_OK) != 0 && errno != ENOENT && errno != ENOTDIR) {
       throw host_error(errno, "open the lock file", file.string());
     }
     return "";
