@@ -51,7 +51,7 @@ dry_then_run() {
     # The run stops at the first reason the dry run lists.
     reason=${reason%%; *}
     grep -qF -- "$reason" <<<"$out" || fail "$what: the run does not give the dry run's reason '$reason': $(tail -n 3 <<<"$out")"
-  else
+  elif [ "$expected" -eq 1 ]; then
     local report
     report=$(report_of)
     [ -n "$report" ] && grep -qF -- "not reopened: $reason" "$report" ||
@@ -103,6 +103,23 @@ wal_killed "$(arch 3 "$new")"
 dry_then_run "work in a WAL" 1 "already holds new-year work (MOV_MAG"
 expect_eq "work in a WAL: the row" \
   "$(q "$(arch 3 "$new")" "SELECT CodArt FROM MOV_MAG WHERE Progr_Mov_Mag = 900003")" "WAL"
+
+# --- a write killed in company 3's new-year archive leaves a hot journal:
+# verify names the archive it cannot open and the journal; the dry run and
+# the run read it as its next open settles it (rolled back: the archive as
+# the run left it), and agree.
+fresh journal
+riapri run --yes
+[ "$status" -eq 0 ] || fail "hot journal: first run exit $status: $(tail -n 3 <<<"$out")"
+hold_spilled spill "$(arch 3 "$new")"
+holder_kill spill
+[ -s "$(arch 3 "$new")-journal" ] || fail "hot journal: no journal left"
+riapri verify --company 3
+[ "$status" -eq 2 ] || fail "hot journal: verify exit $status: $out"
+grep -qF "Azienda_3\\$new\\dati.mdb cannot be opened" <<<"$out" ||
+  fail "hot journal: verify does not name the archive: $out"
+grep -qF "dati.mdb-journal stands beside it" <<<"$out" || fail "hot journal: verify does not name the journal: $out"
+dry_then_run "hot journal" 0 "the run could go ahead"
 
 # --- a read-only file system is named as such, by the dry run and the run.
 if [ "$(id -u)" -eq 0 ] && mkdir "$work/ro" && mount -t tmpfs -o size=64m tmpfs "$work/ro" 2>/dev/null; then
