@@ -87,7 +87,9 @@ int dry_run(const session::Session& session, const run::Plan& plan, const std::s
   }
   if (plan.ends_with_errors()) {
     std::vector<std::string> errors;
-    if (plan.found.failed) errors.push_back(tr("the search for companies failed"));
+    bool named = false;  // a failure of the search named with its company
+    for (const auto& c : plan.companies) named = named || c.pass_over == run::PassOver::NotLookedAt;
+    if (plan.found.failed && !named) errors.push_back(tr("the search for companies failed"));
     for (const auto& c : plan.companies) {
       if (c.reopened()) continue;
       errors.push_back(fill_in(tr("company {1} would not be reopened: {2}"),

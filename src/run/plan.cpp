@@ -184,6 +184,13 @@ void read_new_year_folder(const operation::Context& context, const Plan& plan, b
   const auto& paths = context.paths();
   platform::fs::Host& host = context.fs().host();
   const auto folder = host.status(paths.to_host(company.new_year_folder));
+  const auto unreadable = [&](std::string why) {
+    company.state = NewYearState::Unreadable;
+    company.state_detail = std::move(why);
+  };
+  if (folder.type == platform::fs::EntryType::Unseen) {
+    return unreadable(fill_in(tr("{1} cannot be looked at"), {company.new_year_folder}));
+  }
   if (!folder.exists()) {
     company.state = NewYearState::Absent;
     return;
@@ -199,25 +206,31 @@ void read_new_year_folder(const operation::Context& context, const Plan& plan, b
     company.state = NewYearState::InUse;
     return;
   }
-  if (!host.status(archive, true).is_file()) {
+  if (!host.list(paths.to_host(company.new_year_folder))) {
+    return unreadable(fill_in(tr("the folder {1} cannot be listed"), {company.new_year_folder}));
+  }
+  const auto archive_status = host.status(archive, true);
+  if (archive_status.type == platform::fs::EntryType::Unseen) {
+    return unreadable(
+        fill_in(tr("{1} cannot be looked at"), {company.new_year_folder + kArchiveName}));
+  }
+  if (!archive_status.is_file()) {
     company.state = NewYearState::Absent;
     return;
   }
-  // A journal beside it is settled by the run before it looks: read as the
-  // run reads it, the dry run could only guess.
-  if (const std::string journal = journal_beside(host, archive); !journal.empty() && snapshot) {
-    company.state = NewYearState::Unreadable;
-    company.state_detail = fill_in(tr("{1} left beside it: the run settles it first"), {journal});
-    return;
-  }
+  // A journal or WAL beside it holds what the archive's next open settles:
+  // the dry run and the run alike read a private copy settled with it, so
+  // that work only in the WAL is seen and neither leaves a trace.
+  const bool settle = !journal_beside(host, archive).empty();
   try {
-    company.state_detail = verify::new_year_work(context, company.number, snapshot);
+    company.state_detail = verify::new_year_work(context, company.number, snapshot || settle);
     company.state =
         company.state_detail.empty() ? NewYearState::PlainCopy : NewYearState::HoldsWork;
   } catch (const std::exception& e) {
+    // What cannot be read may hold new-year work: it is kept, never
+    // replaced.
     const auto* pe = dynamic_cast<const platform::Error*>(&e);
-    company.state = NewYearState::Unreadable;
-    company.state_detail = pe ? pe->description() : std::string(e.what());
+    unreadable(pe ? pe->description() : std::string(e.what()));
   }
 }
 
@@ -233,6 +246,9 @@ std::string lock_problem(platform::fs::Host& host, const stdfs::path& file,
     }
   } else if (st.type == platform::fs::EntryType::Unseen) {
     return fill_in(tr("the installation lock file {1} cannot be looked at"), {file.string()});
+  }
+  if (std::string refusal = platform::fs::lock_file_refusal(file); !refusal.empty()) {
+    return refusal;
   }
   if (const auto holder = platform::fs::installation_lock_holder(file)) {
     if (holder->ours) return "";  // the run's own lock
@@ -270,8 +286,43 @@ std::string workplace_problem(const operation::Context& context) {
                        : tr("{1} is not a regular file: the run never writes through it"),
                    {layout::log_file(base, context.years())});
   }
-  if (!host.may_access(root, true)) {
-    return fill_in(tr("{1} cannot be written: the safety copy goes there"), {root.string()});
+  if (const std::string refusal = host.write_refusal(root); !refusal.empty()) {
+    return fill_in(tr("the safety copy goes into {1}, where riapri cannot write: {2}"),
+                   {root.string(), refusal});
+  }
+  // The log and the report go into the work folder, made in the data
+  // folder when missing.
+  const stdfs::path written = work_status.is_folder() ? work : data;
+  if (const std::string refusal = host.write_refusal(written); !refusal.empty()) {
+    return fill_in(tr("the log and the report go into {1}, where riapri cannot write: {2}"),
+                   {work.string(), refusal});
+  }
+  if (log_status.is_file() && !host.may_access(log, true)) {
+    return fill_in(tr("the log file {1} cannot be written"), {log.string()});
+  }
+  return "";
+}
+
+// The first entry of the data folder the safety copy could not read,
+// named with why; "" when every one opens.
+std::string safety_copy_problem(const operation::Context& context) {
+  platform::fs::Host& host = context.fs().host();
+  const stdfs::path data = context.paths().to_host(layout::data_folder(context.installation.base));
+  if (!host.status(data, true).is_folder()) return "";
+  const auto unreadable = host.unreadable_entry(data);
+  if (!unreadable) return "";
+  return fill_in(tr("the safety copy of the data folder cannot read {1}: {2}"),
+                 {unreadable->path.string(), unreadable->reason});
+}
+
+// Why the run could not write company n's new-year folder: the folder that
+// receives it, and the folder itself when it is there. "" when it can.
+std::string new_year_write_problem(const operation::Context& context, const CompanyPlan& company) {
+  platform::fs::Host& host = context.fs().host();
+  const stdfs::path folder = context.paths().to_host(company.new_year_folder);
+  for (const stdfs::path& written : {folder.parent_path(), folder}) {
+    if (!host.status(written, true).is_folder()) continue;
+    if (std::string refusal = host.write_refusal(written); !refusal.empty()) return refusal;
   }
   // The copies hold what a link leads to; one that leads nowhere or back
   // into itself cannot be copied.
@@ -316,7 +367,7 @@ const char* new_year_state_text(NewYearState state) {
     case NewYearState::HoldsWork:
       return tr("holds new-year work: the company will be passed over");
     case NewYearState::Unreadable:
-      return tr("not a readable archive: replaced by the copy");
+      return tr("cannot be read: kept as it is, the company will be passed over");
     case NewYearState::InUse:
       return tr("in use: the company will be passed over");
     case NewYearState::InTheWay:
@@ -340,6 +391,15 @@ std::string pass_over_line(const CompanyPlan& company, const layout::Years& year
     case PassOver::NewYearInTheWay:
       return head + "LA CARTELLA DEL NUOVO ESERCIZIO NON È UNA CARTELLA (" + company.state_detail +
              ")";
+    case PassOver::NewYearUnreadable:
+      return head + "L'ARCHIVIO DEL NUOVO ESERCIZIO NON SI PUÒ LEGGERE E RESTA COM'È (" +
+             company.state_detail + ")";
+    case PassOver::NotLookedAt:
+      return head + "L'ARCHIVIO DELL'ESERCIZIO " + years.closing_text() + " NON SI PUÒ CERCARE (" +
+             company.problem + ")";
+    case PassOver::NewYearNotWritable:
+      return head + "LA CARTELLA DEL NUOVO ESERCIZIO NON SI PUÒ SCRIVERE (" +
+             company.write_problem + ")";
   }
   return "";
 }
@@ -372,14 +432,32 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
     plan.in_use.push_back({held.archive.string(), platform::fs::describe_archive_use(held.use)});
   }
 
+  if (const std::string problem = safety_copy_problem(context); !problem.empty()) {
+    plan.stops.push_back({StopKind::SafetyCopy, problem});
+  }
+
   plan.found = archive::discover_companies(context, observer);
-  if (plan.found.count() == 0) {
+  if (plan.found.count() == 0 && !plan.found.failed) {
     plan.stops.push_back(
         {StopKind::NoCompany, fill_in(tr("no company archive for the closing year {1} under {2}"),
                                       {years.closing_text(), data})});
   }
 
   for (int n = 1; n < static_cast<int>(plan.found.archives.size()); ++n) {
+    if (plan.found.troubled(n)) {
+      // Named with the others, and passed over alone.
+      CompanyPlan company;
+      company.number = n;
+      company.closing_archive = layout::archive_path(base, n, years.closing);
+      company.new_year_folder = layout::year_folder_destination(base, n, years.next());
+      company.not_counted = plan.found.trouble[static_cast<std::size_t>(n)];
+      company.problem = company.not_counted;
+      company.pass_over = PassOver::NotLookedAt;
+      company.reason =
+          fill_in(tr("its closing-year archive cannot be looked up: {1}"), {company.problem});
+      plan.companies.push_back(std::move(company));
+      continue;
+    }
     if (!plan.found.found(n)) continue;
     CompanyPlan company;
     company.number = n;
@@ -415,6 +493,16 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
       company.pass_over = PassOver::NewYearHoldsWork;
       company.reason = fill_in(tr("its new-year archive already holds new-year work ({1})"),
                                {company.state_detail});
+    } else if (company.state == NewYearState::Unreadable) {
+      company.pass_over = PassOver::NewYearUnreadable;
+      company.reason = fill_in(
+          tr("what its new-year archive holds cannot be read, so it is kept as it is ({1})"),
+          {company.state_detail});
+    } else if (std::string refusal = new_year_write_problem(context, company); !refusal.empty()) {
+      company.write_problem = refusal;
+      company.pass_over = PassOver::NewYearNotWritable;
+      company.reason = fill_in(tr("its new-year folder {1} cannot be written: {2}"),
+                               {company.new_year_folder, refusal});
     }
     company.closing_folder_bytes =
         host.tree_bytes(paths.to_host(layout::year_folder_source(base, n, years.closing)));
@@ -422,7 +510,7 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
     plan.companies.push_back(std::move(company));
   }
 
-  if (plan.found.count() > 0 && plan.reopened().count() == 0) {
+  if (!plan.companies.empty() && plan.reopened().count() == 0) {
     // Every company passed over: nothing would be reopened, so nothing is
     // copied either.
     std::string text = tr("no company can be reopened");

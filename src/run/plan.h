@@ -23,7 +23,7 @@ enum class NewYearState {
   Absent,      // no new-year archive: the run copies the closing year
   PlainCopy,   // a copy of the closing year or its initialisation: replaced
   HoldsWork,   // new-year work (any difference): the company is passed over
-  Unreadable,  // not a readable archive: replaced by the copy
+  Unreadable,  // its content cannot be established: the company is passed over
   InUse,       // another program holds it: the company is passed over
   InTheWay,    // not a folder: the company is passed over
 };
@@ -41,11 +41,14 @@ struct CounterValue {
 
 // Why the run passes a company over before any copy.
 enum class PassOver {
-  None,              // the run reopens it
-  ClosingUnusable,   // its closing-year archive fails the checks
-  NewYearInUse,      // another program holds its new-year archive
-  NewYearHoldsWork,  // its new-year archive holds new-year work
-  NewYearInTheWay,   // a file where its new-year folder must go
+  None,                // the run reopens it
+  ClosingUnusable,     // its closing-year archive fails the checks
+  NewYearInUse,        // another program holds its new-year archive
+  NewYearHoldsWork,    // its new-year archive holds new-year work
+  NewYearInTheWay,     // a file where its new-year folder must go
+  NewYearUnreadable,   // its new-year archive cannot be read: kept as it is
+  NotLookedAt,         // the search for companies could not look at it
+  NewYearNotWritable,  // the run could not write its new-year folder
 };
 
 struct CompanyPlan {
@@ -61,8 +64,9 @@ struct CompanyPlan {
   std::vector<CounterValue> counters;
   std::string not_counted;  // why the rows were not counted, "" when they were
   PassOver pass_over = PassOver::None;
-  std::string reason;   // why it is passed over (user's language), "" when reopened
-  std::string problem;  // what fails in its closing-year archive, "" when nothing
+  std::string reason;         // why it is passed over (user's language), "" when reopened
+  std::string problem;        // what fails in its closing-year archive, "" when nothing
+  std::string write_problem;  // why its new-year folder cannot be written, "" when it can
   std::uint64_t closing_folder_bytes = 0;
 
   bool reopened() const { return pass_over == PassOver::None; }
@@ -74,7 +78,7 @@ struct ArchiveInUse {
 };
 
 // Why a run stops before it changes anything.
-enum class StopKind { Lock, Workplace, NoCompany, NothingToReopen, Space };
+enum class StopKind { Lock, Workplace, NoCompany, NothingToReopen, Space, SafetyCopy };
 
 struct Stop {
   StopKind kind;
@@ -97,7 +101,7 @@ struct Plan {
   // The companies the run reopens.
   archive::Companies reopened() const;
   // True when the run would go ahead but end with errors (a company passed
-  // over or the discovery failed).
+  // over, the search for companies included).
   bool ends_with_errors() const;
 };
 
@@ -108,9 +112,13 @@ struct PlanOptions {
 };
 
 // Plans the rollover of the installation of `context` (settled by
-// settle_installation). The company discovery's failure is reported through
-// `observer`. A lock held by this very process (the run's own) is no stop.
-// Throws only for a failure that leaves no plan to tell.
+// settle_installation). The company discovery's failures are reported
+// through `observer`; each company it could not look at is planned as
+// passed over. Access is tested as the run uses it: the lock file opened as
+// the run opens it, every entry of the data folder opened as the safety copy
+// opens it, a file made and removed in each folder the run writes (see
+// Host::write_refusal). A lock held by this very process (the run's own) is
+// no stop. Throws only for a failure that leaves no plan to tell.
 Plan plan_rollover(const operation::Context& context, operation::Observer& observer,
                    const PlanOptions& options = {});
 

@@ -83,8 +83,10 @@ const std::vector<CommandInfo>& table() {
                "first, to see what it would do."),
        {"--dry-run", "--yes", RIAPRI_PLACE},
        {},
-       {{kExitDone, tr_noop("all done (with --dry-run: the run could go ahead)")},
-        {kExitErrors, tr_noop("done, but some step reported an error")},
+       {{kExitDone, tr_noop("all done (with --dry-run: the run would do it all without an error)")},
+        {kExitErrors, tr_noop("done, but some step reported an error (with --dry-run: the run "
+                              "would go ahead but end with errors, each company it would pass "
+                              "over named with the reason on the last line)")},
         {kExitStopped,
          tr_noop(
              "refused or stopped: answered No, outside the new year, no installation, a general "

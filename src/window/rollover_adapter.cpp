@@ -69,8 +69,9 @@ class RolloverAdapter final : public FormObserver<run::RolloverObserver> {
       form_.ElencoAziende[slot] = companies.archives[slot] + kActiveSlot;
       ++form_.ContaAziende;
     }
-    // A discovery that failed leaves the count shown as it was.
-    if (!companies.failed) form_.lblNumAzienda.caption = std::to_string(form_.ContaAziende);
+    // A company the search could not look at is named when it is passed
+    // over; the others are counted.
+    form_.lblNumAzienda.caption = std::to_string(form_.ContaAziende);
     form_.changed();
   }
 

@@ -41,8 +41,6 @@ std::string company_fate(const run::CompanyPlan& c) {
       fate = tr("will be reopened (its new-year folder, a plain copy, is replaced)");
       break;
     case run::NewYearState::Unreadable:
-      fate = tr("will be reopened (its unreadable new-year archive is replaced)");
-      break;
     case run::NewYearState::HoldsWork:
     case run::NewYearState::InUse:
     case run::NewYearState::InTheWay:

@@ -70,6 +70,24 @@ TEST(CompanyDiscovery, NoArchiveFindsNone) {
   EXPECT_FALSE(found.failed);
 }
 
+TEST(CompanyDiscovery, OneCompanysTroublePassesOverThatCompanyAlone) {
+  ArchiveFixture f(companies({1, 3, 7}));
+  // Names that differ only in case beside company 1's archive.
+  fs::copy_file(f.archive(1, 2023), f.archive(1, 2023).parent_path() / "DATI.MDB");
+
+  const Companies found = discover_companies(f.context(), f.observer());
+
+  EXPECT_TRUE(found.failed);
+  EXPECT_FALSE(found.found(1));
+  EXPECT_TRUE(found.troubled(1));
+  EXPECT_NE(found.trouble[1].find("DATI.MDB"), std::string::npos) << found.trouble[1];
+  EXPECT_TRUE(found.found(3));
+  EXPECT_TRUE(found.found(7));
+  EXPECT_FALSE(found.troubled(3) || found.troubled(7));
+  ASSERT_EQ(f.shell.messages.size(), 1u);
+  EXPECT_NE(f.shell.messages[0].text.find("CONTROLLO_AZIENDE"), std::string::npos);
+}
+
 TEST(CompanyDiscovery, FailureIsReportedInItsOwnMessage) {
   ArchiveFixture f(companies({1}));
   operation::Context context = f.context();

@@ -256,6 +256,10 @@ echo "$summary"
 
 # --- a live journal left beside a new archive, and the closing year changed
 # before the next run: the journal must not be played back into the copy.
+# The change is to a table the initialisation empties, so that the archive,
+# read as its next open shows it (the journal rolled back), holds no
+# new-year work and is replaced; a kept table changed would be work, and
+# the company passed over.
 c="$work/k"
 rm -rf "$c" && cp -a "$ref" "$c"
 a=$(archive "$c" 1 "$new")
@@ -275,16 +279,15 @@ kill -KILL "$writer"
 wait "$writer" 2>/dev/null || true
 exec {to_writer}>&-
 if live_journal "$a-journal"; then
-  sqlite3 "$(archive "$c" 1 "$closing")" 'INSERT INTO MOV_CONT SELECT * FROM MOV_CONT LIMIT 200'
+  sqlite3 "$(archive "$c" 1 "$closing")" 'INSERT INTO MOV_MAG SELECT * FROM MOV_MAG LIMIT 200'
   failed_before=$failures
   status=0
   "$RIAPRI" run --yes --drive "C=$c" --closing-year "$closing" >"$work/again.out" \
     2>"$work/again.err" || status=$?
   [ "$status" -eq 0 ] || fail "live journal: run again: exit $status"
   [ "$(integrity "$a" 2>&1)" = ok ] || fail "live journal: the new archive was damaged"
-  [ "$(sqlite3 "$a" 'select count(*) from MOV_CONT')" = \
-    "$(sqlite3 "$(archive "$c" 1 "$closing")" 'select count(*) from MOV_CONT')" ] ||
-    fail "live journal: the new archive is not a copy of the changed closing year"
+  "$RIAPRI" verify --company 1 --drive "C=$c" --closing-year "$closing" >"$work/verify.out" 2>&1 ||
+    fail "live journal: the new archive is not the changed closing year's, initialised: $(tail -n 1 "$work/verify.out")"
   [ "$failures" -ne "$failed_before" ] ||
     echo "live journal beside a new archive: rolled back before the copy"
 else

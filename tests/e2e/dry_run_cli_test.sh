@@ -21,9 +21,12 @@ dry() {  # dry DRIVE [CLOSING]: output in $out, status in $status
   set -e
 }
 # Every entry with its kind, size, mode and times, and every file's sum: a
-# file made and removed again still changes its folder's time.
+# file made and removed again still changes its folder's time. The plan
+# probes each folder the run writes with a file made and removed, then puts
+# the folder's times back: a folder's status change time alone moves.
 tree_state() {
-  (cd "$1" && find . -printf '%y %p %s %m %T@ %C@\n' | sort &&
+  (cd "$1" && find . \( -type d -printf '%y %p %s %m %T@\n' \) -o -printf '%y %p %s %m %T@ %C@\n' |
+    sort &&
     find . -type f -print0 | sort -z | xargs -0 sha256sum)
 }
 stops_with() {  # stops_with WHAT TEXT: exit 2, last line names TEXT

@@ -112,6 +112,14 @@ std::optional<pfs::OpenFile> FaultyHost::file_open_under(const stdfs::path& fold
   return real_.file_open_under(folder);
 }
 
+std::string FaultyHost::write_refusal(const stdfs::path& folder) {
+  return real_.write_refusal(folder);
+}
+
+std::optional<pfs::UnreadableEntry> FaultyHost::unreadable_entry(const stdfs::path& folder) {
+  return real_.unreadable_entry(folder);
+}
+
 pfs::Host& machine_host() {
   static const std::unique_ptr<pfs::Host> host = pfs::make_host();
   return *host;

@@ -59,6 +59,9 @@ class FaultyHost final : public platform::fs::Host {
       const std::filesystem::path& folder) override;
   std::optional<platform::fs::OpenFile> file_open_under(
       const std::filesystem::path& folder) override;
+  std::string write_refusal(const std::filesystem::path& folder) override;
+  std::optional<platform::fs::UnreadableEntry> unreadable_entry(
+      const std::filesystem::path& folder) override;
 
  private:
   void hook(std::string_view operation, const std::filesystem::path& path) {

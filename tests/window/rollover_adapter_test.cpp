@@ -202,7 +202,7 @@ class ListingFails final : public platform::fs::FileSystem {
 // The discovery fails at company 5: that failure is an error of the run,
 // and companies 1 and 3, found before it, are opened all the same. The
 // window keeps the count it showed.
-TEST(Rollover, ADiscoveryFailureIsAnErrorAndTheCompaniesFoundBeforeItGoOn) {
+TEST(Rollover, ADiscoveryFailurePassesOverThatCompanyAloneAndTheOthersGoOn) {
   auto options = RolloverFixture::default_options();
   options.companies = {1, 3, 5};
   RolloverFixture f(options);
@@ -222,11 +222,13 @@ TEST(Rollover, ADiscoveryFailureIsAnErrorAndTheCompaniesFoundBeforeItGoOn) {
   const std::vector<std::string> expected = {
       kQuestion,
       "Error 75 (Path/File access error) in procedure CONTROLLO_AZIENDE of Form frmRiapri",
+      // Company 5, whose name could not be read, is passed over and told.
+      "Riapertura nuovo esercizio per L'azienda:  NON eseguita",
       "Riapertura nuovo esercizio per L'azienda: " + company_name(1) + " eseguita",
       "Riapertura nuovo esercizio per L'azienda: " + company_name(3) + " eseguita",
       "APERTURA NUOVO ESERCIZIO CONCLUSA CON ERRORI: controllare il log eventi"};
   EXPECT_EQ(texts(f.shell), expected);
-  EXPECT_EQ(form.lblNumAzienda.caption, "1");  // as the load step left it
+  EXPECT_EQ(form.lblNumAzienda.caption, "2");  // the companies found
   EXPECT_EQ(form.ContaAziende, 2);
   EXPECT_EQ(form.ElencoAziende[5], "");
 }

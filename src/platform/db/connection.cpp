@@ -116,11 +116,20 @@ void Connection::open() {
   if (cs.data_source.empty()) {
     throw Error(err::kPathNotFound, "the connection string names no data source");
   }
-  const stdfs::path file = paths_.to_host(cs.data_source);
+  stdfs::path file = paths_.to_host(cs.data_source);
   if (!cs.system_database.empty()) {
     check_workgroup(paths_.to_host(cs.system_database), cs.user_id, cs.password);
   }
   check_archive_file(file);
+  impl_->settled.clear();
+  if (mode_ == Mode::Snapshot) {
+    // What a journal or WAL beside the file holds is read from a settled
+    // private copy: an immutable open would not see it.
+    if (auto copy = SettledCopy::of(file)) {
+      file = copy->file();
+      impl_->settled.push_back(std::move(copy));
+    }
+  }
 
   sqlite3* db = nullptr;
   const bool read_only = mode_ != Mode::ReadWrite;
@@ -178,8 +187,15 @@ void Connection::attach_read_only(const std::string& file, std::string_view sche
   if (!db_) not_open();
   // A URI names the file, so that the attached archive is read-only (and
   // without a lock in Mode::Snapshot) whatever the connection's own mode.
-  std::string uri = immutable_uri(file);
-  if (mode_ != Mode::Snapshot) uri = uri.substr(0, uri.rfind('?')) + "?mode=ro";
+  std::string uri;
+  if (mode_ == Mode::Snapshot) {
+    auto copy = SettledCopy::of(file);
+    uri = immutable_uri(copy ? copy->file() : stdfs::path(file));
+    if (copy) impl_->settled.push_back(std::move(copy));
+  } else {
+    uri = immutable_uri(file);
+    uri = uri.substr(0, uri.rfind('?')) + "?mode=ro";
+  }
   execute("ATTACH DATABASE ? AS " + quote_identifier(schema), {Variant(uri)});
   exec_simple(db_, ("SELECT count(*) FROM " + quote_identifier(schema) + ".sqlite_master").c_str());
 }
@@ -199,6 +215,7 @@ void Connection::close() {
   closing(db_);
   sqlite3_close_v2(db_);
   db_ = nullptr;
+  impl_->settled.clear();
 }
 
 void Connection::begin_trans() {

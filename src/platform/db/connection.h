@@ -17,8 +17,10 @@ class Recordset;
 // How a connection opens its archive (ADO's Mode property): Read never
 // writes a byte of the file, for archives that must stay as they are;
 // Snapshot reads it as Read does but takes no lock and makes no file beside
-// it (no -wal, no -shm), for a file no process holds and no journal stands
-// beside: a dry run that must leave no trace.
+// it (no -wal, no -shm), for a file no process holds: a dry run that must
+// leave no trace. A file with a journal or WAL beside it is read from a
+// private copy with that settled in (SettledCopy), as its next open would
+// show it.
 enum class Mode { ReadWrite, Read, Snapshot };
 
 // How long a connection waits for a lock another holds, unless told.

@@ -8,11 +8,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/db/connection.h"
+#include "platform/db/settled_copy.h"
 #include "platform/db/variant.h"
 
 namespace riapri::platform::db {
@@ -113,6 +116,9 @@ struct Connection::Impl {
   // is valid only while the generation it was taken in lasts.
   std::uint64_t generation = 0;
   int depth = 0;  // nesting of begin_trans
+  // Mode::Snapshot: the private copies read in place of archives with a
+  // journal or WAL beside them, removed when the connection closes.
+  std::vector<std::unique_ptr<SettledCopy>> settled;
   int busy_timeout_ms = kDefaultBusyTimeoutMs;
 
   sqlite3_stmt* cached(sqlite3* db, const std::string& sql);

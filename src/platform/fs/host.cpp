@@ -1,5 +1,6 @@
 #include "platform/fs/host.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <random>
+#include <string>
 #include <system_error>
 
 #include "platform/fs/counted_sync.h"
@@ -15,6 +18,7 @@
 #include "platform/fs/host_error.h"
 #include "platform/fs/tree_copy.h"
 #include "platform/fs/whole_file.h"
+#include "platform/os/translation.h"
 
 namespace riapri::platform::fs {
 
@@ -27,6 +31,69 @@ EntryType type_of(mode_t mode) {
   if (S_ISDIR(mode)) return EntryType::Folder;
   if (S_ISLNK(mode)) return EntryType::Link;
   return EntryType::Other;
+}
+
+// Why a write into `folder` failed with `errno_value`.
+std::string write_refusal_text(int errno_value, const stdfs::path& folder) {
+  if (errno_value == EROFS) {
+    return fill_in(tr("the file system of {1} is mounted read-only"), {folder.string()});
+  }
+  return host_error(errno_value, "write to", folder.string()).description();
+}
+
+// The first entry under the folder open as `fd` (shown as `path`) that
+// cannot be opened for reading; closes `fd`.
+std::optional<UnreadableEntry> first_unreadable(int fd, const stdfs::path& path) {
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    const int e = errno;
+    close(fd);
+    return UnreadableEntry{path, host_error(e, "read folder", path.string()).description()};
+  }
+  std::optional<UnreadableEntry> found;
+  errno = 0;
+  while (!found) {
+    const dirent* entry = readdir(dir);
+    if (!entry) {
+      if (errno != 0) {
+        found =
+            UnreadableEntry{path, host_error(errno, "read folder", path.string()).description()};
+      }
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const stdfs::path child = path / name;
+    struct stat st {};
+    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      found = UnreadableEntry{child, host_error(errno, "stat", child.string()).description()};
+      break;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      const int sub =
+          openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0) {
+        found =
+            UnreadableEntry{child, host_error(errno, "read folder", child.string()).description()};
+        break;
+      }
+      found = first_unreadable(sub, child);
+    } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+      // A link is copied as its target's content: its target is opened.
+      const int file = openat(dirfd(dir), name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (file < 0) {
+        const int e = errno;
+        // A link to a folder or to nothing is the copy's own business.
+        if (S_ISLNK(st.st_mode) && (e == ENOENT || e == EISDIR)) continue;
+        found = UnreadableEntry{child, host_error(e, "open", child.string()).description()};
+        break;
+      }
+      close(file);
+    }
+    errno = 0;
+  }
+  closedir(dir);
+  return found;
 }
 
 class RealHost final : public Host {
@@ -218,6 +285,40 @@ class RealHost final : public Host {
 
   std::optional<OpenFile> file_open_under(const stdfs::path& folder) override {
     return fs::file_open_under(folder);
+  }
+
+  std::string write_refusal(const stdfs::path& folder) override {
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return write_refusal_text(errno, folder);
+    struct stat before {};
+    const bool timed = fstat(dir, &before) == 0;
+    std::random_device random;
+    const std::string name =
+        ".riapri-probe-" + std::to_string(getpid()) + "-" + std::to_string(random());
+    const int file = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    std::string refusal;
+    if (file < 0) {
+      refusal = write_refusal_text(errno, folder);
+    } else {
+      close(file);
+      unlinkat(dir, name.c_str(), 0);
+      if (timed) {
+        // The folder looks as it did, where we may set its times.
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        futimens(dir, times);
+      }
+    }
+    close(dir);
+    return refusal;
+  }
+
+  std::optional<UnreadableEntry> unreadable_entry(const stdfs::path& folder) override {
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+      return UnreadableEntry{folder,
+                             host_error(errno, "read folder", folder.string()).description()};
+    }
+    return first_unreadable(dir, folder);
   }
 };
 

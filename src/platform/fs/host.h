@@ -56,6 +56,12 @@ struct SpaceInfo {
   bool read_only = false;  // mounted read-only
 };
 
+// An entry that cannot be opened, and why (the system's reason).
+struct UnreadableEntry {
+  std::filesystem::path path;
+  std::string reason;
+};
+
 // A whole file as read_file() reads it.
 struct FileText {
   enum class Failure { None, CannotOpen, NotAFile, CannotRead, TooLarge };
@@ -170,6 +176,18 @@ class Host {
 
   // A file under `folder` that another process has open, if one is seen.
   virtual std::optional<OpenFile> file_open_under(const std::filesystem::path& folder) = 0;
+
+  // Why this process cannot make a file in the folder `folder`, found by
+  // making a file of a temporary name there and removing it again (the
+  // folder's times put back where this process may set them); "" when it
+  // can. A file system mounted read-only is named as such. Never throws.
+  virtual std::string write_refusal(const std::filesystem::path& folder) = 0;
+
+  // The first entry under `folder` (at any depth) that this process cannot
+  // open as a copy of the tree opens it: a file (or a link's target) opened
+  // for reading, a folder listed. nullopt when every one opens; otherwise
+  // the entry and why. Never throws.
+  virtual std::optional<UnreadableEntry> unreadable_entry(const std::filesystem::path& folder) = 0;
 };
 
 // The host this process runs on.

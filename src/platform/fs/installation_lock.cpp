@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,19 +147,30 @@ void replace_lock_file(const std::filesystem::path& file, const struct stat& st,
   }
 }
 
+// The refusal of a lock file on a file system mounted read-only.
+Error read_only(const std::filesystem::path& file) {
+  return Error(err::kPermissionDenied, fill_in(tr("the file system of {1} is mounted read-only"),
+                                               {file.parent_path().string()}));
+}
+
 // Opens the lock file for the lock, making it when missing so that every
 // member of the installation's group, and no one else, can take it after
 // us; one that others may open is replaced first. Never waits (a FIFO in
 // its place), never follows a link.
-int open_lock_file(const std::filesystem::path& file) {
+//
+// With `make` false (the plan's look, which changes nothing) a missing file
+// or folder gives -1, and a file others may open is opened as it is.
+int open_lock_file(const std::filesystem::path& file, bool make = true) {
   for (int attempt = 0;; ++attempt) {
     struct stat folder {};
     if (stat(file.parent_path().c_str(), &folder) != 0) {
+      if (!make && (errno == ENOENT || errno == ENOTDIR)) return -1;
       throw host_error(errno, "open the lock file", file.string());
     }
     const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    bool made = true;
-    int fd = open(file.c_str(), flags | O_CREAT | O_EXCL, 0600);
+    bool made = make;
+    int fd = make ? open(file.c_str(), flags | O_CREAT | O_EXCL, 0600) : -1;
+    if (!make) errno = EEXIST;
     if (fd < 0 && errno == EEXIST) {
       made = false;
       fd = open(file.c_str(), flags);
@@ -168,8 +180,10 @@ int open_lock_file(const std::filesystem::path& file) {
         fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
       }
     }
+    if (fd < 0 && !make && errno == ENOENT) return -1;
     if (fd < 0) {
       const int e = errno;
+      if (e == EROFS) throw read_only(file);
       struct stat st {};
       if ((e == EACCES || e == EPERM) && lstat(file.c_str(), &st) == 0) {
         throw Error(err::kPermissionDenied,
@@ -191,7 +205,8 @@ int open_lock_file(const std::filesystem::path& file) {
     }
     if (made) {
       restrict_made(fd, folder.st_gid);
-    } else if (others_may_open(st, folder.st_gid) && !held_by_a_riapri(fd, st, folder.st_gid)) {
+    } else if (make && others_may_open(st, folder.st_gid) &&
+               !held_by_a_riapri(fd, st, folder.st_gid)) {
       close(fd);
       if (attempt >= 8) {
         throw Error(err::kPermissionDenied,
@@ -319,6 +334,28 @@ std::optional<LockHolder> installation_lock_holder(const std::filesystem::path& 
   }
   close(fd);
   return holder;
+}
+
+std::string lock_file_refusal(const std::filesystem::path& file) {
+  try {
+    const int fd = open_lock_file(file, false);
+    if (fd >= 0) {
+      close(fd);
+      return "";
+    }
+    // Missing: made in its folder, as the lock is taken.
+    struct statvfs volume {};
+    if (statvfs(file.parent_path().c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
+      throw read_only(file);
+    }
+    // A folder that is not there is no installation: other checks say so.
+    if (access(file.parent_path().c_str(), W_OK) != 0 && errno != ENOENT && errno != ENOTDIR) {
+      throw host_error(errno, "open the lock file", file.string());
+    }
+    return "";
+  } catch (const Error& e) {
+    return e.description();
+  }
 }
 
 }  // namespace riapri::platform::fs

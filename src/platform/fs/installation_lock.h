@@ -64,6 +64,11 @@ class InstallationLock {
   int fd_ = -1;
 };
 
+// Why InstallationLock::try_acquire could not open the lock file `file`
+// (or make it in its folder when it is missing), as it would say it; ""
+// when it could. Never throws.
+std::string lock_file_refusal(const std::filesystem::path& file);
+
 // Who holds the lock on `file` now, without taking it; nullopt when nobody
 // does, when there is no lock file, or when it is one that others may open
 // and its holder is not a riapri (a run replaces that file, so its holder
