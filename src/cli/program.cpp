@@ -11,7 +11,6 @@
 #include "cli/console_shell.h"
 #include "cli/dry_run_command.h"
 #include "cli/help.h"
-#include "cli/refresh_report.h"
 #include "cli/restore_command.h"
 #include "cli/run_files.h"
 #include "cli/signals.h"
@@ -26,6 +25,7 @@
 #include "session/exit_status.h"
 #include "session/session.h"
 #include "window/headless.h"
+#include "window/refresh_report.h"
 #include "window/rollover_adapter.h"
 
 namespace riapri::cli {
@@ -69,12 +69,13 @@ int carry_over(const CommandLine& line, const operation::Context& context,
                window::Headless& headless, ProgramIo& io) {
   const int company = *line.company;
   if (line.refresh && line.command == Command::OpenItems) {
-    return report_open_items_refresh(headless.open_items_refresh(company, line.dry_run), company,
-                                     line.dry_run, io.out, io.err);
+    return window::report_open_items_refresh(headless.open_items_refresh(company, line.dry_run),
+                                             company, line.dry_run, io.out, io.err);
   }
   if (line.refresh && line.command == Command::OpeningStock) {
-    return report_opening_stock_refresh(headless.opening_stock_refresh(company, line.dry_run),
-                                        company, line.dry_run, io.out, io.err);
+    return window::report_opening_stock_refresh(
+        headless.opening_stock_refresh(company, line.dry_run), company, line.dry_run, io.out,
+        io.err);
   }
   const CarryOverReport report(context, line.command, *line.company, line.year);
   int status = session::kExitStopped;

@@ -1,6 +1,5 @@
 #include "gui/carry_over_dialog.h"
 
-#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -33,20 +32,24 @@ CarryOverDialog::CarryOverDialog(MainWindow& main) : QDialog(&main), main_(main)
   list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   layout->addWidget(list_, 2);
 
-  again_ = new QCheckBox(
-      text(riapri::tr("Carry open items already carried &again: they are added twice")), this);
-  again_->setObjectName(QStringLiteral("again"));
-  layout->addWidget(again_);
-
   auto* report_label = new QLabel(text(riapri::tr("&Verification of these companies:")), this);
   report_ = make_report_view(*this);
   report_label->setBuddy(report_);
   layout->addWidget(report_label);
   layout->addWidget(report_, 1);
 
-  close_ = add_button_row(*this, *layout, {{text(riapri::tr("&Carry over")), "run", &run_}});
+  close_ = add_button_row(*this, *layout,
+                          {{text(riapri::tr("&Carry over")), "run", &run_},
+                           {text(riapri::tr("Re&fresh carried figures")), "refresh", &refresh_}});
   connect(run_, &QPushButton::clicked, this, &CarryOverDialog::run_clicked);
-  connect(&main_, &MainWindow::runFinished, this, &CarryOverDialog::work_finished);
+  connect(refresh_, &QPushButton::clicked, this, &CarryOverDialog::refresh_clicked);
+  connect(&main_, &MainWindow::runFinished, this, [this] {
+    if (refresh_result_) {
+      refresh_finished();
+    } else {
+      work_finished();
+    }
+  });
   connect(&main_, &MainWindow::programEnded, this, [this] { done(QDialog::Rejected); });
 
   load_states();
@@ -64,6 +67,7 @@ void CarryOverDialog::load_states() {
   if (const std::string why = window::try_settle_installation(form); !why.empty()) {
     message_->setText(text(fill_in(riapri::tr("The installation cannot be read: {1}"), {why})));
     run_->setEnabled(false);
+    refresh_->setEnabled(false);
     return;
   }
   states_ = window::carry_states(form);
@@ -93,33 +97,39 @@ void CarryOverDialog::load_states() {
   }
   if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
   run_->setEnabled(!states_.empty());
+  refresh_->setEnabled(!states_.empty());
+}
+
+std::vector<int> CarryOverDialog::ticked() const {
+  std::vector<int> companies;
+  for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = list_->topLevelItem(i);
+    if ((item->flags() & Qt::ItemIsUserCheckable) && item->checkState(0) == Qt::Checked) {
+      companies.push_back(item->data(0, Qt::UserRole).toInt());
+    }
+  }
+  return companies;
+}
+
+void CarryOverDialog::start(const QString& message) {
+  working_ = true;
+  run_->setEnabled(false);
+  refresh_->setEnabled(false);
+  close_->setEnabled(false);
+  report_->clear();
+  message_->setText(message);
 }
 
 void CarryOverDialog::run_clicked() {
   if (working_ || main_.running()) return;
   window::CarryRequest request;
-  for (int i = 0; i < list_->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* item = list_->topLevelItem(i);
-    if ((item->flags() & Qt::ItemIsUserCheckable) && item->checkState(0) == Qt::Checked) {
-      request.companies.push_back(item->data(0, Qt::UserRole).toInt());
-    }
-  }
+  request.companies = ticked();
   if (request.companies.empty()) {
     message_->setText(text(riapri::tr("Tick at least one company.")));
     return;
   }
-  if (again_->isChecked()) {
-    const std::string question =
-        window::again_question(states_, request.companies, main_.form().env().years.next());
-    if (!question.empty()) {
-      if (main_.shell().message_box(question, window::Buttons::YesNo, window::Icon::Question,
-                                    window::kProductTitle) != window::Answer::Yes) {
-        return;
-      }
-      request.again = true;
-    }
-  }
   run_result_ = std::make_shared<window::CarryRun>();
+  refresh_result_.reset();
   auto result = run_result_;
   const bool started = main_.start_work([this, request, result](window::Form& f, window::Shell& s) {
     // The installation is this work's alone until it ends.
@@ -133,12 +143,36 @@ void CarryOverDialog::run_clicked() {
         window::lock_gate(f, s, lock, window::GatedWork::CarryOver));
   });
   if (!started) return;
-  working_ = true;
-  run_->setEnabled(false);
-  close_->setEnabled(false);
-  again_->setEnabled(false);
-  report_->clear();
-  message_->setText(text(riapri::tr("Carrying over...")));
+  start(text(riapri::tr("Carrying over...")));
+}
+
+void CarryOverDialog::refresh_clicked() {
+  if (working_ || main_.running()) return;
+  const std::vector<int> companies = ticked();
+  if (companies.empty()) {
+    message_->setText(text(riapri::tr("Tick at least one company.")));
+    return;
+  }
+  refresh_result_ = std::make_shared<window::RefreshRun>();
+  auto result = refresh_result_;
+  const bool started =
+      main_.start_work([this, companies, result](window::Form& f, window::Shell& s) {
+        // The installation is this work's alone from the preview to the end
+        // of the refresh: what the question shows is what is done.
+        platform::fs::InstallationLock lock;
+        *result = window::run_refreshes(
+            f, s, companies,
+            [this](const window::RefreshResult& r) {
+              QMetaObject::invokeMethod(
+                  this, [this, r] { show_refresh(r); }, Qt::QueuedConnection);
+            },
+            window::lock_gate(f, s, lock, window::GatedWork::CarryOver));
+      });
+  if (!started) {
+    refresh_result_.reset();
+    return;
+  }
+  start(text(riapri::tr("Reading what a refresh would change...")));
 }
 
 void CarryOverDialog::show_result(const window::CarryResult& r) {
@@ -148,6 +182,54 @@ void CarryOverDialog::show_result(const window::CarryResult& r) {
     item->setText(kResultColumn, text(fill_in(riapri::tr("opening stock {1}; open items {2}"),
                                               {r.opening_stock, r.open_items})));
   }
+}
+
+void CarryOverDialog::show_refresh(const window::RefreshResult& r) {
+  for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list_->topLevelItem(i);
+    if (item->data(0, Qt::UserRole).toInt() == r.company)
+      item->setText(kResultColumn, text(r.summary));
+  }
+}
+
+void CarryOverDialog::refresh_finished() {
+  if (!working_) return;
+  working_ = false;
+  const std::shared_ptr<window::RefreshRun> done_run = refresh_result_;
+  refresh_result_.reset();
+  load_states();
+  close_->setEnabled(true);
+  if (!done_run) return;
+  std::string report;
+  for (const window::RefreshResult& r : done_run->companies) {
+    show_refresh(r);
+    report += r.report;
+  }
+  if (!report.empty()) report += "\n";
+  report_->setPlainText(QString::fromStdString(report + done_run->report));
+  if (!done_run->confirmed) {
+    message_->setText(text(riapri::tr("Nothing was refreshed.")));
+  } else {
+    long long conflicts = 0;
+    bool all_done = true;
+    for (const window::RefreshResult& r : done_run->companies) {
+      conflicts += r.conflicts;
+      all_done = all_done && r.status != 2;
+    }
+    message_->setText(
+        !all_done ? text(riapri::tr("Refresh done, but not for every company: see each company's "
+                                    "result and the report below."))
+        : conflicts > 0
+            ? text(fill_in(riapri::trn("Refresh done; {1} conflict left as the new year has it: "
+                                       "see the report below.",
+                                       "Refresh done; {1} conflicts left as the new year has "
+                                       "them: see the report below.",
+                                       static_cast<unsigned long>(conflicts)),
+                           {std::to_string(conflicts)}))
+            : text(riapri::tr("Refresh done; the carried figures are in line with the closing "
+                              "year.")));
+  }
+  emit refreshFinished();
 }
 
 void CarryOverDialog::work_finished() {
@@ -160,8 +242,6 @@ void CarryOverDialog::work_finished() {
   load_states();
   for (const auto& r : results) show_result(r);
   if (done_run) report_->setPlainText(QString::fromStdString(done_run->report));
-  again_->setEnabled(true);
-  again_->setChecked(false);
   close_->setEnabled(true);
   message_->setText(done_run ? text(window::carry_heading(*done_run, states_))
                              : text(riapri::tr("Carry-overs done; see each company's result and "

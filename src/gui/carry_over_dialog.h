@@ -6,7 +6,6 @@
 
 #include "window/carry_overs.h"
 
-class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -21,9 +20,12 @@ class MainWindow;
 // over" runs, on the window's worker, the opening stock then the open items
 // of the ticked companies and then checks them (window::run_carry_overs),
 // showing each company's result in the list as it comes and the
-// verification report below. Open items already carried are carried again
-// only with the "again" box ticked and the question that follows answered
-// Yes. Esc or Close closes it, but not while the work runs.
+// verification report below. "Refresh carried figures" brings the figures
+// carried into the ticked companies back in line with their closing year
+// (window::run_refreshes): it shows first what it would change, in a
+// question that defaults to No, and on Yes lists each company's result and
+// its report, conflicts included. Esc or Close closes it, but not while the
+// work runs.
 class CarryOverDialog final : public QDialog {
   Q_OBJECT
 
@@ -32,8 +34,8 @@ class CarryOverDialog final : public QDialog {
   ~CarryOverDialog() override;
 
   QTreeWidget* companies() const { return list_; }
-  QCheckBox* again_box() const { return again_; }
   QPushButton* run_button() const { return run_; }
+  QPushButton* refresh_button() const { return refresh_; }
   QPlainTextEdit* report() const { return report_; }
   QLabel* message() const { return message_; }
   bool working() const { return working_; }
@@ -44,6 +46,9 @@ class CarryOverDialog final : public QDialog {
  signals:
   // The carry-overs started by run_button() have ended and are shown.
   void carryOversFinished();
+  // The refresh started by refresh_button() has ended (answered No
+  // included) and is shown.
+  void refreshFinished();
 
  public slots:
   void reject() override;
@@ -51,17 +56,23 @@ class CarryOverDialog final : public QDialog {
  private:
   void load_states();
   void run_clicked();
+  void refresh_clicked();
+  std::vector<int> ticked() const;
+  void start(const QString& message);
   void show_result(const window::CarryResult& result);
+  void show_refresh(const window::RefreshResult& result);
+  void refresh_finished();
   void work_finished();
 
   MainWindow& main_;
   std::vector<window::CarryState> states_;
   std::shared_ptr<window::CarryRun> run_result_;
+  std::shared_ptr<window::RefreshRun> refresh_result_;
   bool working_ = false;
   QLabel* message_ = nullptr;
   QTreeWidget* list_ = nullptr;
-  QCheckBox* again_ = nullptr;
   QPushButton* run_ = nullptr;
+  QPushButton* refresh_ = nullptr;
   QPushButton* close_ = nullptr;
   QPlainTextEdit* report_ = nullptr;
 };

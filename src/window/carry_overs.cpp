@@ -1,6 +1,8 @@
 #include "window/carry_overs.h"
 
+#include <algorithm>
 #include <exception>
+#include <sstream>
 
 #include "layout/installation_layout.h"
 #include "operation/new_year_mark.h"
@@ -10,6 +12,7 @@
 #include "platform/os/translation.h"
 #include "verify/verification.h"
 #include "window/carry_over_adapter.h"
+#include "window/refresh_report.h"
 
 namespace riapri::window {
 
@@ -133,6 +136,56 @@ bool carry_items(Form& form, Shell& shell, int company, bool again, CarryResult&
   return false;
 }
 
+// The refresh of each kind `state` holds carried, as a preview with
+// `dry_run`.
+RefreshResult refresh_company(Form& form, Shell& shell, const CarryState& state, bool dry_run) {
+  RefreshResult result;
+  result.company = state.company;
+  if (const std::string why = not_runnable_reason(state); !why.empty()) {
+    result.summary = fill_in(tr("not run: {1}"), {why});
+    return result;
+  }
+  std::ostringstream report;
+  std::vector<std::string> parts;
+  std::vector<int> statuses;
+  if (state.opening_stock_done()) {
+    const warehouse::OpeningStockRefreshResult r =
+        run_opening_stock_refresh(form, shell, state.company, dry_run);
+    statuses.push_back(report_opening_stock_refresh(r, state.company, dry_run, report, report));
+    parts.push_back(opening_stock_refresh_summary(r));
+    result.conflicts += static_cast<long long>(r.refresh.conflicts.size());
+  } else {
+    parts.push_back(tr("opening stock: not carried, nothing to refresh"));
+  }
+  if (state.open_items) {
+    const accounting::OpenItemsRefreshResult r =
+        run_open_items_refresh(form, shell, state.company, dry_run);
+    statuses.push_back(report_open_items_refresh(r, state.company, dry_run, report, report));
+    parts.push_back(open_items_refresh_summary(r));
+    result.conflicts += static_cast<long long>(r.refresh.conflicts.size());
+  } else {
+    parts.push_back(tr("open items: not carried, nothing to refresh"));
+  }
+  shell.set_pointer(Pointer::Default);
+  for (std::size_t i = 0; i < parts.size(); ++i) result.summary += (i ? "; " : "") + parts[i];
+  result.report = report.str();
+  if (!statuses.empty()) result.status = *std::max_element(statuses.begin(), statuses.end());
+  return result;
+}
+
+// The verification of `companies` into `report` and `status`.
+template <typename Run>
+void verify_into(Form& form, const std::vector<int>& companies, Run& run) {
+  try {
+    const verify::Verification v = verify::verify_companies(form.context(), companies);
+    run.report = verify::verification_report(v, form.env().years, form.env().clock->now());
+    run.status = v.status();
+  } catch (const std::exception& e) {
+    run.report = fill_in(tr("The verification could not run: {1}"), {error_text(e)}) + "\n";
+    run.status = 2;
+  }
+}
+
 }  // namespace
 
 std::string carry_heading(const CarryRun& run, const std::vector<CarryState>& listed) {
@@ -195,25 +248,6 @@ std::string not_runnable_reason(const CarryState& state) {
   if (!state.has_closing_year) return tr("no closing-year archive to carry from");
   if (!state.set_up) return fill_in(tr("not ready: {1}"), {operation::not_set_up_reason()});
   return "";
-}
-
-std::string again_question(const std::vector<CarryState>& states, const std::vector<int>& companies,
-                           int new_year) {
-  std::string named;
-  for (const CarryState& s : states) {
-    if (!s.open_items) continue;
-    for (int c : companies) {
-      if (c != s.company) continue;
-      named += "\r\n  " + fill_in(tr("company {1}: carried on {2} ({3})"),
-                                  {std::to_string(c), s.open_items->when,
-                                   items_text(s.open_items->items, s.open_items->total)});
-    }
-  }
-  if (named.empty()) return "";
-  return fill_in(tr("The open items of these companies were already carried into {1}:"),
-                 {std::to_string(new_year)}) +
-         named + "\r\n" + tr("Carrying them again adds every open item a second time.") + "\r\n" +
-         tr("Carry them again?");
 }
 
 std::vector<CarryState> carry_states(const Form& form) {
@@ -287,14 +321,73 @@ CarryRun run_carry_overs(Form& form, Shell& shell, const CarryRequest& request,
     run.companies.push_back(std::move(result));
   }
   if (request.companies.empty()) return run;
-  try {
-    const verify::Verification v = verify::verify_companies(form.context(), request.companies);
-    run.report = verify::verification_report(v, form.env().years, form.env().clock->now());
-    run.status = v.status();
-  } catch (const std::exception& e) {
-    run.report = fill_in(tr("The verification could not run: {1}"), {error_text(e)}) + "\n";
-    run.status = 2;
+  verify_into(form, request.companies, run);
+  return run;
+}
+
+std::string refresh_question(const std::vector<RefreshResult>& preview, int new_year) {
+  std::string text = fill_in(tr("What refreshing the figures carried into {1} would do:"),
+                             {std::to_string(new_year)});
+  for (const RefreshResult& r : preview) {
+    text += "\r\n  " + fill_in(tr("company {1}: {2}"), {std::to_string(r.company), r.summary});
   }
+  return text + "\r\n" +
+         tr("Carried rows the new year changed or used are never touched: they are listed as "
+            "conflicts.") +
+         "\r\n" + tr("Refresh the carried figures?");
+}
+
+RefreshRun run_refreshes(Form& form, Shell& shell, const std::vector<int>& companies,
+                         const std::function<void(const RefreshResult&)>& done,
+                         const run::Gate& gate) {
+  RefreshRun run;
+  try {
+    if (gate && !gate({form.PercorsoBase, form.PercorsoMdw})) {
+      run.report = std::string(tr("Nothing was refreshed: another riapri is working on this "
+                                  "installation.")) +
+                   "\n";
+      return run;
+    }
+  } catch (const std::exception& e) {
+    run.report = fill_in(tr("Nothing was refreshed: {1}"), {error_text(e)}) + "\n";
+    return run;
+  }
+  const std::vector<CarryState> states = carry_states(form);
+  const auto state_of = [&](int company) {
+    CarryState state;
+    state.company = company;
+    state.error = tr("no archive of the new year");
+    for (const CarryState& s : states) {
+      if (s.company == company) state = s;
+    }
+    return state;
+  };
+  std::string details;
+  for (int company : companies) {
+    run.preview.push_back(refresh_company(form, shell, state_of(company), true));
+    details += run.preview.back().report;
+  }
+  if (companies.empty()) return run;
+  shell.explain_next_box(details);
+  if (shell.message_box(refresh_question(run.preview, form.env().years.next()), Buttons::YesNo,
+                        Icon::Question, kProductTitle) != Answer::Yes) {
+    run.report = std::string(tr("Nothing was refreshed.")) + "\n";
+    return run;
+  }
+  run.confirmed = true;
+  std::vector<int> refreshed;
+  for (int company : companies) {
+    const CarryState state = state_of(company);
+    form.lblAziendaLavorata.caption = std::to_string(company);
+    form.lblAzienda.caption = state.name;
+    form.changed();
+    RefreshResult result = refresh_company(form, shell, state, false);
+    if (done) done(result);
+    if (not_runnable_reason(state).empty()) refreshed.push_back(company);
+    run.companies.push_back(std::move(result));
+  }
+  if (refreshed.empty()) return run;
+  verify_into(form, refreshed, run);
   return run;
 }
 

@@ -41,12 +41,6 @@ std::string open_items_text(const CarryState& state);
 // "" when the company's carry-overs can run, else why not.
 std::string not_runnable_reason(const CarryState& state);
 
-// The question that must be answered Yes before open items already carried
-// into some of `companies` are carried again; "" when none of them holds
-// carried items.
-std::string again_question(const std::vector<CarryState>& states, const std::vector<int>& companies,
-                           int new_year);
-
 // What the carry-overs did for one company, as the window lists it.
 
 struct CarryResult {
@@ -92,6 +86,42 @@ std::string carry_heading(const CarryRun& run, const std::vector<CarryState>& li
 // Shell's ProgramEnd.
 CarryRun run_carry_overs(Form& form, Shell& shell, const CarryRequest& request,
                          const std::function<void(const CarryResult&)>& done = {},
+                         const run::Gate& gate = {});
+
+// What a refresh of the carried figures did (or, as a preview, would do) for
+// one company: its opening stock, then its open items, each refreshed only
+// when it was carried.
+struct RefreshResult {
+  int company = 0;
+  std::string summary;  // the counts and totals, "; " between the two kinds
+  std::string report;   // what `--refresh` prints for each kind, in full
+  // As the command line's: 0 done (or in line), 1 done with conflicts or
+  // items not written, 2 nothing done.
+  int status = 2;
+  long long conflicts = 0;
+};
+
+struct RefreshRun {
+  std::vector<RefreshResult> preview;    // what the question showed
+  bool confirmed = false;                // answered Yes: the refreshes ran
+  std::vector<RefreshResult> companies;  // what they did
+  // The verification of the companies refreshed, as CarryRun has it.
+  std::string report;
+  int status = 2;
+};
+
+// The question asked before the refreshes: what they would do to each
+// company, with its counts and totals.
+std::string refresh_question(const std::vector<RefreshResult>& preview, int new_year);
+
+// "Aggiorna i riporti" for the ticked `companies` on the form's installation:
+// passes the installation to `gate` (false runs nothing); previews each
+// company's refresh (nothing written), then asks refresh_question with the
+// full reports as its detail; answered Yes, refreshes each company and
+// checks them against their closing year. `done` hears each company's
+// result as soon as it is known. Nothing throws but Shell's ProgramEnd.
+RefreshRun run_refreshes(Form& form, Shell& shell, const std::vector<int>& companies,
+                         const std::function<void(const RefreshResult&)>& done = {},
                          const run::Gate& gate = {});
 
 }  // namespace riapri::window

@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <clocale>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -260,44 +262,115 @@ TEST(CarryOverDialog, ACarryOverRefusedByTheLockIsNamedSo) {
   EXPECT_TRUE(d.report()->toPlainText().startsWith("Nothing was carried: "));
 }
 
-TEST(CarryOverDialog, CarriesOpenItemsAgainOnlyWhenTheUserSaysSoTwice) {
+std::string file_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void refresh_and_wait(CarryOverDialog& d) {
+  bool finished = false;
+  QObject::connect(&d, &CarryOverDialog::refreshFinished, [&finished] { finished = true; });
+  QTest::mouseClick(d.refresh_button(), Qt::LeftButton);
+  spin_until([&] { return finished; });
+}
+
+// After the carry-overs a payment closes one item in the closing year and
+// the user edits another carried item in the new year. "Refresh carried
+// figures" first asks, with the counts and totals, defaulting to No: No
+// writes nothing. Yes removes the closed item's movement, leaves the edited
+// one as the new year has it and lists it as a conflict.
+TEST(CarryOverDialog, RefreshAsksWithItsPreviewThenListsTheConflicts) {
   RolledOverWindow f;
   const int year = f.next_year();
   CarryOverDialog d(*f.window);
   d.show();
-  tick_only(d, {3});
+  EXPECT_EQ(d.findChild<QCheckBox*>(QStringLiteral("again")), nullptr);
+  tick_only(d, {1});
   {
     BoxDriver boxes;
     run_and_wait(d);
   }
-  ASSERT_EQ(open_items_marks(f.archive(3, year)), 1);
+  const std::filesystem::path closing = f.archive(1, year - 1), nuovo = f.archive(1, year);
+  const auto carried_of = [&](const std::string& item) {
+    ArchiveSql sql(nuovo);
+    return sql.text(std::string("select numero from ") + accounting::kCarriedRowsTable +
+                    " where operazione = '" + accounting::kCarriedOpenItem +
+                    "' and origine = " + item);
+  };
+  std::string closed, edited;
+  {
+    ArchiveSql old(closing);
+    closed = old.text(
+        "select progr_mov_cont from MOV_CONT where Stato_Partita is null order by rowid limit 1");
+    edited = old.text(
+        "select progr_mov_cont from MOV_CONT where Stato_Partita is null order by rowid limit 1 "
+        "offset 1");
+    ASSERT_FALSE(edited.empty()) << "the fixture holds fewer than two open items";
+    old.exec("update MOV_CONT set Stato_Partita = 'S' where progr_mov_cont = " + closed);
+  }
+  const std::string closed_row = carried_of(closed), edited_row = carried_of(edited);
+  ASSERT_FALSE(closed_row.empty());
+  ASSERT_FALSE(edited_row.empty());
+  {
+    ArchiveSql sql(nuovo);
+    sql.exec("update MOV_CONT set Totale_Mov_Cont = 5, UltimoAggiornamento = '" +
+             std::to_string(year) + "-02-01 10:00:00' where progr_mov_cont = " + edited_row);
+  }
+  const std::string before = file_bytes(nuovo);
+  const std::string closing_before = file_bytes(closing);
 
-  // "Again" ticked, the question answered No: nothing runs.
-  tick_only(d, {3});
-  d.again_box()->setChecked(true);
+  // The preview, answered No: nothing is written.
+  tick_only(d, {1});
   {
     BoxDriver boxes;
     boxes.queue(QMessageBox::No);
-    QTest::mouseClick(d.run_button(), Qt::LeftButton);
+    refresh_and_wait(d);
     ASSERT_EQ(boxes.seen.size(), 1u);
-    EXPECT_NE(boxes.seen[0].text.find("again adds every open item a second time"),
+    const BoxDriver::Seen& q = boxes.seen[0];
+    EXPECT_EQ(q.default_button, QMessageBox::No);
+    EXPECT_EQ(q.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_NE(q.text.find("company 1: opening stock: 0 removed, 0 updated, 0 added, 0 conflicts"),
               std::string::npos)
-        << boxes.seen[0].text;
-    EXPECT_NE(boxes.seen[0].text.find("company 3: carried on "), std::string::npos);
-    EXPECT_FALSE(d.working());
+        << q.text;
+    EXPECT_NE(q.text.find("open items: 1 removed, 0 written anew, 0 added, 1 conflicts"),
+              std::string::npos)
+        << q.text;
+    EXPECT_NE(q.text.find("before "), std::string::npos) << q.text;
+    // The detail is what `--refresh --dry-run` prints.
+    EXPECT_NE(q.detail.find("what a refresh of the carried open items would do"), std::string::npos)
+        << q.detail;
+    EXPECT_NE(q.detail.find("movement " + edited_row + ": "), std::string::npos) << q.detail;
   }
-  EXPECT_EQ(open_items_marks(f.archive(3, year)), 1);
+  EXPECT_FALSE(d.working());
+  EXPECT_EQ(d.message()->text().toStdString(), "Nothing was refreshed.");
+  EXPECT_TRUE(file_bytes(nuovo) == before) << "answering No changed the new archive";
 
-  // Answered Yes: carried once more.
+  // Answered Yes: refreshed, the conflict listed.
+  tick_only(d, {1});
   {
     BoxDriver boxes;
-    run_and_wait(d);
-    ASSERT_FALSE(boxes.seen.empty());
+    refresh_and_wait(d);
+    ASSERT_EQ(boxes.seen.size(), 1u);  // the question alone
   }
-  EXPECT_EQ(open_items_marks(f.archive(3, year)), 2);
-  EXPECT_NE(result_of(d, 3).find("open items carried again: "), std::string::npos)
-      << result_of(d, 3);
-  EXPECT_FALSE(d.again_box()->isChecked());  // back to the safe choice
+  {
+    ArchiveSql sql(nuovo);
+    EXPECT_EQ(sql.integer("select count(*) from MOV_CONT where progr_mov_cont = " + closed_row), 0);
+    EXPECT_EQ(sql.integer("select Totale_Mov_Cont = 5 from MOV_CONT where progr_mov_cont = " +
+                          edited_row),
+              1);
+  }
+  EXPECT_TRUE(file_bytes(closing) == closing_before) << "the closing year was written";
+  EXPECT_NE(result_of(d, 1).find("open items: 1 removed, 0 written anew, 0 added, 1 conflicts"),
+            std::string::npos)
+      << result_of(d, 1);
+  const std::string report = d.report()->toPlainText().toStdString();
+  EXPECT_NE(report.find("Company 1: refresh of the carried open items:"), std::string::npos)
+      << report;
+  const auto conflicts = report.find("1 conflict, left as the new year has it");
+  ASSERT_NE(conflicts, std::string::npos) << report;
+  EXPECT_NE(report.find("  movement " + edited_row + ": ", conflicts), std::string::npos) << report;
+  EXPECT_EQ(d.message()->text().toStdString(),
+            "Refresh done; 1 conflict left as the new year has it: see the report below.");
 }
 
 TEST(CarryOverDialog, EscapeClosesItAndTheMainWindowOpensItWithItsMnemonic) {

@@ -1,11 +1,11 @@
-#include "cli/refresh_report.h"
+#include "window/refresh_report.h"
 
 #include <string>
 
 #include "platform/os/translation.h"
 #include "session/exit_status.h"
 
-namespace riapri::cli {
+namespace riapri::window {
 
 namespace {
 
@@ -160,4 +160,53 @@ int report_opening_stock_refresh(const warehouse::OpeningStockRefreshResult& res
   return r.conflicts.empty() ? session::kExitDone : session::kExitErrors;
 }
 
-}  // namespace riapri::cli
+std::string open_items_refresh_summary(const accounting::OpenItemsRefreshResult& result) {
+  using accounting::RefreshOutcome;
+  switch (result.outcome) {
+    case RefreshOutcome::NotCarried:
+      return tr("open items: not carried, nothing to refresh");
+    case RefreshOutcome::Refused:
+      return fill_in(tr("open items: refresh refused, nothing changed: {1}"), {result.reason});
+    case RefreshOutcome::Failed:
+      return tr("open items: stopped by an error, nothing changed");
+    case RefreshOutcome::Done:
+      break;
+  }
+  const accounting::OpenItemsRefresh& r = result.refresh;
+  std::string line = fill_in(
+      tr("open items: {1} removed, {2} written anew, {3} added, {4} conflicts, {5} unchanged; "
+         "before {6} (total {7}), after {8} (total {9})"),
+      {count_text(static_cast<long long>(r.removed.size())),
+       count_text(static_cast<long long>(r.changed.size())),
+       count_text(static_cast<long long>(r.added.size())),
+       count_text(static_cast<long long>(r.conflicts.size())), count_text(r.unchanged),
+       count_text(r.items_before), amount_text(r.total_before), count_text(r.items_after),
+       amount_text(r.total_after)});
+  if (result.not_written > 0)
+    line += "; " + fill_in(tr("{1} not written"), {count_text(result.not_written)});
+  return line;
+}
+
+std::string opening_stock_refresh_summary(const warehouse::OpeningStockRefreshResult& result) {
+  using warehouse::OpeningRefreshOutcome;
+  switch (result.outcome) {
+    case OpeningRefreshOutcome::NotCarried:
+      return tr("opening stock: not carried, nothing to refresh");
+    case OpeningRefreshOutcome::Failed:
+      return tr("opening stock: stopped by an error, nothing changed");
+    case OpeningRefreshOutcome::Done:
+      break;
+  }
+  const warehouse::OpeningStockRefresh& r = result.refresh;
+  return fill_in(
+      tr("opening stock: {1} removed, {2} updated, {3} added, {4} conflicts, {5} unchanged; "
+         "before {6} movements (quantity {7}), after {8} (quantity {9})"),
+      {count_text(static_cast<long long>(r.removed.size())),
+       count_text(static_cast<long long>(r.changed.size())),
+       count_text(static_cast<long long>(r.added.size())),
+       count_text(static_cast<long long>(r.conflicts.size())), count_text(r.unchanged),
+       count_text(r.movements_before), amount_text(r.quantity_before),
+       count_text(r.movements_after), amount_text(r.quantity_after)});
+}
+
+}  // namespace riapri::window
