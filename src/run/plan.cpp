@@ -300,6 +300,16 @@ std::string workplace_problem(const operation::Context& context) {
   if (log_status.is_file() && !host.may_access(log, true)) {
     return fill_in(tr("the log file {1} cannot be written"), {log.string()});
   }
+  // The copies hold what a link leads to; one that leads nowhere or back
+  // into itself cannot be copied.
+  if (const auto links = host.uncopyable_links(data); !links.empty()) {
+    const platform::fs::UncopyableLink& link = links.front();
+    return fill_in(link.loop ? tr("the link {1} (to {2}) leads back to a folder that holds it: "
+                                  "no copy can hold it; remove it")
+                             : tr("the link {1} (to {2}) leads to nothing: no copy can hold "
+                                  "its content; remove it or restore its target"),
+                   {link.path, link.target});
+  }
   return "";
 }
 
@@ -323,16 +333,6 @@ std::string new_year_write_problem(const operation::Context& context, const Comp
   for (const stdfs::path& written : {folder.parent_path(), folder}) {
     if (!host.status(written, true).is_folder()) continue;
     if (std::string refusal = host.write_refusal(written); !refusal.empty()) return refusal;
-  }
-  // The copies hold what a link leads to; one that leads nowhere or back
-  // into itself cannot be copied.
-  if (const auto links = host.uncopyable_links(data); !links.empty()) {
-    const platform::fs::UncopyableLink& link = links.front();
-    return fill_in(link.loop ? tr("the link {1} (to {2}) leads back to a folder that holds it: "
-                                  "no copy can hold it; remove it")
-                             : tr("the link {1} (to {2}) leads to nothing: no copy can hold "
-                                  "its content; remove it or restore its target"),
-                   {link.path, link.target});
   }
   return "";
 }
