@@ -111,10 +111,18 @@ std::string run_summary(const run::Rollover& rollover) {
       fill_in(tr("Companies reopened: {1}"), {opened.empty() ? std::string(tr("none")) : opened}) +
       "\n";
   // Each company that was not reopened, with its own reason.
+  bool named = false;
   for (const run::CompanyResult& c : rollover.companies) {
     if (c.outcome == run::CompanyOutcome::Reopened) continue;
     t += fill_in(tr("Company {1} not reopened: {2}"),
                  {std::to_string(c.number), operation::shown(c.reason)}) +
+         "\n";
+    named = true;
+  }
+  // Every company reopened, yet a check or the report failed.
+  if (!named && rollover.outcome == run::Outcome::DoneWithErrors) {
+    t += std::string(tr("Every company was reopened, but a step reported an error: see the "
+                        "report and the log.")) +
          "\n";
   }
   const run::RunFiles& f = rollover.files;

@@ -644,8 +644,9 @@ TEST(Rollover, TheSummaryNamesEachFailedCompanyWithItsCause) {
 }
 
 // A company the plan passes over is named in the summary with the plan's
-// reason, and a run where every company was reopened names none.
-TEST(Rollover, TheSummaryNamesACompanyPassedOverAndNoneWhenAllWereReopened) {
+// reason, a run where every company was reopened names none, and one whose
+// report failed says a step reported an error.
+TEST(Rollover, TheSummaryNamesACompanyPassedOverAndClaimsNoSuccessAfterAnError) {
   {
     RolloverFixture f;
     ArchiveSql(f.archive(3, 2023)).exec("delete from AZIENDE");
@@ -668,6 +669,24 @@ TEST(Rollover, TheSummaryNamesACompanyPassedOverAndNoneWhenAllWereReopened) {
     const std::string& summary = f.shell.messages.back().text;
     EXPECT_NE(summary.find("Companies reopened: 1, 3\n"), std::string::npos) << summary;
     EXPECT_EQ(summary.find("not reopened"), std::string::npos) << summary;
+  }
+  {
+    // Every company reopened, but the report meets a full disk: the summary
+    // does not read as a success.
+    RolloverFixture f;
+    f.fs->faulty_host.before = [](std::string_view operation, const fs::path& path) {
+      if (operation == "replace_file" && path.filename().string().starts_with("rapporto_")) {
+        throw platform::Error(platform::err::kDiskFull, "Disk full");
+      }
+    };
+    auto& form = f.load();
+    const Rollover r = window::execute_from_window(form, f.shell);
+    EXPECT_EQ(r.outcome, Outcome::DoneWithErrors);
+    const std::string& summary = f.shell.messages.back().text;
+    EXPECT_NE(summary.find("Companies reopened: 1, 3\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Every company was reopened, but a step reported an error"),
+              std::string::npos)
+        << summary;
   }
 }
 
