@@ -131,7 +131,9 @@ NewYearCopies create_new_year(const operation::Context& context, const Companies
     } catch (const std::exception& e) {
       // This company's copy failed; the others are still copied.
       copies.failed = true;
-      observer.failed(operation::failure_of(e, kNewYearProcedure));
+      const operation::Failure failure = operation::failure_of(e, kNewYearProcedure);
+      copies.failures[static_cast<std::size_t>(n)] = failure.description;
+      observer.failed(failure);
     }
   }
   observer.progress("");

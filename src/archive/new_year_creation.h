@@ -19,6 +19,8 @@ using CreatedCompanies = std::array<bool, layout::kMaxCompanies + 1>;
 struct NewYearCopies {
   CreatedCompanies created{};  // set for each company copied whole
   bool failed = false;         // a company's copy failed and was reported
+  // For each company whose copy failed, the failure's description.
+  std::array<std::string, layout::kMaxCompanies + 1> failures{};
 };
 
 // For every company of `companies` (those the run reopens), copies its

@@ -158,22 +158,15 @@ int settled_command(const CommandLine& line, const session::Session& s, window::
   }
 }
 
-// The last line of a run that ended with errors: each company of its plan
-// that was not reopened, with why; or, when every one was, where to look.
+// The last line of a run that ended with errors: each company that was not
+// reopened, with its own reason; or, when every one was, where to look.
 std::string run_errors_line(const run::Rollover& rollover) {
   std::string named;
-  if (rollover.plan) {
-    for (const run::CompanyPlan& c : rollover.plan->companies) {
-      if (std::find(rollover.opened.begin(), rollover.opened.end(), c.number) !=
-          rollover.opened.end()) {
-        continue;
-      }
-      const std::string why =
-          !c.reopened() ? c.reason : std::string(tr("its new year was not set up (see the log)"));
-      named +=
-          (named.empty() ? "" : "; ") + fill_in(tr("company {1} not reopened: {2}"),
-                                                {std::to_string(c.number), operation::shown(why)});
-    }
+  for (const run::CompanyResult& c : rollover.companies) {
+    if (c.outcome == run::CompanyOutcome::Reopened) continue;
+    named += (named.empty() ? "" : "; ") +
+             fill_in(tr("company {1} not reopened: {2}"),
+                     {std::to_string(c.number), operation::shown(c.reason)});
   }
   if (named.empty()) named = tr("a step reported an error (see the report and the log)");
   return fill_in(tr("done with errors: {1}"), {named});

@@ -1,6 +1,7 @@
 #include "run/rollover.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <vector>
@@ -98,6 +99,52 @@ bool write_report(const operation::Context& context, const Plan& plan,
   }
 }
 
+// Forwards every report to `observer` and keeps the description of the
+// last failure, so that a company's result can say why it failed.
+class FailureRecorder final : public operation::Observer {
+ public:
+  explicit FailureRecorder(operation::Observer& observer) : observer_(observer) {}
+
+  void progress(const std::string& text) override { observer_.progress(text); }
+  void failed(const operation::Failure& failure) override {
+    description = failure.description;
+    observer_.failed(failure);
+  }
+  void busy(bool on) override { observer_.busy(on); }
+  void copy_progress(std::uint64_t done, std::uint64_t total) override {
+    observer_.copy_progress(done, total);
+  }
+  void tick() override { observer_.tick(); }
+
+  std::string description;
+
+ private:
+  operation::Observer& observer_;
+};
+
+// Each company of `plan` with its own result: reopened, passed over with
+// the plan's reason, or failed with `failures`' text.
+std::vector<CompanyResult> company_results(const Plan& plan, const std::vector<int>& opened,
+                                           const std::vector<std::string>& failures) {
+  std::vector<CompanyResult> results;
+  for (const CompanyPlan& company : plan.companies) {
+    CompanyResult r;
+    r.number = company.number;
+    r.name = company.name;
+    if (!company.reopened()) {
+      r.outcome = CompanyOutcome::PassedOver;
+      r.reason = company.reason;
+    } else if (std::find(opened.begin(), opened.end(), company.number) != opened.end()) {
+      r.outcome = CompanyOutcome::Reopened;
+    } else {
+      r.outcome = CompanyOutcome::Failed;
+      r.reason = failures[static_cast<std::size_t>(company.number)];
+    }
+    results.push_back(std::move(r));
+  }
+  return results;
+}
+
 // "dd/mm/yyyy hh:mm:ss" of `at`.
 std::string date_and_time(const platform::os::LocalDateTime& at) {
   const db::DateTime when = db::date_time_of(at);
@@ -177,18 +224,27 @@ void open_new_year(const operation::Context& context, const RolloverOptions& opt
     // folder is left as it is.
     const bool copied = copies.created[static_cast<std::size_t>(n)];
     platform::os::test_point("initialising");
-    const bool opened = copied && archive::initialise_new_year(context, n, observer);
+    FailureRecorder recorder(observer);
+    const bool opened = copied && archive::initialise_new_year(context, n, recorder);
     if (opened) {
       result.opened.push_back(n);
     } else {
       errors = true;
+      const std::string& copy_failure = copies.failures[static_cast<std::size_t>(n)];
       failures[static_cast<std::size_t>(n)] =
-          copied ? tr("its initialisation failed (see the log)")
-                 : tr("its closing-year folder was not copied into the new year (see the log)");
+          copied ? (recorder.description.empty()
+                        ? std::string(tr("its initialisation failed (see the log)"))
+                        : fill_in(tr("its initialisation failed: {1}"), {recorder.description}))
+          : copy_failure.empty()
+              ? std::string(
+                    tr("its closing-year folder was not copied into the new year (see the log)"))
+              : fill_in(tr("its closing-year folder was not copied into the new year: {1}"),
+                        {copy_failure});
     }
     observer.company_finished(n, opened);
   }
 
+  result.companies = company_results(plan, result.opened, failures);
   errors = !write_report(context, plan, result.opened, failures, result.files, observer) || errors;
   result.outcome = errors ? Outcome::DoneWithErrors : Outcome::Done;
 }

@@ -47,6 +47,22 @@ struct RunFiles {
   std::string report_text;
 };
 
+// How one company of a run that went through ended.
+enum class CompanyOutcome {
+  Reopened,    // its new-year archive was copied and initialised
+  PassedOver,  // the plan passed it over before any copy
+  Failed,      // its copy or its initialisation failed
+};
+
+// One company's own result: with PassedOver or Failed, why in words (the
+// plan's reason, or the failure's description).
+struct CompanyResult {
+  int number = 0;
+  std::string name;  // as the plan read it, "" when unknown
+  CompanyOutcome outcome = CompanyOutcome::Failed;
+  std::string reason;
+};
+
 // What a rollover did.
 struct Rollover {
   Outcome outcome = Outcome::NotConfirmed;
@@ -57,6 +73,9 @@ struct Rollover {
   // connection string or a password.
   std::string cause;
   std::vector<int> opened;  // companies whose new-year archive was initialised
+  // Each company of the plan, in its order, once the run went past the
+  // safety copy (Done or DoneWithErrors).
+  std::vector<CompanyResult> companies;
   // The plan the run acted on (once the installation was settled), and with
   // a Stopped outcome because of it, why (the plan's stops, in order).
   std::optional<Plan> plan;

@@ -102,7 +102,7 @@ RunPreview preview_run(Form& form) {
   return preview;
 }
 
-std::string run_summary(const run::Rollover& rollover, const RunPreview& preview) {
+std::string run_summary(const run::Rollover& rollover) {
   std::string opened;
   for (std::size_t i = 0; i < rollover.opened.size(); ++i) {
     opened += (i ? ", " : "") + std::to_string(rollover.opened[i]);
@@ -110,19 +110,20 @@ std::string run_summary(const run::Rollover& rollover, const RunPreview& preview
   std::string t =
       fill_in(tr("Companies reopened: {1}"), {opened.empty() ? std::string(tr("none")) : opened}) +
       "\n";
-  if (preview.plan) {
-    for (const auto& c : preview.plan->companies) {
-      if (std::find(rollover.opened.begin(), rollover.opened.end(), c.number) !=
-          rollover.opened.end()) {
-        continue;
-      }
-      const std::string why = !c.reopened() ? c.reason
-                              : !c.problem.empty()
-                                  ? c.problem
-                                  : std::string(tr("an error was reported (see the event list and "
-                                                   "the log)"));
-      t += fill_in(tr("Company {1} not reopened: {2}"), {std::to_string(c.number), why}) + "\n";
-    }
+  // Each company that was not reopened, with its own reason.
+  bool named = false;
+  for (const run::CompanyResult& c : rollover.companies) {
+    if (c.outcome == run::CompanyOutcome::Reopened) continue;
+    t += fill_in(tr("Company {1} not reopened: {2}"),
+                 {std::to_string(c.number), operation::shown(c.reason)}) +
+         "\n";
+    named = true;
+  }
+  // Every company reopened, yet a check or the report failed.
+  if (!named && rollover.outcome == run::Outcome::DoneWithErrors) {
+    t += std::string(tr("Every company was reopened, but a step reported an error: see the "
+                        "report and the log.")) +
+         "\n";
   }
   const run::RunFiles& f = rollover.files;
   if (!f.safety_copy.empty()) t += fill_in(tr("Safety copy: {1}"), {f.safety_copy}) + "\n";
@@ -138,7 +139,7 @@ run::Rollover execute_from_window(Form& form, Shell& shell, const run::Gate& gat
   const RunPreview preview = preview_run(form);
   const run::Rollover result = run_rollover(form, shell, gate, &preview);
   if (result.outcome == run::Outcome::Done || result.outcome == run::Outcome::DoneWithErrors) {
-    shell.message_box(run_summary(result, preview), Buttons::OK, Icon::Information, "");
+    shell.message_box(run_summary(result), Buttons::OK, Icon::Information, "");
   }
   return result;
 }

@@ -25,10 +25,11 @@ struct RunPreview {
 // and stops nothing: the run then meets the failure itself and reports it.
 RunPreview preview_run(Form& form);
 
-// The end of a run in a few lines: which companies were reopened, which
-// not and why, where the safety copy, the log and the report are (Windows
-// paths), and that Verifica and Ripristina are on the window.
-std::string run_summary(const run::Rollover& rollover, const RunPreview& preview);
+// The end of a run in a few lines: which companies were reopened, each one
+// not reopened with its own reason (passed over, or its copy or its
+// initialisation failed, and the failure's description), where the safety copy, the log and the
+// report are (Windows paths), and that Verifica and Ripristina are on the window.
+std::string run_summary(const run::Rollover& rollover);
 
 // The Click of cmd as the window runs it: the plan shown in the question's
 // details (a plan that would stop refuses Sì, with its reason), the run

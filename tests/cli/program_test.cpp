@@ -19,6 +19,7 @@
 #include "support/archive_sql.h"
 #include "support/faulty_host.h"
 #include "support/rollover_fixture.h"
+#include "support/scoped_language.h"
 
 namespace riapri::cli {
 namespace {
@@ -88,6 +89,39 @@ TEST_F(Program, ExitStatusFollowsTheOutcome) {
       printed("[Zerbix 2005] APERTURA NUOVO ESERCIZIO CONCLUSA CON ERRORI: controllare il "
               "log eventi"));
   EXPECT_TRUE(printed("riapertura archivi conclusa con errori!"));
+}
+
+// A company whose initialisation fails is named on the last line with the
+// failure's own description, in the user's language; the company reopened
+// is not named.
+TEST_F(Program, TheLastLineNamesTheCompanyNotReopenedAndItsCause) {
+  ArchiveSql(f.archive(3, 2023)).exec("alter table CONTATORI drop column Progr_20");
+  const struct {
+    const char* locale;
+    std::string last;
+  } cases[] = {
+      {"C.UTF-8",
+       "riapri run: done with errors: company 3 not reopened: its initialisation failed: item "
+       "cannot be found in the collection: no field named 'Progr_20'"},
+      {"it_IT.UTF-8",
+       "riapri run: eseguita con errori: azienda 3 non riaperta: la sua inizializzazione non è "
+       "riuscita: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    test::ScopedLanguage language(c.locale);
+    // Each run starts from the closing year alone.
+    for (const int n : {1, 3}) fs::remove_all(f.year_folder(n, 2024));
+    EXPECT_EQ(run({"run", "--yes"}), session::kExitErrors) << err.str();
+    std::string text = err.str();
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    const std::string last = text.substr(text.rfind('\n') + 1);
+    EXPECT_EQ(last.rfind(c.last, 0), 0u) << last;
+    EXPECT_NE(last.find("Progr_20"), std::string::npos) << last;
+    EXPECT_EQ(last.find("company 1"), std::string::npos) << last;
+    EXPECT_EQ(last.find("azienda 1"), std::string::npos) << last;
+    EXPECT_EQ(ArchiveSql(f.archive(1, 2024)).count("MOV_MAG"), 0);
+  }
 }
 
 // A disk that fills up as the run writes its report: the run says which

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "support/archive_sql.h"
 #include "support/rollover_fixture.h"
 #include "window/load_step.h"
+#include "window/run_preview.h"
 
 namespace riapri::run {
 namespace {
@@ -575,6 +577,117 @@ TEST(Rollover, InitialisationErrorGivesNonEseguitaAndTheNextCompanyFollows) {
   // Nothing of company 1's initialisation reached its archive.
   EXPECT_EQ(ArchiveSql(f.archive(1, 2024)).count("MOV_MAG"),
             ArchiveSql(f.archive(1, 2023)).count("MOV_MAG"));
+}
+
+// A company whose copy or initialisation fails is named with its own cause
+// in the run's result and in the summary after the final box; the other
+// company is reopened and named nowhere as failed.
+TEST(Rollover, TheSummaryNamesEachFailedCompanyWithItsCause) {
+  const struct {
+    const char* what;
+    std::function<void(RolloverFixture&)> fault;
+    std::string reason;
+  } cases[] = {
+      {"copy onto a full disk",
+       [](RolloverFixture& f) {
+         f.fs->before_copy = [](std::string_view source, std::string_view destination) {
+           if (source.find("Azienda_1") != std::string_view::npos &&
+               destination.find("Copia_dati_") == std::string_view::npos) {
+             throw platform::Error(platform::err::kDiskFull, "Disk full");
+           }
+         };
+       },
+       "its closing-year folder was not copied into the new year: Disk full"},
+      {"initialisation over a counter that is missing",
+       [](RolloverFixture& f) {
+         ArchiveSql(f.archive(1, 2023)).exec("alter table CONTATORI drop column Progr_20");
+       },
+       "its initialisation failed: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RolloverFixture f;
+    c.fault(f);
+    auto& form = f.load();
+
+    const Rollover r = window::execute_from_window(form, f.shell);
+
+    EXPECT_EQ(r.outcome, Outcome::DoneWithErrors);
+    ASSERT_EQ(r.companies.size(), 2u);
+    EXPECT_EQ(r.companies[0].number, 1);
+    EXPECT_EQ(r.companies[0].outcome, CompanyOutcome::Failed);
+    EXPECT_EQ(r.companies[0].reason.rfind(c.reason, 0), 0u) << r.companies[0].reason;
+    EXPECT_EQ(r.companies[1].number, 3);
+    EXPECT_EQ(r.companies[1].outcome, CompanyOutcome::Reopened);
+    EXPECT_EQ(r.companies[1].reason, "");
+    // The failure's own description, as its error box showed it.
+    ASSERT_GE(f.shell.messages.size(), 2u);
+    const std::string& box = f.shell.messages[1].text;
+    const std::string cause = r.companies[0].reason.substr(c.reason.rfind(": ") + 2);
+    EXPECT_FALSE(cause.empty());
+    EXPECT_NE(box.find("(" + cause + ")"), std::string::npos) << box << "\n" << cause;
+
+    const std::string& summary = f.shell.messages.back().text;
+    EXPECT_NE(summary.find("Companies reopened: 3\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Company 1 not reopened: " + r.companies[0].reason + "\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(summary.find("Company 3 not reopened"), std::string::npos) << summary;
+    // The report says the same of company 1.
+    EXPECT_NE(r.files.report_text.find("not reopened: " + r.companies[0].reason), std::string::npos)
+        << r.files.report_text;
+    // The product's own boxes and lines are unchanged.
+    EXPECT_EQ(f.shell.messages[2].text,
+              "Riapertura nuovo esercizio per L'azienda: " + company_name(1) + " NON eseguita");
+    EXPECT_EQ(form.progress(), "RIAPERTURA ARCHIVI CONCLUSA CON ERRORI!");
+  }
+}
+
+// A company the plan passes over is named in the summary with the plan's
+// reason, a run where every company was reopened names none, and one whose
+// report failed says a step reported an error.
+TEST(Rollover, TheSummaryNamesACompanyPassedOverAndClaimsNoSuccessAfterAnError) {
+  {
+    RolloverFixture f;
+    ArchiveSql(f.archive(3, 2023)).exec("delete from AZIENDE");
+    auto& form = f.load();
+    const Rollover r = window::execute_from_window(form, f.shell);
+    ASSERT_EQ(r.companies.size(), 2u);
+    EXPECT_EQ(r.companies[1].outcome, CompanyOutcome::PassedOver);
+    const std::string& summary = f.shell.messages.back().text;
+    EXPECT_NE(summary.find("Company 3 not reopened: " + r.companies[1].reason + "\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(r.companies[1].reason.find("AZIENDE has no row for Azienda_3"), std::string::npos)
+        << r.companies[1].reason;
+  }
+  {
+    RolloverFixture f;
+    auto& form = f.load();
+    const Rollover r = window::execute_from_window(form, f.shell);
+    EXPECT_EQ(r.outcome, Outcome::Done);
+    const std::string& summary = f.shell.messages.back().text;
+    EXPECT_NE(summary.find("Companies reopened: 1, 3\n"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("not reopened"), std::string::npos) << summary;
+  }
+  {
+    // Every company reopened, but the report meets a full disk: the summary
+    // does not read as a success.
+    RolloverFixture f;
+    f.fs->faulty_host.before = [](std::string_view operation, const fs::path& path) {
+      if (operation == "replace_file" && path.filename().string().starts_with("rapporto_")) {
+        throw platform::Error(platform::err::kDiskFull, "Disk full");
+      }
+    };
+    auto& form = f.load();
+    const Rollover r = window::execute_from_window(form, f.shell);
+    EXPECT_EQ(r.outcome, Outcome::DoneWithErrors);
+    const std::string& summary = f.shell.messages.back().text;
+    EXPECT_NE(summary.find("Companies reopened: 1, 3\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Every company was reopened, but a step reported an error"),
+              std::string::npos)
+        << summary;
+  }
 }
 
 TEST(Rollover, LogFileThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
