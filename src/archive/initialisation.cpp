@@ -153,9 +153,13 @@ bool initialise_new_year(const operation::Context& context, int company,
     const std::string folder = layout::company_folder_name(company);
     observer.progress("STO INIZIALIZZANDO IL NUOVO ARCHIVIO...");
 
-    // An archive another program holds is never initialised under it.
-    platform::fs::require_archive_free(context.paths(), base + "Dati\\Esercizi\\" + folder + "\\" +
-                                                            years.next_text() + "\\dati.mdb");
+    // An archive another program holds is never initialised under it, nor
+    // one that is a link or a second name of the closing-year archive.
+    const std::string archive =
+        base + "Dati\\Esercizi\\" + folder + "\\" + years.next_text() + "\\dati.mdb";
+    platform::fs::require_archive_free(context.paths(), archive);
+    platform::fs::require_own_archive(context.paths(), archive,
+                                      layout::archive_path(base, company, years.closing));
 
     // One connection and one transaction for every change: SQLite has one
     // writer per file, and a crash or a failure leaves the archive as copied.

@@ -49,6 +49,10 @@ void recover_new_year_archive(const operation::Context& context, int n, int next
     return;
   }
   try {
+    // Never through a link, nor into the closing-year archive: the copy
+    // replaces such an entry without opening it.
+    platform::fs::require_own_archive(context.paths(), folder + kArchiveName,
+                                      layout::archive_path(base, n, context.years().closing));
     platform::db::Connection archive(context.paths(), context.busy_timeout_ms());
     archive.open(layout::company_connection_string(context.settings(), base,
                                                    layout::company_folder_name(n), next,

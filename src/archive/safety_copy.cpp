@@ -5,6 +5,7 @@
 #include "layout/installation_layout.h"
 #include "platform/db/archive_snapshot.h"
 #include "platform/os/error.h"
+#include "platform/os/test_point.h"
 
 namespace riapri::archive {
 
@@ -33,10 +34,15 @@ std::optional<std::string> copy_safety_folder(const operation::Context& context,
     // Each archive is copied in one committed state, and the copy takes its
     // name only when whole.
     platform::db::ArchiveSnapshots snapshots(context.busy_timeout_ms());
+    bool halfway = false;
     context.fs().copy_folder_whole(
         folder, destination,
-        [&observer](std::uint64_t done, std::uint64_t total) {
+        [&observer, &halfway](std::uint64_t done, std::uint64_t total) {
           observer.copy_progress(done, total);
+          if (!halfway && done * 2 >= total) {
+            halfway = true;
+            platform::os::test_point("safety copying");
+          }
         },
         &snapshots);
     observer.progress("");

@@ -285,6 +285,16 @@ std::string workplace_problem(const operation::Context& context) {
   if (!host.may_access(root, true)) {
     return fill_in(tr("{1} cannot be written: the safety copy goes there"), {root.string()});
   }
+  // The copies hold what a link leads to; one that leads nowhere or back
+  // into itself cannot be copied.
+  if (const auto links = host.uncopyable_links(data); !links.empty()) {
+    const platform::fs::UncopyableLink& link = links.front();
+    return fill_in(link.loop ? tr("the link {1} (to {2}) leads back to a folder that holds it: "
+                                  "no copy can hold it; remove it")
+                             : tr("the link {1} (to {2}) leads to nothing: no copy can hold "
+                                  "its content; remove it or restore its target"),
+                   {link.path, link.target});
+  }
   return "";
 }
 

@@ -78,21 +78,23 @@ expect_line "log file as a link" "$err" "symbolic link"
 [ ! -e "$base/$copy" ] || fail "log file as a link: a safety copy was made"
 closing_unchanged "log file as a link"
 
-# --- links: links nested in the data folder (to the root, to a parent, in
-# a loop) are copied as links: the safety copy stays the data folder's size.
-fresh nested_links
-ln -s / "$base/dati/radice"
-ln -s .. "$base/dati/esercizi/su"
-ln -s "$base/dati" "$base/dati/esercizi/Azienda_1/giro"
-run
-expect_status "nested links" 0
-data_kb=$(du -sk "$base/dati" | cut -f1)
-copy_kb=$(du -sk "$base/$copy" 2>/dev/null | cut -f1) || copy_kb=none
-[ "$copy_kb" != none ] && [ "$copy_kb" -le $((data_kb + 64)) ] ||
-  fail "nested links: safety copy $copy_kb KB, data $data_kb KB"
-[ "$(readlink "$base/$copy/radice")" = / ] || fail "nested links: link not copied as a link"
-[ "$(readlink "$base/$copy/esercizi/Azienda_1/giro")" = "$base/dati" ] ||
-  fail "nested links: loop not copied as a link"
+# --- links: a link nested in the data folder that leads back to a folder
+# holding it (the root, a parent, the data folder) or to nothing cannot be
+# copied as its content: the run stops before any change, naming it.
+for k in "radice:/" "esercizi/su:.." "esercizi/Azienda_1/giro:DATA" "esercizi/perso:/nessuno/qui"; do
+  link=${k%%:*}
+  target=${k#*:}
+  fresh "nested_${link//\//_}"
+  [ "$target" = DATA ] && target="$base/dati"
+  ln -s "$target" "$base/dati/$link"
+  run
+  expect_status "link $link" 2
+  expect_line "link $link" "$err" "the link $base/dati/$link (to $target) leads"
+  [ ! -e "$base/$copy" ] && [ -z "$(find "$base" -maxdepth 1 -name '.~riapri-*')" ] ||
+    fail "link $link: a safety copy was made"
+  [ ! -e "$base/dati/esercizi/Azienda_1/$new" ] || fail "link $link: a new-year folder was made"
+  closing_unchanged "link $link"
+done
 
 # --- owners and modes: a data folder of the product's user (files 0660,
 # folders 0770, one private folder 0700), run as root: the copies, the

@@ -52,6 +52,10 @@ std::optional<pfs::SpaceInfo> FaultyHost::space(const stdfs::path& folder) {
 
 std::uint64_t FaultyHost::tree_bytes(const stdfs::path& folder) { return real_.tree_bytes(folder); }
 
+std::vector<platform::fs::UncopyableLink> FaultyHost::uncopyable_links(const stdfs::path& folder) {
+  return real_.uncopyable_links(folder);
+}
+
 std::vector<stdfs::path> FaultyHost::odd_entries(const stdfs::path& folder) {
   return real_.odd_entries(folder);
 }

@@ -40,6 +40,8 @@ class FaultyHost final : public platform::fs::Host {
   bool remove_file(const std::filesystem::path& path) override;
   std::optional<platform::fs::SpaceInfo> space(const std::filesystem::path& folder) override;
   std::uint64_t tree_bytes(const std::filesystem::path& folder) override;
+  std::vector<platform::fs::UncopyableLink> uncopyable_links(
+      const std::filesystem::path& folder) override;
   std::vector<std::filesystem::path> odd_entries(const std::filesystem::path& folder) override;
   bool make_folder(const std::filesystem::path& path) override;
   void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;

@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
 #include "platform/fs/case_fold.h"
+#include "platform/fs/folder_handle.h"
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
 
@@ -148,6 +150,21 @@ void require_archive_free(const PathMap& paths, std::string_view windows_path) {
   if (!use.in_use()) return;
   throw Error(err::kPermissionDenied, fill_in(tr("Permission denied: '{1}' is in use ({2})"),
                                               {windows_path, describe_archive_use(use)}));
+}
+
+void require_own_archive(const PathMap& paths, std::string_view windows_path,
+                         std::string_view source_windows_path) {
+  const std::filesystem::path archive = paths.to_host(windows_path);
+  struct stat st;
+  if (lstat(archive.c_str(), &st) != 0) return;  // not there: the open says so
+  if (S_ISLNK(st.st_mode)) fail_link_in_the_way("write into", std::string(windows_path));
+  struct stat source;
+  if (stat(paths.to_host(source_windows_path).c_str(), &source) == 0 &&
+      source.st_dev == st.st_dev && source.st_ino == st.st_ino) {
+    throw Error(err::kPathFileAccess, "Path/File access error: '" + std::string(windows_path) +
+                                          "' is '" + std::string(source_windows_path) +
+                                          "' under a second name: riapri never writes into it");
+  }
 }
 
 }  // namespace riapri::platform::fs

@@ -65,4 +65,11 @@ std::string describe_archive_use(const ArchiveUse& use);
 // platform answers when a file another program holds is to be replaced.
 void require_archive_free(const PathMap& paths, std::string_view windows_path);
 
+// Throws platform::Error 75 (Path/File access error) when the archive
+// `windows_path`, about to be opened for writing, is a link or the same
+// file as the archive `source_windows_path` (a second name of it), so that
+// nothing is written through it into the archive it was copied from.
+void require_own_archive(const PathMap& paths, std::string_view windows_path,
+                         std::string_view source_windows_path);
+
 }  // namespace riapri::platform::fs

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/fs/extended_attributes.h"
 #include "platform/fs/host_error.h"
 #include "platform/fs/tree_copy.h"
 
@@ -75,7 +76,8 @@ bool not_ours(int e) { return e == EPERM || e == EACCES; }
 
 }  // namespace
 
-void copy_attributes(int fd, const struct stat& st, const stdfs::path& path) {
+void copy_attributes(int fd, const struct stat& st, const stdfs::path& path,
+                     const ExtendedAttributes* extended) {
   struct stat now {};
   if (fstat(fd, &now) != 0) fail(errno, "read", path);
   mode_t mode = st.st_mode & 07777;
@@ -89,6 +91,12 @@ void copy_attributes(int fd, const struct stat& st, const stdfs::path& path) {
     mode &= ~static_cast<mode_t>(S_ISUID);
   }
   bool noted = false;
+  // After the owner (a change of owner drops security.capability), before
+  // the mode (a user.* attribute needs write permission to be set).
+  if (extended != nullptr &&
+      !write_extended_attributes(fd, S_ISDIR(st.st_mode), *extended, mode, path)) {
+    noted = true;
+  }
   if ((now.st_mode & 07777) != mode && fchmod(fd, mode) != 0) {
     if (!not_ours(errno)) fail(errno, "set the mode of", path);
     noted = true;
@@ -149,10 +157,11 @@ Fd FileCopier::create_temp(const OpenFolder& folder, const std::string& temp) {
 }
 
 std::optional<FileCopier::Source> FileCopier::open_source(const stdfs::path& source,
-                                                          const struct stat& walked) {
-  // No link is followed, and a special file put in place meanwhile is not
-  // waited on.
-  const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+                                                          const struct stat& walked,
+                                                          bool through_link) {
+  // No link is followed unless the walk chose to, and a special file put in
+  // place meanwhile is not waited on.
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (through_link ? 0 : O_NOFOLLOW);
   Source file{Fd(open(source.c_str(), flags)), {}};
   if (!file.fd.valid() && errno == EMFILE && !pending_.empty()) {
     settle_all();  // the batch holds folders open
@@ -191,9 +200,10 @@ void FileCopier::copy_open(const Source& file, const stdfs::path& source, const 
   const stdfs::path temp_path = folder.path / temp;
   Fd out = create_temp(folder, temp);
   try {
+    const ExtendedAttributes extended = read_extended_attributes(file.fd.get(), false, source);
     copy_data(file.fd.get(), out.get(), source, temp_path);
     // As the file was when opened, before reading it moved its access time.
-    copy_attributes(out.get(), file.st, temp_path);
+    copy_attributes(out.get(), file.st, temp_path, &extended);
     // Start write-back now; the sync that waits for it comes with the batch.
     sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     if (out.close() != 0) fail(errno, "write", temp_path);
@@ -212,31 +222,30 @@ void FileCopier::copy_open(const Source& file, const stdfs::path& source, const 
   }
 }
 
-bool FileCopier::copy_link(const stdfs::path& source, const struct stat& st,
-                           const OpenFolder& folder, const std::string& name) {
-  std::string target(static_cast<std::size_t>(std::max<off_t>(st.st_size, PATH_MAX)) + 1, '\0');
-  const ssize_t n = readlink(source.c_str(), target.data(), target.size());
-  if (n < 0) {
-    if (errno == ENOENT || errno == EINVAL) return false;  // gone, or no longer a link
-    fail(errno, "read", source, err::kFileNotFound);
+bool FileCopier::copy_hard_link(const OpenFolder& first_folder, const std::string& first,
+                                const OpenFolder& folder, const std::string& name) {
+  // The first name may still wait under its temporary name.
+  std::string from = first;
+  for (const Pending& p : pending_) {
+    if (p.folder.fd == first_folder.fd && p.target == first) from = p.temp;
   }
-  target.resize(static_cast<std::size_t>(n));
   const int dir = folder.fd->get();
   struct stat target_st;
   if (fstatat(dir, name.c_str(), &target_st, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISDIR(target_st.st_mode)) {
-    throw Error(err::kPathFileAccess, "Path/File access error: cannot copy the link '" +
-                                          source.string() + "' over the folder '" +
-                                          (folder.path / name).string() + "'");
+    throw Error(err::kPathFileAccess,
+                "Path/File access error: cannot copy a file over the folder '" +
+                    (folder.path / name).string() + "'");
   }
   const std::string temp = temp_name_for(folder, name);
+  if (from != first) {
+    // temp_name_for may have put the batch in place.
+    bool waiting = false;
+    for (const Pending& p : pending_) waiting |= p.folder.fd == first_folder.fd && p.temp == from;
+    if (!waiting) from = first;
+  }
   unlinkat(dir, temp.c_str(), 0);
-  if (symlinkat(target.c_str(), dir, temp.c_str()) != 0) fail(errno, "create", folder.path / temp);
-  // A link's owner and times are kept where the host allows it; its mode
-  // means nothing.
-  fchownat(dir, temp.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  utimensat(dir, temp.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  if (linkat(first_folder.fd->get(), from.c_str(), dir, temp.c_str(), 0) != 0) return false;
   note_folder(folder);
   pending_.push_back(Pending{folder, temp, name, 0});
   if (pending_.size() >= std::min(max_pending_, kMaxPendingFiles)) settle_all();

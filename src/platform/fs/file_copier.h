@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/extended_attributes.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/folder_handle.h"
 
@@ -26,10 +27,12 @@ struct OpenFolder {
 // (the set-id bits are dropped when it may not). What already matches is
 // left alone. A mode or times the process may not set on an entry another
 // user owns are left as they are and the entry noted (take_attribute_notes);
-// any other failure throws platform::Error naming `path`.
-void copy_attributes(int fd, const struct stat& st, const std::filesystem::path& path);
+// any other failure throws platform::Error naming `path`. `extended`, when
+// given, adds the ACLs and extended attributes (see extended_attributes.h).
+void copy_attributes(int fd, const struct stat& st, const std::filesystem::path& path,
+                     const ExtendedAttributes* extended = nullptr);
 
-// Copies files and links into open destination folders. Each goes to a
+// Copies files into open destination folders. Each goes to a
 // temporary name in its folder first; finished files wait in a batch that
 // is synced (one syncfs per file system) and then renamed over their
 // targets, so that a crash never leaves a half-written file under a real
@@ -49,13 +52,15 @@ class FileCopier {
     struct stat st {};
   };
 
-  // Opens the regular file `source` (as the walk saw it: `walked`) without
-  // following a link. Returns nothing, its bytes counted as done, when it is
-  // no longer there or no longer a regular file.
-  std::optional<Source> open_source(const std::filesystem::path& source, const struct stat& walked);
+  // Opens the regular file `source` (as the walk saw it: `walked`), through
+  // a link only when `through_link` (the walk found a link to a file there).
+  // Returns nothing, its bytes counted as done, when it is no longer there
+  // or no longer a regular file.
+  std::optional<Source> open_source(const std::filesystem::path& source, const struct stat& walked,
+                                    bool through_link = false);
 
   // Copies the open file `file` (named `source`) to `name` in `folder`,
-  // keeping holes, owner, mode and times.
+  // keeping holes, owner, mode, times, ACLs and extended attributes.
   void copy_open(const Source& file, const std::filesystem::path& source, const OpenFolder& folder,
                  const std::string& name);
 
@@ -63,10 +68,11 @@ class FileCopier {
   bool copy_file(const std::filesystem::path& source, const struct stat& walked,
                  const OpenFolder& folder, const std::string& name);
 
-  // Makes `name` in `folder` a link with the target of the link `source`.
-  // Returns false when the source is no longer a link.
-  bool copy_link(const std::filesystem::path& source, const struct stat& st,
-                 const OpenFolder& folder, const std::string& name);
+  // Makes `name` in `folder` a second name of the file copied earlier to
+  // `first` in `first_folder`, as a hard link of the source was. Returns
+  // false, making nothing, when the file system refuses the link.
+  bool copy_hard_link(const OpenFolder& first_folder, const std::string& first,
+                      const OpenFolder& folder, const std::string& name);
 
   // Counts `bytes` of a file left out as done, for the progress.
   void skip(std::uint64_t bytes);

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <memory>
 
@@ -79,6 +81,21 @@ void remove_tree_at(int dir, const std::string& name, const std::filesystem::pat
   }
   if (unlinkat(dir, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
     throw host_error(errno, "remove", path.string());
+  }
+}
+
+void share_with_group(int fd, int parent, const std::filesystem::path& path) {
+  struct stat above;
+  struct stat now;
+  if (fstat(parent, &above) != 0 || fstat(fd, &now) != 0) {
+    throw host_error(errno, "read", path.string());
+  }
+  mode_t mode = 0700;
+  if (now.st_gid == above.st_gid || fchown(fd, static_cast<uid_t>(-1), above.st_gid) == 0) {
+    mode |= above.st_mode & 02070;
+  }
+  if ((now.st_mode & 07777) != mode && fchmod(fd, mode) != 0) {
+    throw host_error(errno, "set the mode of", path.string());
   }
 }
 

@@ -49,6 +49,13 @@ std::vector<std::string> list_folder(int dir, const std::filesystem::path& path)
 // platform::Error naming `path` (the entry's host path) on failure.
 void remove_tree_at(int dir, const std::string& name, const std::filesystem::path& path);
 
+// Gives the folder `fd`, just made in the folder `parent` for work not yet
+// finished, the group and the group permissions (and set-group-ID bit) of
+// `parent`, so that any member of the group may remove what an interrupted
+// copy left; others get no access. Where the process may not give it that
+// group, it stays private. Throws platform::Error naming `path`.
+void share_with_group(int fd, int parent, const std::filesystem::path& path);
+
 // The platform::Error for a link found where the copy would write.
 [[noreturn]] void fail_link_in_the_way(std::string_view what, const std::filesystem::path& path);
 

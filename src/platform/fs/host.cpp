@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/fs/folder_exchange.h"
+#include "platform/fs/folder_handle.h"
 #include "platform/fs/host_error.h"
 #include "platform/fs/tree_copy.h"
 #include "platform/fs/whole_file.h"
@@ -139,15 +140,12 @@ class RealHost final : public Host {
                      (vfs.f_flag & ST_RDONLY) != 0};
   }
 
-  std::uint64_t tree_bytes(const stdfs::path& folder) override {
-    std::uint64_t total = 0;
-    std::error_code ec;
-    for (stdfs::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-      std::error_code fec;
-      if (it->is_regular_file(fec) && !it->is_symlink(fec)) total += it->file_size(fec);
-    }
-    return total;
+  std::uint64_t tree_bytes(const stdfs::path& folder) override { return copied_bytes(folder); }
+
+  std::vector<UncopyableLink> uncopyable_links(const stdfs::path& folder) override {
+    std::vector<UncopyableLink> refused;
+    copied_bytes(folder, &refused);
+    return refused;
   }
 
   std::vector<stdfs::path> odd_entries(const stdfs::path& folder) override {
@@ -166,9 +164,20 @@ class RealHost final : public Host {
   }
 
   bool make_folder(const stdfs::path& path) override {
-    if (::mkdir(path.c_str(), 0700) == 0) return true;
-    if (errno == EEXIST) return false;
-    throw host_error(errno, "make folder", path.string());
+    const Fd parent = open_folder_at(AT_FDCWD, path.parent_path().string());
+    if (!parent.valid()) {
+      if (errno == ELOOP) fail_link_in_the_way("make folder", path);
+      throw host_error(errno, "make folder", path.string());
+    }
+    const std::string name = path.filename().string();
+    if (::mkdirat(parent.get(), name.c_str(), 0700) != 0) {
+      if (errno == EEXIST) return false;
+      throw host_error(errno, "make folder", path.string());
+    }
+    const Fd made = open_folder_at(parent.get(), name);
+    if (!made.valid()) throw host_error(errno, "make folder", path.string());
+    share_with_group(made.get(), parent.get(), path);
+    return true;
   }
 
   void rename(const stdfs::path& from, const stdfs::path& to) override { rename_entry(from, to); }

@@ -42,6 +42,14 @@ struct EntryStatus {
   bool is_link() const { return type == EntryType::Link; }
 };
 
+// A link that a copy refuses: its target cannot be reached, or it leads
+// back to a folder that holds it (`loop`).
+struct UncopyableLink {
+  std::string path;    // host path of the link
+  std::string target;  // as the link names it
+  bool loop = false;
+};
+
 // The file system a host folder lives on.
 struct SpaceInfo {
   std::uint64_t free = 0;  // bytes free to an unprivileged writer
@@ -105,17 +113,22 @@ class Host {
   // cannot be told.
   virtual std::optional<SpaceInfo> space(const std::filesystem::path& folder) = 0;
 
-  // The bytes of the regular files under `folder`, links not followed;
-  // what cannot be read counts nothing.
+  // The bytes a copy of `folder` holds: its regular files, links followed
+  // as the copies follow them; what cannot be read counts nothing.
   virtual std::uint64_t tree_bytes(const std::filesystem::path& folder) = 0;
+
+  // The links under `folder` that a copy of it refuses (see copy_tree).
+  virtual std::vector<UncopyableLink> uncopyable_links(const std::filesystem::path& folder) = 0;
 
   // Every entry under `folder` (at any depth, links not followed) that is
   // neither a file, a folder nor a link. Throws platform::Error when the
   // tree cannot be read.
   virtual std::vector<std::filesystem::path> odd_entries(const std::filesystem::path& folder) = 0;
 
-  // Makes the folder `path` (mode 0700); its parent must exist. Returns
-  // false, making nothing, when an entry of that name exists.
+  // Makes the folder `path` for work in progress: the owner and the group
+  // of its parent, with the parent's group permissions, may use it (see
+  // share_with_group); its parent must exist and be no link. Returns false,
+  // making nothing, when an entry of that name exists.
   virtual bool make_folder(const std::filesystem::path& path) = 0;
 
   // Renames `from` to `to`, never over an existing folder.

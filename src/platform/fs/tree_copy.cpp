@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "platform/fs/case_fold.h"
+#include "platform/fs/extended_attributes.h"
 #include "platform/fs/file_copier.h"
 #include "platform/fs/folder_handle.h"
 #include "platform/fs/host_error.h"
@@ -33,10 +36,12 @@ namespace stdfs = std::filesystem;
   throw host_error(e, what, path.string(), missing);
 }
 
-// A file or a link of the source tree, as the walk saw it.
+// A file of the source tree, as the walk saw it; reached through a link
+// when `through_link`, `st` then its target's.
 struct SourceEntry {
   std::string name;
   struct stat st {};
+  bool through_link = false;
 };
 
 // A folder of the source tree with what it holds, names in byte order.
@@ -44,25 +49,72 @@ struct SourceFolder {
   stdfs::path path;
   std::string name;
   struct stat st {};
-  std::vector<SourceEntry> entries;  // files and links
+  std::vector<SourceEntry> entries;  // files
   std::vector<SourceFolder> folders;
+  bool through_link = false;
+  ExtendedAttributes extended;
 };
 
-// Lists the source tree without following a link below its root: a link
-// is an entry of its own. Special files and our temporaries are left out,
-// and so is whatever vanishes during the walk.
+std::string link_target(int dir, const std::string& name) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t n = readlinkat(dir, name.c_str(), target.data(), target.size());
+  target.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return target;
+}
+
+Error link_error(const UncopyableLink& link) {
+  return Error(err::kPathFileAccess, "Path/File access error: cannot copy the link '" + link.path +
+                                         "' (to '" + link.target + "'): " +
+                                         (link.loop ? "it leads back to a folder that holds it"
+                                                    : "its target cannot be reached"));
+}
+
+using Identity = std::pair<dev_t, ino_t>;
+Identity identity(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+// Lists the source tree. A link below the root stands for its target: a
+// link to a file is listed as that file, a link to a folder as that folder,
+// so that the copy holds the data and no link. A link whose target cannot
+// be reached, or that leads to a folder holding the link itself (a loop),
+// is refused with its path; one to a special file is left out as special
+// files are. Our temporaries are left out, and so is whatever vanishes
+// during the walk. With `counting`, nothing is refused: what cannot be
+// copied counts nothing.
 class Walker {
  public:
+  // With `counting`, the links a copy refuses are passed over, and listed
+  // in `refused` when given.
+  explicit Walker(bool counting = false, std::vector<UncopyableLink>* refused = nullptr)
+      : counting_(counting), refused_(refused) {}
+
   std::uint64_t total_bytes = 0;
 
   // Lists `folder`; the root (`follow`) may be reached through a link.
   void walk(SourceFolder& folder, bool follow = false) {
-    Fd fd = follow ? Fd(open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-                   : open_folder_at(AT_FDCWD, folder.path.string());
+    Fd fd = follow || folder.through_link
+                ? Fd(open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+                : open_folder_at(AT_FDCWD, folder.path.string());
     if (!fd.valid()) {
       if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return;  // gone or replaced
+      if (counting_) return;
       fail(errno, "read folder", folder.path);
     }
+    struct stat now;
+    if (fstat(fd.get(), &now) != 0) fail(errno, "read folder", folder.path);
+    if (follow) {
+      folder.st = now;
+      ancestors_ = ancestors_of(fd.get());
+    } else if (identity(now) != identity(folder.st)) {
+      // Replaced since it was listed: what is there now is walked, if it
+      // is no loop.
+      if (on_path(now)) {
+        refuse(AT_FDCWD, folder.path.string(), folder.path, true);
+        return;
+      }
+      folder.st = now;
+    }
+    if (!counting_) folder.extended = read_extended_attributes(fd.get(), true, folder.path);
+    path_.push_back(identity(now));
     std::vector<std::string> names = list_folder(fd.get(), folder.path);
     std::sort(names.begin(), names.end());
     for (std::string& name : names) {
@@ -72,16 +124,68 @@ class Walker {
         if (errno == ENOENT) continue;
         fail(errno, "read", folder.path / name, err::kFileNotFound);
       }
+      bool through_link = false;
+      if (S_ISLNK(st.st_mode)) {
+        through_link = true;
+        if (fstatat(fd.get(), name.c_str(), &st, 0) != 0) {
+          refuse(fd.get(), name, folder.path / name, false);
+          continue;
+        }
+        if (S_ISDIR(st.st_mode) && on_path(st)) {
+          refuse(fd.get(), name, folder.path / name, true);
+          continue;
+        }
+      }
       if (S_ISDIR(st.st_mode)) {
-        folder.folders.push_back(SourceFolder{folder.path / name, std::move(name), st, {}, {}});
-      } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
-        if (S_ISREG(st.st_mode)) total_bytes += static_cast<std::uint64_t>(st.st_size);
-        folder.entries.push_back(SourceEntry{std::move(name), st});
+        SourceFolder sub{folder.path / name, std::move(name), st, {}, {}, through_link, {}};
+        folder.folders.push_back(std::move(sub));
+      } else if (S_ISREG(st.st_mode)) {
+        total_bytes += static_cast<std::uint64_t>(st.st_size);
+        folder.entries.push_back(SourceEntry{std::move(name), st, through_link});
       }
     }
     fd = Fd();
     for (SourceFolder& sub : folder.folders) walk(sub);
+    path_.pop_back();
   }
+
+ private:
+  // The folders above the open folder `fd`, up to the root of the host.
+  static std::vector<Identity> ancestors_of(int fd) {
+    std::vector<Identity> above;
+    Fd at(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    struct stat here;
+    if (!at.valid() || fstat(at.get(), &here) != 0) return above;
+    for (int depth = 0; depth < 4096; ++depth) {
+      Fd up(openat(at.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      struct stat st;
+      if (!up.valid() || fstat(up.get(), &st) != 0 || identity(st) == identity(here)) break;
+      above.push_back(identity(st));
+      at = std::move(up);
+      here = st;
+    }
+    return above;
+  }
+
+  // True when `st` is a folder the walk is inside of, or one above the root.
+  bool on_path(const struct stat& st) const {
+    const Identity id = identity(st);
+    return std::find(path_.begin(), path_.end(), id) != path_.end() ||
+           std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end();
+  }
+
+  // The link `name` of `dir` (its host path `path`) is no copy's to make:
+  // an error, or when counting, a note.
+  void refuse(int dir, const std::string& name, const stdfs::path& path, bool loop) {
+    const UncopyableLink link{path.string(), link_target(dir, name), loop};
+    if (!counting_) throw link_error(link);
+    if (refused_ != nullptr) refused_->push_back(link);
+  }
+
+  bool counting_;
+  std::vector<UncopyableLink>* refused_;
+  std::vector<Identity> path_;
+  std::vector<Identity> ancestors_;
 };
 
 // A folder of the destination, open, with its place below the destination
@@ -142,7 +246,9 @@ class TreeWriter {
       : copier_(copier), snapshots_(snapshots), keep_existing_(keep_existing) {}
 
   // The destination folder itself takes the attributes of the source's.
-  void take_root_attributes(const struct stat& st) { finishes_.push_back(Finish{{}, st}); }
+  void take_root_attributes(const SourceFolder& root) {
+    finishes_.push_back(Finish{{}, root.st, &root.extended});
+  }
 
   void copy(const SourceFolder& source, DestFolder& dest) {
     std::set<std::string> handled;  // copied along with a snapshot, or left out
@@ -167,7 +273,7 @@ class TreeWriter {
         path /= name;
         fd = std::make_shared<Fd>(open_existing_folder(fd->get(), name, path));
       }
-      copy_attributes(fd->get(), it->st, path);
+      copy_attributes(fd->get(), it->st, path, it->extended);
     }
   }
 
@@ -175,6 +281,13 @@ class TreeWriter {
   struct Finish {
     std::vector<std::string> rel;
     struct stat st;
+    const ExtendedAttributes* extended;
+  };
+
+  // Where the copy put the first name of a file with several.
+  struct FirstName {
+    OpenFolder folder;
+    std::string name;
   };
 
   // Every file and link of the copy starts here.
@@ -185,13 +298,21 @@ class TreeWriter {
     if (keep_existing_ && existing) return;
     const std::string name = existing.value_or(e.name);
     const stdfs::path from = source.path / e.name;
-    if (S_ISLNK(e.st.st_mode)) {
-      if (copier_.copy_link(from, e.st, dest.open, name)) add_name(dest, name);
-      return;
+    // A second name of a file already copied becomes a second name of its
+    // copy, as `cp -a` keeps hard links within the tree.
+    const bool linked = !e.through_link && e.st.st_nlink > 1;
+    if (linked) {
+      const auto first = first_names_.find(identity(e.st));
+      if (first != first_names_.end() &&
+          copier_.copy_hard_link(first->second.folder, first->second.name, dest.open, name)) {
+        copier_.skip(static_cast<std::uint64_t>(e.st.st_size));
+        add_name(dest, name);
+        return;
+      }
     }
     // The file stays open until its snapshot is let go: closing it sooner
     // would drop the locks the snapshot holds on it.
-    const std::optional<FileCopier::Source> file = copier_.open_source(from, e.st);
+    const std::optional<FileCopier::Source> file = copier_.open_source(from, e.st, e.through_link);
     if (!file) return;
     const std::unique_ptr<FileSnapshot> snapshot =
         snapshots_ ? snapshots_->take(from, file->fd.get()) : nullptr;
@@ -201,6 +322,7 @@ class TreeWriter {
     }
     copier_.copy_open(*file, from, dest.open, name);
     add_name(dest, name);
+    if (linked) first_names_.emplace(identity(file->st), FirstName{dest.open, name});
     if (!snapshot) return;
     for (const std::string& along : snapshot->copy_along) {
       if (!handled.insert(along).second) continue;
@@ -226,7 +348,8 @@ class TreeWriter {
     const stdfs::path path = dest.open.path / name;
     bool created = false;
     if (!existing) {
-      // Private until its content is in; it takes the source's mode last.
+      // Kept to the owner and the group until its content is in; it takes
+      // the source's mode last.
       if (mkdirat(dir, name.c_str(), 0700) == 0) {
         created = true;
       } else if (errno != EEXIST) {
@@ -236,10 +359,11 @@ class TreeWriter {
     if (!created) expect_folder(dir, name, path);
     DestFolder child{OpenFolder{std::make_shared<Fd>(open_existing_folder(dir, name, path)), path},
                      created, dest.rel, std::nullopt};
+    if (created) share_with_group(child.open.fd->get(), dir, path);
     child.rel.push_back(name);
     if (!created) remove_stale_temporaries(child.open);
     add_name(dest, name);
-    if (created || !keep_existing_) finishes_.push_back(Finish{child.rel, sub.st});
+    if (created || !keep_existing_) finishes_.push_back(Finish{child.rel, sub.st, &sub.extended});
     copy(sub, child);
   }
 
@@ -271,6 +395,7 @@ class TreeWriter {
   FileSnapshots* snapshots_;
   bool keep_existing_;
   std::vector<Finish> finishes_;
+  std::map<Identity, FirstName> first_names_;
 };
 
 // True when `inner` is `outer` or lies inside it.
@@ -291,7 +416,7 @@ bool inside(const stdfs::path& inner, const stdfs::path& outer) {
 // Walks the source root after the checks every copy makes.
 SourceFolder walk_source(const stdfs::path& source, const stdfs::path& destination,
                          std::uint64_t& total) {
-  SourceFolder root{source, "", {}, {}, {}};
+  SourceFolder root{source, "", {}, {}, {}, false, {}};
   if (stat(source.c_str(), &root.st) != 0) fail(errno, "find folder", source);
   if (!S_ISDIR(root.st.st_mode)) fail(ENOTDIR, "find folder", source);
   if (inside(destination, source)) {
@@ -338,6 +463,17 @@ bool is_temp_name(std::string_view name) {
          name.ends_with(kTempSuffix);
 }
 
+std::uint64_t copied_bytes(const stdfs::path& source, std::vector<UncopyableLink>* refused) {
+  SourceFolder root{source, "", {}, {}, {}, false, {}};
+  Walker walker(true, refused);
+  try {
+    walker.walk(root, true);
+  } catch (const Error&) {
+    // A folder that cannot be read counts what was seen before it.
+  }
+  return walker.total_bytes;
+}
+
 void copy_tree(const stdfs::path& source, const stdfs::path& destination,
                const CopyProgress& progress, FileSnapshots* snapshots) {
   std::uint64_t total = 0;
@@ -356,10 +492,11 @@ void copy_tree(const stdfs::path& source, const stdfs::path& destination,
       created,
       {},
       std::nullopt};
+  if (created) share_with_group(dest.open.fd->get(), parent.get(), destination);
   if (!created) remove_stale_temporaries(dest.open);
   FileCopier copier(total, progress);
   TreeWriter writer(copier, snapshots, false);
-  writer.take_root_attributes(root.st);
+  writer.take_root_attributes(root);
   try {
     copy_and_settle(writer, copier, root, dest);
   } catch (...) {
@@ -407,9 +544,11 @@ void copy_tree_whole(const stdfs::path& source, const stdfs::path& destination,
         true,
         {},
         std::nullopt};
+    // Any member of the group may remove it when this copy is killed.
+    share_with_group(dest.open.fd->get(), parent.get(), temp_path);
     FileCopier copier(total, progress);
     TreeWriter writer(copier, snapshots, false);
-    writer.take_root_attributes(root.st);
+    writer.take_root_attributes(root);
     copy_and_settle(writer, copier, root, dest);
     if (existing) {
       // The entries only the earlier copy holds stay, as a merge would

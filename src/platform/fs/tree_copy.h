@@ -16,16 +16,27 @@ namespace riapri::platform::fs {
 inline constexpr std::string_view kTempPrefix = ".~riapri-";
 inline constexpr std::string_view kTempSuffix = ".tmp";
 
+// The bytes copy_tree would copy from `source`: its regular files, links
+// followed as the copy follows them. What cannot be read counts nothing;
+// the links the copy would refuse are added to `refused` when given.
+std::uint64_t copied_bytes(const std::filesystem::path& source,
+                           std::vector<UncopyableLink>* refused = nullptr);
+
 // True when `name` is one of our temporary names.
 bool is_temp_name(std::string_view name);
 
 // Copies the host tree `source` into `destination` (created when missing,
 // its parent must exist), merging into what is there and replacing files
 // whose names match without regard to case; a name that matches several
-// entries of a destination folder is refused. As `cp -a` does: links are
-// copied as links, holes stay holes, owner, group, mode and times are kept
-// (the destination folder takes the source's). No link of the destination
-// is followed. Each file goes through a temporary name, is synced, then
+// entries of a destination folder is refused. As `cp -a` does, holes stay
+// holes, owner, group, mode, times, POSIX ACLs, extended attributes and hard
+// links within the tree are kept (the destination folder takes the
+// source's). A link of the source is copied as its target's content, so
+// that the copy holds the data and no link: a link whose target cannot be
+// reached, or that loops back to a folder holding it, is refused with its
+// path. No link of the destination is followed. Folders made for the copy
+// take the group and group permissions of the folder they stand in until
+// they take their source's. Each file goes through a temporary name, is synced, then
 // renamed over its target. A file that vanishes meanwhile is left out.
 // `snapshots`, when given, is asked before each file is copied. Throws
 // platform::Error.

@@ -1,7 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -55,14 +59,13 @@ class CopyAttributesTest : public testing::DriveCTest {
   }
 };
 
-// Files, folders and links of the copy keep owner, group, mode and times,
+// Files and folders of the copy keep owner, group, mode and times,
 // as `cp -a` gives them, the copied folder itself included; a merge into an
 // existing folder gives it the source's too.
 TEST_F(CopyAttributesTest, CopiesKeepOwnerGroupModeAndTimes) {
   tree_.write("c/dati/esercizi/Azienda_1/2023/dati.mdb", "archive");
   tree_.write("c/dati/privata/nota.txt", "x");
   tree_.folder("c/dati/gruppo");
-  stdfs::create_symlink("esercizi", c("dati/link"));
   // Deepest first, so that setting the times of a folder's content does not
   // move the folder's own.
   const std::vector<std::pair<std::string, mode_t>> entries = {
@@ -73,7 +76,6 @@ TEST_F(CopyAttributesTest, CopiesKeepOwnerGroupModeAndTimes) {
       {"dati/privata/nota.txt", 0600},
       {"dati/privata", 0700},
       {"dati/gruppo", 02770},
-      {"dati/link", 0777},
       {"dati", 0770}};
   long t = 1500000000;
   for (const auto& [rel, mode] : entries) set(c(rel), kUid, kGid + (mode == 0700), mode, t += 1000);
@@ -88,6 +90,70 @@ TEST_F(CopyAttributesTest, CopiesKeepOwnerGroupModeAndTimes) {
       EXPECT_EQ(attributes_of(c(in_copy)), attributes_of(c(rel))) << in_copy;
     }
   }
+}
+
+std::string acl_of(const stdfs::path& p, bool folder_default = false) {
+  const std::string command =
+      std::string("getfacl -cp ") + (folder_default ? "-d " : "") + "'" + p.string() + "' 2>&1";
+  std::string out;
+  if (FILE* f = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, f) != nullptr) out += buffer;
+    pclose(f);
+  }
+  return out;
+}
+
+std::string attribute_of(const stdfs::path& p, const char* name) {
+  std::string value(256, '\0');
+  const ssize_t n = getxattr(p.c_str(), name, value.data(), value.size());
+  value.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return n < 0 ? "<none>" : value;
+}
+
+// ACLs (a named group's access, a folder's default ACL) and user.* and
+// trusted.* attributes reach the copy, files and folders alike, and hard
+// links within the tree stay one file; a default ACL the copy's folders
+// would inherit from where they stand does not replace the source's plain
+// modes.
+TEST_F(CopyAttributesTest, CopiesKeepAclsAttributesAndHardLinks) {
+  if (std::system("command -v setfacl >/dev/null && command -v getfacl >/dev/null") != 0) {
+    GTEST_SKIP() << "setfacl and getfacl (package acl) are not installed";
+  }
+  tree_.write("c/dati/esercizi/dati.mdb", "archive");
+  tree_.write("c/dati/piano.txt", "plain");
+  stdfs::create_hard_link(c("dati/esercizi/dati.mdb"), c("dati/secondo.mdb"));
+  const std::string setup =
+      "setfacl -m g:" + std::to_string(kGid) + ":rw '" + c("dati/esercizi/dati.mdb").string() +
+      "' && setfacl -m g:" + std::to_string(kGid) + ":rwx '" + c("dati/esercizi").string() +
+      "' && setfacl -d -m g:" + std::to_string(kGid) + ":rwx '" + c("dati/esercizi").string() + "'";
+  ASSERT_EQ(std::system(setup.c_str()), 0);
+  ASSERT_EQ(setxattr(c("dati/esercizi/dati.mdb").c_str(), "user.origine", "velmora", 7, 0), 0);
+  ASSERT_EQ(setxattr(c("dati/esercizi").c_str(), "trusted.nota", "t", 1, 0), 0);
+  // The merge target's own default ACL, that new entries would inherit.
+  tree_.folder("c/merge");
+  ASSERT_EQ(std::system(("setfacl -d -m u:4321:rwx '" + c("merge").string() + "'").c_str()), 0);
+
+  fs_->copy_folder("C:\\dati", "C:\\copia");
+  fs_->copy_folder("C:\\dati", "C:\\merge");
+
+  for (const char* copy : {"copia", "merge"}) {
+    const stdfs::path to = c(copy);
+    EXPECT_EQ(acl_of(to / "esercizi/dati.mdb"), acl_of(c("dati/esercizi/dati.mdb"))) << copy;
+    EXPECT_NE(acl_of(to / "esercizi/dati.mdb").find("group:1234:rw-"), std::string::npos);
+    EXPECT_EQ(acl_of(to / "esercizi"), acl_of(c("dati/esercizi"))) << copy;
+    EXPECT_EQ(acl_of(to / "esercizi", true), acl_of(c("dati/esercizi"), true)) << copy;
+    EXPECT_EQ(acl_of(to / "piano.txt"), acl_of(c("dati/piano.txt"))) << copy;
+    EXPECT_EQ(attribute_of(to / "esercizi/dati.mdb", "user.origine"), "velmora") << copy;
+    EXPECT_EQ(attribute_of(to / "esercizi", "trusted.nota"), "t") << copy;
+    struct stat a {
+    }, b{};
+    ASSERT_EQ(stat((to / "esercizi/dati.mdb").c_str(), &a), 0);
+    ASSERT_EQ(stat((to / "secondo.mdb").c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino) << copy << ": the hard link was split";
+    EXPECT_EQ(a.st_nlink, 2u) << copy;
+  }
+  EXPECT_EQ(acl_of(c("merge"), true), acl_of(c("dati"), true));
 }
 
 // What the run makes without a source, the work folder and the log, takes
