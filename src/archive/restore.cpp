@@ -288,7 +288,83 @@ struct Layout {
   std::string d;  // identities now: data folder, staging, kept
   std::string s;
   std::string k;
+  std::string invalid;  // why the journal is not one a restore wrote, "" when it is
 };
+
+// Whether `s`, from `at` on, is ddmmyyyy_hhmmss and then nothing or "_N".
+bool stamp_and_number(const std::string& s, std::size_t at) {
+  if (s.size() < at + 15 || !all_digits(s.substr(at, 8)) || s[at + 8] != '_' ||
+      !all_digits(s.substr(at + 9, 6))) {
+    return false;
+  }
+  const std::string rest = s.substr(at + 15);
+  return rest.empty() || (rest[0] == '_' && rest.size() <= 10 && all_digits(rest.substr(1)));
+}
+
+bool has_prefix(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// A single plain name: no separator, no drive, not "." or "..", nothing
+// that is not printable.
+bool plain_name(const std::string& s) {
+  if (s.empty() || s == "." || s == "..") return false;
+  return std::none_of(s.begin(), s.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f || c == '/' || c == '\\' || c == ':';
+  });
+}
+
+// The name of an unfinished copy as a restore makes it.
+bool staging_name(const std::string& s) {
+  return has_prefix(s, kStagingPrefix) && stamp_and_number(s, std::string(kStagingPrefix).size());
+}
+
+// The name a restore gives the former data folder.
+bool kept_name(const std::string& s) {
+  const std::size_t at = std::string(kKeptDataPrefix).size();
+  if (!has_prefix(s, kKeptDataPrefix)) return false;
+  if (stamp_and_number(s, at)) return true;
+  const std::string rest = s.substr(at);
+  return rest == "ripristino" ||
+         (has_prefix(rest, "ripristino_") && rest.size() <= 20 && all_digits(rest.substr(11)));
+}
+
+// "device:inode", as folder_identity gives it.
+bool identity_text(const std::string& s) {
+  const auto colon = s.find(':');
+  return colon != std::string::npos && all_digits(s.substr(0, colon)) &&
+         all_digits(s.substr(colon + 1));
+}
+
+// Why the journal `j` is not one a restore wrote, "" when it is: each name
+// in it a single plain component of the shape a restore gives it, each
+// identity a device and an inode.
+std::string journal_fault(const Journal& j) {
+  const auto value = [&j](const char* key) {
+    const auto at = j.find(key);
+    return at == j.end() ? std::string() : at->second;
+  };
+  const std::string from = value("from"), staging = value("staging"), kept = value("kept");
+  if (!plain_name(from) || !restorable(from)) {
+    return fill_in(tr("'from' is not the name of a safety copy: {1}"), {from});
+  }
+  if (!plain_name(staging) || !staging_name(staging)) {
+    return fill_in(
+        tr("'staging' is not the name of an unfinished copy beside the data folder: {1}"),
+        {staging});
+  }
+  if (!kept.empty() && (!plain_name(kept) || !kept_name(kept))) {
+    return fill_in(tr("'kept' is not the name of a former data folder: {1}"), {kept});
+  }
+  for (const char* key : {"data", "staged"}) {
+    const std::string v = value(key);
+    if (!v.empty() && !identity_text(v)) {
+      return fill_in(tr("'{1}' is not a folder's identity: {2}"), {key, v});
+    }
+  }
+  return "";
+}
 
 Layout look(Host& host, const stdfs::path& base) {
   Layout l;
@@ -297,9 +373,27 @@ Layout look(Host& host, const stdfs::path& base) {
   l.journal = read_journal(host, l.journal_file);
   const std::vector<std::string> names = spellings(host, base, kDataName);
   l.data = base / (names.size() == 1 ? names.front() : std::string(kDataName));
+  l.d = host.folder_identity(l.data);
+  // Nothing the journal names is looked at, let alone moved or removed,
+  // unless every name in it is one a restore gives, beside the data folder.
+  if (host.status(l.journal_file).is_link()) {
+    l.invalid = tr("it is a link");
+    return l;
+  }
+  l.invalid = journal_fault(l.journal);
+  if (!l.invalid.empty()) return l;
   l.staging = base / l.journal["staging"];
   l.kept = l.journal["kept"].empty() ? stdfs::path() : base / l.journal["kept"];
-  l.d = host.folder_identity(l.data);
+  for (const stdfs::path& named : {l.staging, l.kept}) {
+    if (named.empty()) continue;
+    const platform::fs::EntryStatus st = host.status(named);
+    if (st.exists() && !st.is_folder()) {
+      l.invalid = fill_in(st.is_link() ? tr("{1} is a link, not a folder a restore made")
+                                       : tr("{1} is not a folder a restore made"),
+                          {named.string()});
+      return l;
+    }
+  }
   if (!l.journal["staging"].empty()) l.s = host.folder_identity(l.staging);
   if (!l.kept.empty()) l.k = host.folder_identity(l.kept);
   return l;
@@ -425,6 +519,15 @@ std::optional<PendingRestore> find_pending_restore(platform::fs::FileSystem& fs,
   PendingRestore p;
   p.from = l.journal["from"];
   p.since = l.journal["since"];
+  if (!l.invalid.empty()) {
+    p.settleable = false;
+    p.journal_valid = false;
+    p.settling = fill_in(tr("the restore journal {1} is not one riapri wrote ({2}); riapri "
+                            "leaves it and every folder as they are: check what it names, then "
+                            "remove it by hand"),
+                         {l.journal_file.string(), l.invalid});
+    return p;
+  }
   const std::string& data = l.journal["data"];
   const std::string& staged = l.journal["staged"];
   const std::string dati = l.data.string();
@@ -463,6 +566,7 @@ std::string pending_restore_refusal(platform::fs::FileSystem& fs,
                                     const std::string& percorso_base) {
   const auto pending = find_pending_restore(fs, percorso_base);
   if (!pending) return "";
+  if (!pending->journal_valid) return pending->settling;
   return "a restore is pending since " + (pending->since.empty() ? "?" : pending->since) +
          ": run `riapri restore` to complete or undo it";
 }

@@ -62,14 +62,19 @@ RestoreResult restore_safety_copy(platform::fs::FileSystem& fs, const std::strin
 
 // A restore left unfinished (killed, or the machine stopped).
 struct PendingRestore {
-  std::string from;        // the folder it restores
-  std::string since;       // dd/mm/yyyy hh:mm:ss when it began
-  bool swapped = false;    // the data folder is already the restored copy
-  bool settleable = true;  // the folders are as the journal left them
-  std::string settling;    // what settle_pending_restore will do, in words
+  std::string from;           // the folder it restores
+  std::string since;          // dd/mm/yyyy hh:mm:ss when it began
+  bool swapped = false;       // the data folder is already the restored copy
+  bool settleable = true;     // the folders are as the journal left them
+  bool journal_valid = true;  // false: the journal names what no restore makes; it is left alone
+  std::string settling;       // what settle_pending_restore will do, in words
 };
 
-// The restore left unfinished beside the data folder, if any.
+// The restore left unfinished beside the data folder, if any. A journal
+// whose names are not single plain names of the shapes a restore writes
+// (`riapri_ripristino_in_corso_<stamp>`, `dati_prima_del_ripristino_<stamp>`)
+// is not followed: it comes back not settleable, with its path and what is
+// wrong in `settling`.
 std::optional<PendingRestore> find_pending_restore(platform::fs::FileSystem& fs,
                                                    const std::string& percorso_base);
 
@@ -78,7 +83,7 @@ std::string pending_restore(platform::fs::FileSystem& fs, const std::string& per
 
 // "" when no restore is pending; else why the installation may not be
 // changed: "a restore is pending since …: run `riapri restore` to complete
-// or undo it".
+// or undo it", or, for a journal no restore wrote, what is wrong with it.
 std::string pending_restore_refusal(platform::fs::FileSystem& fs, const std::string& percorso_base);
 
 // How a pending restore ended.

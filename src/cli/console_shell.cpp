@@ -38,21 +38,14 @@ void ConsoleShell::event_recorded(const std::string& line) {
 }
 
 void ConsoleShell::log_failed(const std::string& message) {
-  err_ << window::kAppTitle << ": " << message << std::endl;
+  err_ << window::kAppTitle << ": " << operation::shown(message) << std::endl;
 }
 
 Answer ConsoleShell::message_box(const std::string& text, Buttons buttons, window::Icon,
                                  const std::string& title) {
-  // A box's own line breaks (CR LF) stay; any other control character is
+  // A box's own line breaks (CR LF) stay; anything else read from disk is
   // shown escaped.
-  std::string shown_text;
-  for (std::size_t from = 0;;) {
-    const std::size_t at = text.find("\r\n", from);
-    shown_text += operation::shown(std::string_view(text).substr(from, at - from));
-    if (at == std::string::npos) break;
-    shown_text += "\r\n";
-    from = at + 2;
-  }
+  const std::string shown_text = operation::shown_lines(text);
   out_ << '[' << (title.empty() ? std::string(window::kAppTitle) : title) << "] " << shown_text
        << std::endl;
   if (buttons == Buttons::OK) return Answer::OK;

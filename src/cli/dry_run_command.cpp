@@ -72,7 +72,7 @@ int dry_run(const session::Session& session, const run::Plan& plan, const std::s
       << "\n";
   if (plan.in_use.empty()) out << tr("archives in use: none") << "\n";
   for (const auto& u : plan.in_use) {
-    out << fill_in(tr("archive in use: {1}: {2}"), {shown(u.archive), u.holder}) << "\n";
+    out << fill_in(tr("archive in use: {1}: {2}"), {shown(u.archive), shown(u.holder)}) << "\n";
   }
   if (!plan.lock_holder.empty()) out << plan.lock_holder << "\n";
 

@@ -58,7 +58,7 @@ bool lock(const session::Session& s, const operation::Installation& installation
           bool pending_allowed = false) {
   const std::string refused = s.lock(installation, held, pending_allowed);
   if (refused.empty()) return true;
-  err << "riapri " << command << ": " << refused << std::endl;
+  err << "riapri " << command << ": " << operation::shown(refused) << std::endl;
   return false;
 }
 
@@ -112,7 +112,7 @@ int settled_command(const CommandLine& line, const session::Session& s, window::
     installation = headless.settle();
   } catch (const std::exception& e) {
     window::show_general_error(shell, e.what());
-    io.err << "riapri: " << e.what() << std::endl;
+    io.err << "riapri: " << operation::shown(e.what()) << std::endl;
     return session::kExitStopped;
   }
   const operation::Context context = s.context(installation);
@@ -151,14 +151,14 @@ int run_command(const CommandLine& line, ProgramIo& io) {
   try {
     settings = session::program_settings(*io.host, options.config, options.drives);
   } catch (const std::exception& e) {
-    io.err << fill_in(tr("riapri: settings: {1}"), {e.what()}) << std::endl;
+    io.err << fill_in(tr("riapri: settings: {1}"), {operation::shown(e.what())}) << std::endl;
     return session::kExitStopped;
   }
   std::unique_ptr<session::Session> s;
   try {
     s = std::make_unique<session::Session>(std::move(settings), options, *io.host, io.clock);
   } catch (const std::exception& e) {
-    io.err << "riapri: " << e.what() << std::endl;
+    io.err << "riapri: " << operation::shown(e.what()) << std::endl;
     return session::kExitStopped;
   }
 
@@ -172,7 +172,7 @@ int run_command(const CommandLine& line, ProgramIo& io) {
       return session::kExitStopped;
     }
     if (const std::string missing = s->missing_installation(s->choice()); !missing.empty()) {
-      io.err << who(line.command) << ": " << missing << std::endl;
+      io.err << who(line.command) << ": " << operation::shown(missing) << std::endl;
       return session::kExitStopped;
     }
     if (line.dry_run) {
@@ -191,7 +191,9 @@ int run_command(const CommandLine& line, ProgramIo& io) {
           return true;
         });
     // The general message names no cause; the command line tells it.
-    if (!rollover.cause.empty()) io.err << "riapri run: " << rollover.cause << std::endl;
+    if (!rollover.cause.empty()) {
+      io.err << "riapri run: " << operation::shown(rollover.cause) << std::endl;
+    }
     if (!rollover.stops.empty()) {
       std::string said;
       for (std::size_t i = 0; i < rollover.stops.size(); ++i) {
@@ -204,7 +206,7 @@ int run_command(const CommandLine& line, ProgramIo& io) {
   } catch (const window::ProgramEnd& end) {
     return end.status;
   } catch (const std::exception& e) {
-    io.err << "riapri: " << e.what() << std::endl;
+    io.err << "riapri: " << operation::shown(e.what()) << std::endl;
     return session::kExitStopped;
   }
 }

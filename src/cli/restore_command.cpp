@@ -4,6 +4,7 @@
 
 #include "archive/restore.h"
 #include "layout/installation_layout.h"
+#include "operation/shown_text.h"
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
 #include "session/exit_status.h"
@@ -11,6 +12,8 @@
 namespace riapri::cli {
 
 namespace {
+
+using operation::shown;
 
 // Megabytes with one decimal, in the user's forms.
 std::string size_text(std::uint64_t bytes) {
@@ -28,7 +31,7 @@ std::string description(const std::exception& e) {
 int settle(const operation::Context& context, window::Shell& shell,
            const archive::PendingRestore& pending, std::ostream& out, std::ostream& err) {
   if (!pending.settleable) {
-    err << "riapri restore: " << pending.settling << std::endl;
+    err << "riapri restore: " << shown(pending.settling) << std::endl;
     return session::kExitStopped;
   }
   const std::string question =
@@ -46,20 +49,20 @@ int settle(const operation::Context& context, window::Shell& shell,
     if (settled.completed) {
       out << "riapri restore: "
           << fill_in(tr("the restore of {1} is complete: it is the data folder {2} again"),
-                     {settled.from, layout::data_folder(context.installation.base)});
+                     {shown(settled.from), shown(layout::data_folder(context.installation.base))});
       if (!settled.kept.empty()) {
         out << fill_in(tr("; the former data folder is kept as {1}"),
-                       {context.installation.base + settled.kept});
+                       {shown(context.installation.base + settled.kept)});
       }
     } else {
       out << "riapri restore: "
           << fill_in(tr("the restore of {1} is undone: the data folder is as it was before it"),
-                     {settled.from});
+                     {shown(settled.from)});
     }
     out << std::endl;
     return session::kExitDone;
   } catch (const std::exception& e) {
-    err << "riapri restore: " << description(e) << std::endl;
+    err << "riapri restore: " << shown(description(e)) << std::endl;
     return session::kExitStopped;
   }
 }
@@ -74,18 +77,18 @@ int restore(const operation::Context& context, window::Shell& shell,
   if (!from) {
     const auto copies = archive::list_safety_copies(paths, base);
     if (copies.empty()) {
-      out << fill_in(tr("no safety copy beside {1}"), {layout::data_folder(base)}) << "\n";
+      out << fill_in(tr("no safety copy beside {1}"), {shown(layout::data_folder(base))}) << "\n";
     } else {
       out << fill_in(tr("safety copies beside {1} (name, date, made, size, company years):"),
-                     {layout::data_folder(base)})
+                     {shown(layout::data_folder(base))})
           << "\n";
     }
     for (const auto& c : copies) {
-      out << c.name << "  " << (c.date.empty() ? "-" : c.date) << "  "
+      out << shown(c.name) << "  " << (c.date.empty() ? "-" : c.date) << "  "
           << (c.made.empty() ? "-" : fill_in(tr("made {1}"), {c.made})) << "  "
           << size_text(c.bytes) << "  ";
       if (c.years.empty()) out << tr("no company archive");
-      for (std::size_t i = 0; i < c.years.size(); ++i) out << (i ? ", " : "") << c.years[i];
+      for (std::size_t i = 0; i < c.years.size(); ++i) out << (i ? ", " : "") << shown(c.years[i]);
       out << "\n";
     }
     if (!pending) {
@@ -93,7 +96,7 @@ int restore(const operation::Context& context, window::Shell& shell,
       return session::kExitDone;
     }
     out << fill_in(tr("a restore of {1} is pending since {2}: {3}"),
-                   {pending->from, pending->since, pending->settling})
+                   {shown(pending->from), shown(pending->since), shown(pending->settling)})
         << "\n";
     out.flush();
     return settle(context, shell, *pending, out, err);
@@ -108,7 +111,7 @@ int restore(const operation::Context& context, window::Shell& shell,
     }
     archive::check_restore(paths, base, *from);
   } catch (const std::exception& e) {
-    err << "riapri restore: " << description(e) << tr("; nothing changed") << std::endl;
+    err << "riapri restore: " << shown(description(e)) << tr("; nothing changed") << std::endl;
     return session::kExitStopped;
   }
   if (shell.message_box("Ripristinare la copia di salvataggio " + *from + " come cartella " + data +
@@ -121,16 +124,18 @@ int restore(const operation::Context& context, window::Shell& shell,
   }
   try {
     const auto result = archive::restore_safety_copy(paths, base, *from, context.clock().now());
-    out << "riapri restore: " << fill_in(tr("{1} is the data folder {2} again"), {*from, data});
+    out << "riapri restore: "
+        << fill_in(tr("{1} is the data folder {2} again"), {shown(*from), shown(data)});
     if (!result.kept.empty()) {
-      out << fill_in(tr("; the former data folder is kept as {1}"), {base + result.kept});
+      out << fill_in(tr("; the former data folder is kept as {1}"), {shown(base + result.kept)});
     }
     out << std::endl;
     return session::kExitDone;
   } catch (const std::exception& e) {
     const std::string why = description(e);
     const bool pending_now = archive::find_pending_restore(paths, base).has_value();
-    err << "riapri restore: " << why << (pending_now ? "" : tr("; nothing changed")) << std::endl;
+    err << "riapri restore: " << shown(why) << (pending_now ? "" : tr("; nothing changed"))
+        << std::endl;
     return session::kExitStopped;
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "operation/shown_text.h"
 #include "platform/os/translation.h"
 
 namespace riapri::cli {
@@ -18,8 +19,9 @@ void print_run_files(const platform::fs::PathMap& paths, const run::RunFiles& fi
   for (const auto& l : labels) width = std::max(width, platform::os::text_columns(l) + 1);
   auto line = [&](const std::string& what, const std::string& path) {
     if (path.empty()) return;
-    out << what << std::string(width - platform::os::text_columns(what), ' ') << path << "\n"
-        << std::string(width, ' ') << paths.to_host(path).string() << "\n";
+    out << what << std::string(width - platform::os::text_columns(what), ' ')
+        << operation::shown(path) << "\n"
+        << std::string(width, ' ') << operation::shown(paths.to_host(path).string()) << "\n";
   };
   line(labels[0], files.safety_copy);
   line(labels[1], files.log);

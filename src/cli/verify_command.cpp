@@ -6,6 +6,7 @@
 
 #include "cli/report_pdf.h"
 #include "layout/installation_layout.h"
+#include "operation/shown_text.h"
 #include "platform/os/translation.h"
 #include "session/commands.h"
 #include "verify/verification.h"
@@ -23,7 +24,7 @@ int verify(const operation::Context& context, std::optional<int> company,
   }
   if (companies.empty()) {
     const auto& years = context.years();
-    const std::string data = layout::data_folder(context.installation.base);
+    const std::string data = operation::shown(layout::data_folder(context.installation.base));
     err << "riapri verify: "
         << (company
                 ? fill_in(tr("company {1} has neither a {2} nor a {3} archive under {4}"),

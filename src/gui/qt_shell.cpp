@@ -9,6 +9,7 @@
 #include <QTranslator>
 #include <utility>
 
+#include "operation/shown_text.h"
 #include "platform/os/translation.h"
 
 namespace riapri::gui {
@@ -18,6 +19,24 @@ using window::Buttons;
 using window::Icon;
 
 namespace {
+
+// A box's text or details: their lines (ended by LF or CR LF), each shown
+// escaped.
+QString shown_box_text(const std::string& text) {
+  std::string out;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find('\n', from);
+    std::string_view line =
+        std::string_view(text).substr(from, at == std::string::npos ? at : at - from);
+    const bool cr = at != std::string::npos && !line.empty() && line.back() == '\r';
+    if (cr) line.remove_suffix(1);
+    out += operation::shown(line);
+    if (at == std::string::npos) break;
+    out += cr ? "\r\n" : "\n";
+    from = at + 1;
+  }
+  return QString::fromStdString(out);
+}
 
 QMessageBox::StandardButtons standard_buttons(Buttons b) {
   switch (b) {
@@ -113,12 +132,12 @@ Answer QtShell::message_box(const std::string& text, Buttons buttons, Icon icon,
       refused ? fill_in(riapri::tr("The run cannot go ahead: {1}"), {yes_refused_}) : text;
   QMessageBox box(refused ? QMessageBox::Warning : standard_icon(icon),
                   QString::fromStdString(title.empty() ? std::string(window::kAppTitle) : title),
-                  QString::fromStdString(shown),
-                  refused ? QMessageBox::Ok : standard_buttons(buttons), window_.data());
+                  shown_box_text(shown), refused ? QMessageBox::Ok : standard_buttons(buttons),
+                  window_.data());
   yes_refused_.clear();
   box.setTextFormat(Qt::PlainText);
   if (!detail_.empty()) {
-    box.setDetailedText(QString::fromStdString(detail_));
+    box.setDetailedText(shown_box_text(detail_));
     detail_.clear();
   }
   // A question defaults to its safe answer: Enter and Esc both say No (Esc

@@ -11,6 +11,7 @@
 #include "gui/dialog_parts.h"
 #include "gui/main_window.h"
 #include "layout/installation_layout.h"
+#include "operation/shown_text.h"
 #include "platform/os/translation.h"
 #include "window/rollover_adapter.h"
 
@@ -102,12 +103,15 @@ void RestoreDialog::load_copies() {
   for (const Row& row : rows) {
     const archive::SafetyCopy& c = *row.copy;
     auto* item = new QTreeWidgetItem(list_);
-    item->setText(kName, QString::fromStdString(c.name));
+    // Shown escaped; the name itself rides along for the restore.
+    item->setText(kName, text(operation::shown(c.name)));
+    item->setData(kName, Qt::UserRole,
+                  QByteArray(c.name.data(), static_cast<qsizetype>(c.name.size())));
     item->setText(kDate, QString::fromStdString(c.date));
     item->setText(kTime, QString::fromStdString(row.time));
     item->setText(kSize, size_text(c.bytes));
     std::string years;
-    for (const std::string& y : c.years) years += (years.empty() ? "" : ", ") + y;
+    for (const std::string& y : c.years) years += (years.empty() ? "" : ", ") + operation::shown(y);
     item->setText(kYears, years.empty() ? text(riapri::tr("no company archive")) : text(years));
     // A cell cut by the column's width shows its whole text on hover.
     for (int column = 0; column < list_->columnCount(); ++column)
@@ -126,7 +130,7 @@ void RestoreDialog::load_copies() {
                                "installation until then."),
                     {pending});
   }
-  message_->setText(text(said));
+  message_->setText(text(operation::shown(said)));
   if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
   restore_->setEnabled(!copies.empty());
 }
@@ -138,7 +142,7 @@ void RestoreDialog::restore_clicked() {
   restoring_ = item->text(kName);
   outcome_ = std::make_shared<window::RestoreOutcome>();
   auto outcome = outcome_;
-  const std::string name = restoring_.toStdString();
+  const std::string name = item->data(kName, Qt::UserRole).toByteArray().toStdString();
   working_ = main_.start_work([outcome, name](window::Form& f, window::Shell& s) {
     // The installation is this work's alone until it ends.
     platform::fs::InstallationLock lock;
@@ -165,9 +169,10 @@ void RestoreDialog::work_finished() {
     said += outcome_->kept.empty()
                 ? std::string(riapri::tr("There was no former data folder to keep."))
                 : fill_in(riapri::tr("The former data folder is kept as {1}."), {outcome_->kept});
-    message_->setText(text(said));
+    message_->setText(text(operation::shown(said)));
   } else if (!outcome_->reason.empty()) {
-    message_->setText(text(fill_in(riapri::tr("Nothing restored: {1}"), {outcome_->reason})));
+    message_->setText(
+        text(operation::shown(fill_in(riapri::tr("Nothing restored: {1}"), {outcome_->reason}))));
   }
   emit restoreFinished();
 }

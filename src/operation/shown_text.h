@@ -5,11 +5,23 @@
 
 namespace riapri::operation {
 
-// `text` read from an archive, as it may be shown on a terminal or written
-// into a report: every control character (below 0x20, and DEL) escaped as
-// \r, \n, \t or \xHH, so that no text can move the cursor, end a line or
-// send the terminal a command. Other bytes pass as they are (a backslash
-// too: Windows paths are full of them).
+// `text` read from disk (names of folders and companies, archive values), as
+// it may be shown to a person on a terminal, in a report or in a window's
+// box: made visible and harmless, so that no text can move the cursor, end a
+// line, send the terminal a command or turn the order of the text around.
+//   - C0 controls and DEL: \r, \n, \t, else \xHH;
+//   - C1 controls (U+0080 to U+009F), bidirectional marks, embeddings,
+//     overrides and isolates (U+061C, U+200E, U+200F, U+202A to U+202E,
+//     U+2066 to U+2069) and the line and paragraph separators (U+2028,
+//     U+2029): \uHHHH;
+//   - a byte that is not part of well-formed UTF-8 (a stray continuation, a
+//     cut sequence, an overlong form, a surrogate, beyond U+10FFFF): \xHH.
+// Everything else passes as it is, accented letters and backslashes too
+// (Windows paths are full of them).
 std::string shown(std::string_view text);
+
+// shown() for a text whose own line breaks are CR LF (a message box): the
+// breaks stay, everything between them is shown().
+std::string shown_lines(std::string_view text);
 
 }  // namespace riapri::operation

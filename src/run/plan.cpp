@@ -221,15 +221,6 @@ void read_new_year_folder(const operation::Context& context, const Plan& plan, b
   }
 }
 
-std::string clock_time(std::time_t t) {
-  if (t <= 0) return "?";
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char text[16];
-  std::strftime(text, sizeof text, "%H:%M", &tm);
-  return text;
-}
-
 // What keeps the run from taking the installation lock, "" when nothing.
 std::string lock_problem(platform::fs::Host& host, const stdfs::path& file,
                          std::string& holder_text) {
@@ -244,11 +235,8 @@ std::string lock_problem(platform::fs::Host& host, const stdfs::path& file,
     return fill_in(tr("the installation lock file {1} cannot be looked at"), {file.string()});
   }
   if (const auto holder = platform::fs::installation_lock_holder(file)) {
-    if (holder->pid == getpid()) return "";  // the run's own lock
-    holder_text =
-        fill_in(tr("another riapri is working on this installation (since {1}, process {2})"),
-                {clock_time(holder->since),
-                 holder->pid > 0 ? std::to_string(holder->pid) : std::string("?")});
+    if (holder->ours) return "";  // the run's own lock
+    holder_text = platform::fs::lock_holder_text(*holder);
     return holder_text;
   }
   return "";

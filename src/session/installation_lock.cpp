@@ -1,6 +1,5 @@
 #include "session/installation_lock.h"
 
-#include <ctime>
 #include <filesystem>
 
 #include "archive/restore.h"
@@ -9,18 +8,6 @@
 #include "run/installation.h"
 
 namespace riapri::session {
-
-namespace {
-
-std::string clock_time(std::time_t t) {
-  std::tm local{};
-  if (t <= 0 || !localtime_r(&t, &local)) return "?";
-  char text[8];
-  std::strftime(text, sizeof text, "%H:%M", &local);
-  return text;
-}
-
-}  // namespace
 
 std::string lock_installation(platform::fs::FileSystem& fs,
                               const operation::Installation& installation,
@@ -39,9 +26,7 @@ std::string lock_installation(platform::fs::FileSystem& fs,
     if (!pending.empty()) lock.release();
     return pending;
   }
-  return fill_in(
-      tr("another riapri is working on this installation (since {1}, process {2})"),
-      {clock_time(holder.since), holder.pid > 0 ? std::to_string(holder.pid) : std::string("?")});
+  return platform::fs::lock_holder_text(holder);
 }
 
 }  // namespace riapri::session

@@ -149,6 +149,9 @@ grep -qxF "  rows not counted: dati.mdb-wal left beside the archive: the run set
 c=$(fresh locked)
 lock="$c/$rel/riapri.lock"
 mkfifo "$work/lock_release"
+# The lock file as riapri makes it: a lock file others may open does not
+# stop a run (it is replaced).
+install -m 660 /dev/null "$lock"
 flock "$lock" cat "$work/lock_release" >/dev/null &
 locker=$!
 exec {release}>"$work/lock_release"

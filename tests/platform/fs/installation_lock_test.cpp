@@ -1,11 +1,15 @@
 #include "platform/fs/installation_lock.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <string>
 
 #include "platform/fs/host_tree.h"
 #include "platform/os/error.h"
@@ -67,6 +71,103 @@ TEST(InstallationLock, AFolderThatIsNotThereIsAnError) {
   InstallationLock lock;
   LockHolder holder;
   EXPECT_THROW(lock.try_acquire(tree.root() / "missing" / "riapri.lock", holder), Error);
+}
+
+// The lock file is closed to others; one left open to them is replaced, so
+// that a process holding the old one does not stop us; our own lock is told
+// by this process's locks, not by what the file records.
+TEST(InstallationLock, OnlyTheGroupCanHoldIt) {
+  HostTree tree;
+  const auto file = tree.root() / "riapri.lock";
+  {
+    InstallationLock lock;
+    LockHolder holder;
+    ASSERT_TRUE(lock.try_acquire(file, holder));
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+  }
+
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  const int stranger = open(file.c_str(), O_RDONLY);
+  ASSERT_GE(stranger, 0);
+  ASSERT_EQ(flock(stranger, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(installation_lock_holder(file));  // a run would not be stopped by it
+  InstallationLock lock;
+  LockHolder holder;
+  EXPECT_TRUE(lock.try_acquire(file, holder));
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  close(stranger);
+
+  // A record this process cannot have written (a clock before 1970, no
+  // pid): the lock is still known as ours.
+  const int fd = open(file.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "1 -86400\n", 9), 9);
+  close(fd);
+  const auto seen = installation_lock_holder(file);
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(seen->ours);
+  EXPECT_EQ(seen->pid, 1);
+  EXPECT_TRUE(seen->since_known);
+  EXPECT_EQ(seen->since, -86400);
+  lock.release();
+  EXPECT_FALSE(installation_lock_holder(file));
+}
+
+// A lock file left open to others by a riapri that holds it (an older
+// version, whose record names it) is not taken from under it.
+TEST(InstallationLock, AnOlderRiaprisOpenLockFileStillHoldsWhileItWorks) {
+  HostTree tree;
+  const auto file = tree.root() / "riapri.lock";
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(file.c_str(), O_RDWR | O_CREAT, 0644);
+    fchmod(fd, 0644);
+    flock(fd, LOCK_EX);
+    const std::string record = std::to_string(getpid()) + " 1700000000\n";
+    if (write(fd, record.data(), record.size()) < 0) _exit(1);
+    if (write(ready[1], "x", 1) != 1) _exit(1);
+    char c;
+    _exit(read(done[0], &c, 1) >= 0 ? 0 : 1);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  InstallationLock lock;
+  LockHolder holder;
+  EXPECT_FALSE(lock.try_acquire(file, holder));
+  EXPECT_EQ(holder.pid, child);
+  const auto seen = installation_lock_holder(file);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->pid, child);
+  ASSERT_EQ(write(done[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  // Once it has ended, the file is replaced by one closed to others.
+  EXPECT_TRUE(lock.try_acquire(file, holder));
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+}
+
+// What the lock file does not tell is said to be unknown.
+TEST(InstallationLock, TheHolderIsDescribedAsFarAsKnown) {
+  LockHolder holder;
+  EXPECT_EQ(lock_holder_text(holder),
+            "another riapri is working on this installation (since unknown, process unknown)");
+  holder.pid = 42;
+  EXPECT_EQ(lock_holder_text(holder),
+            "another riapri is working on this installation (since unknown, process 42)");
+  holder.since_known = true;
+  holder.since = -3600 * 24 * 200;
+  EXPECT_NE(lock_holder_text(holder).find("(since "), std::string::npos);
+  EXPECT_EQ(lock_holder_text(holder).find("unknown"), std::string::npos);
 }
 
 }  // namespace
