@@ -183,6 +183,21 @@ void read_new_year_folder(const operation::Context& context, const Plan& plan, b
                           CompanyPlan& company) {
   const auto& paths = context.paths();
   platform::fs::Host& host = context.fs().host();
+  // The folders between the data folder and the new-year folder are never
+  // reached through a link: the run would write wherever it leads.
+  const stdfs::path data = paths.to_host(layout::data_folder(context.installation.base));
+  stdfs::path above = paths.to_host(company.new_year_folder).lexically_normal();
+  if (above.filename().empty()) above = above.parent_path();
+  for (above = above.parent_path();
+       above.has_relative_path() && above != data && above.native().size() > data.native().size();
+       above = above.parent_path()) {
+    if (host.status(above).is_link()) {
+      company.state = NewYearState::InTheWay;
+      company.state_detail = tr("a symbolic link");
+      company.new_year_link = above.string();
+      return;
+    }
+  }
   const auto folder = host.status(paths.to_host(company.new_year_folder));
   if (!folder.exists()) {
     company.state = NewYearState::Absent;
@@ -406,6 +421,11 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
       company.pass_over = PassOver::NewYearInUse;
       company.reason =
           fill_in(tr("its new-year archive is in use ({1})"), {company.new_year_holder});
+    } else if (company.state == NewYearState::InTheWay && !company.new_year_link.empty()) {
+      company.pass_over = PassOver::NewYearInTheWay;
+      company.reason = fill_in(tr("its new-year folder {1} would be made under the symbolic link "
+                                  "{2}: riapri never writes through it"),
+                               {company.new_year_folder, company.new_year_link});
     } else if (company.state == NewYearState::InTheWay) {
       company.pass_over = PassOver::NewYearInTheWay;
       company.reason =

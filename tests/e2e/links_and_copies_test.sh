@@ -75,6 +75,26 @@ done
 [ -z "$(find "$base/$copy" "$base/dati/esercizi/Azienda_1/$new" "$base/dati/esercizi/Azienda_3/$new" -type l)" ] ||
   fail "links: links in the copies: $(find "$base/$copy" -type l)"
 
+# --- links above a new-year folder: a company folder, or `esercizi`, that
+# is a link to a folder on the other disk. The closing year behind it is
+# copied into the safety copy, but no new-year folder is made behind the
+# link: its company is passed over (the dry run says so first) and the
+# folder behind the link is left as it was.
+for above in "esercizi/Azienda_1" "esercizi"; do
+  fresh "above_${above//\//_}"
+  behind="$disk2/behind_${above//\//_}"
+  mv "$base/dati/$above" "$behind"
+  ln -s "$behind" "$base/dati/$above"
+  listing=$(cd "$behind" && find . | sort)
+  riapri_c run --dry-run
+  expect_status "link at $above: dry run" "$( [ "$above" = esercizi ] && echo 2 || echo 1)"
+  grep -q "would be made under the symbolic link" "$out" ||
+    fail "link at $above: the dry run does not name the link: $(cat "$out" "$err")"
+  riapri_c run --yes
+  expect_status "link at $above: run" "$( [ "$above" = esercizi ] && echo 2 || echo 1)"
+  expect_eq "link at $above: the folder behind the link" "$(cd "$behind" && find . | sort)" "$listing"
+done
+
 # --- ACLs, extended attributes and hard links: a named group's ACL and a
 # default ACL, a user.* attribute, and a second name of the archive; the
 # safety copy, the new year and a restore keep them.
