@@ -75,6 +75,22 @@ done
 [ -z "$(find "$base/$copy" "$base/dati/esercizi/Azienda_1/$new" "$base/dati/esercizi/Azienda_3/$new" -type l)" ] ||
   fail "links: links in the copies: $(find "$base/$copy" -type l)"
 
+# --- the data folder itself a link to a folder on the other disk, one that
+# has no work folder yet: the run makes it there and goes ahead, the safety
+# copy holding the content.
+fresh datalink
+mv "$base/dati" "$disk2/nas_dati"
+rm -rf "$disk2/nas_dati/Tmp"
+ln -s "$disk2/nas_dati" "$base/dati"
+riapri_c run --dry-run
+expect_status "data folder a link: dry run" 0
+riapri_c run --yes
+expect_status "data folder a link: run" 0
+[ -L "$base/dati" ] || fail "data folder a link: the link was replaced"
+[ -d "$disk2/nas_dati/Tmp" ] || fail "data folder a link: no work folder behind the link"
+plain_copy "data folder a link: safety copy" "$base/$copy/esercizi/Azienda_3/$closing/dati.mdb" \
+  "$(arc 3 "$closing")"
+
 # --- links above a new-year folder: a company folder, or `esercizi`, that
 # is a link to a folder on the other disk. The closing year behind it is
 # copied into the safety copy, but no new-year folder is made behind the

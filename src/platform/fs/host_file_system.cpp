@@ -104,7 +104,12 @@ class HostFileSystem final : public FileSystem {
 
   void make_folder(std::string_view path) override {
     const stdfs::path host = paths_.to_host(path);
-    const Fd parent = open_parent(host, path);
+    // The folder it is made in is taken as its path names it, a link in its
+    // place followed: the data folder may be one (its content is what the
+    // copies hold), and the work folder is made in it. The new name itself
+    // is never a link's: mkdirat does not follow one.
+    const Fd parent(open(host.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid()) throw host_error(errno, "open", std::string(path));
     const std::string name = host.filename().string();
     if (mkdirat(parent.get(), name.c_str(), 0700) != 0) {
       if (errno == EEXIST) {
