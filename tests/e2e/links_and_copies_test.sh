@@ -111,6 +111,33 @@ for above in "esercizi/Azienda_1" "esercizi"; do
   expect_eq "link at $above: the folder behind the link" "$(cd "$behind" && find . | sort)" "$listing"
 done
 
+# --- the carry-over into a new-year archive that is a link, or whose
+# year folder is one, to a file on the other disk: refused, the file behind
+# the link unchanged.
+fresh carry
+riapri_c run --yes
+expect_status "carry: run" 0
+for n in 1 3; do
+  y=$(arc "$n" "$new")
+  if [ "$n" -eq 1 ]; then
+    behind="$disk2/carry_new1.mdb"
+    mv "$y" "$behind"
+    ln -s "$behind" "$y"
+  else
+    behind="$disk2/carry_year3/dati.mdb"
+    mv "$(dirname "$y")" "$disk2/carry_year3"
+    ln -s "$disk2/carry_year3" "$(dirname "$y")"
+  fi
+  cp "$behind" "$work/carry_before.mdb"
+  for op in opening-stock open-items; do
+    riapri_c "$op" --company "$n"
+    expect_status "carry: $op into company $n's linked new year" 2
+    grep -q "is reached through the symbolic link" "$out" "$err" ||
+      fail "carry: $op into company $n: the link is not named: $(cat "$out" "$err")"
+  done
+  cmp -s "$behind" "$work/carry_before.mdb" || fail "carry: company $n: the file behind the link changed"
+done
+
 # --- ACLs, extended attributes and hard links: a named group's ACL and a
 # default ACL, a user.* attribute, and a second name of the archive; the
 # safety copy, the new year and a restore keep them.
