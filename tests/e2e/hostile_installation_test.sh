@@ -176,6 +176,13 @@ capture verify
 capture restore
 capture restore --from "$hostile"
 capture run --dry-run
+# The name given on the command line where a subcommand, an option or a
+# number belongs: the usage error shows it escaped too.
+set +e
+"$RIAPRI" "$hostile" </dev/null >>"$raw" 2>&1
+"$RIAPRI" run "--$hostile" </dev/null >>"$raw" 2>&1
+"$RIAPRI" run --dry-run --closing-year "$hostile" --drive "C=$drive" </dev/null >>"$raw" 2>&1
+set -e
 for byte in $'\e' $'\a' $'\xc2\x9b' $'\xe2\x80\xae' $'\xff'; do
   LC_ALL=C grep -qF -- "$byte" "$raw" &&
     fail "a raw $(printf '%s' "$byte" | od -An -tx1 | tr -d ' ') reached the output: $(LC_ALL=C od -c "$raw" | head -n 20)"
