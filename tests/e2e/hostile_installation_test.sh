@@ -129,6 +129,21 @@ else
 fi
 rm -rf "$base/moved_by_member" "$base"/riapri_ripristino_in_corso_* "$journal"
 
+# --- The data folder swapped by a member for a link to an outside folder --
+# The run follows a linked data folder only where root or the installation
+# folder's owner made the link: nothing is made in the folder behind a
+# member's link.
+nobodys="$shared/nobodys"
+mkdir "$nobodys"
+chown nobody "$nobodys"
+runuser -u "$member" -- mv "$base/dati" "$base/dati.moved"
+runuser -u "$member" -- ln -s "$nobodys" "$base/dati"
+on "$inst" run --yes
+[ "$status" -eq 2 ] || fail "data folder a member's link: run exit $status: $out"
+[ -z "$(ls -A "$nobodys")" ] || fail "data folder a member's link: written behind it: $(ls -A "$nobodys")"
+rm "$base/dati"
+mv "$base/dati.moved" "$base/dati"
+
 # --- A holder outside the group --------------------------------------------
 # The lock file as an older riapri left it in a folder its group may not
 # write: readable by anyone, so anyone could flock it.
