@@ -25,6 +25,17 @@ void refuse_links_to(const Context& context, int company, int year) {
   const std::string& base = context.installation.base;
   const std::filesystem::path data = paths.to_host(layout::data_folder(base)).lexically_normal();
   const std::string archive = layout::archive_path(base, company, year);
+  // The data folder itself may be a link, where root or the installation
+  // folder's owner made it.
+  const platform::fs::EntryStatus link = host.status(data);
+  if (link.is_link() && link.owner != 0 &&
+      link.owner != host.status(data.parent_path(), true).owner) {
+    throw platform::Error(
+        platform::err::kPathFileAccess,
+        fill_in(tr("the archive {1} is reached through the symbolic link {2}: riapri never "
+                   "writes through one"),
+                {archive, data.string()}));
+  }
   for (std::filesystem::path at = paths.to_host(archive).lexically_normal();
        at.has_relative_path() && at.native().size() > data.native().size(); at = at.parent_path()) {
     if (host.status(at).is_link()) {

@@ -268,6 +268,17 @@ std::string workplace_problem(const operation::Context& context) {
   const stdfs::path root = data.parent_path();
   // Without a data folder there is no company to find: that stop says it.
   if (!host.status(data, true).is_folder()) return "";
+  // A linked data folder is followed only where root or the owner of the
+  // installation folder made the link: the copies and the new year would be
+  // written wherever another account's link leads.
+  if (const auto link = host.status(data); link.is_link()) {
+    const auto holder = host.status(root, true);
+    if (link.owner != 0 && link.owner != holder.owner) {
+      return fill_in(tr("the data folder {1} is a link made by another account (user {2}): "
+                        "riapri follows only a link that root or the owner of {3} made"),
+                     {data.string(), std::to_string(link.owner), root.string()});
+    }
+  }
   if (const auto space = host.space(root); space && space->read_only) {
     return tr("the installation's file system is mounted read-only");
   }

@@ -134,13 +134,18 @@ rm -rf "$base/moved_by_member" "$base"/riapri_ripristino_in_corso_* "$journal"
 # folder's owner made the link: nothing is made in the folder behind a
 # member's link.
 nobodys="$shared/nobodys"
-mkdir "$nobodys"
-chown nobody "$nobodys"
+cp -a "$base/dati" "$nobodys"
+chown -R nobody "$nobodys"
+listing=$(cd "$nobodys" && find . -printf '%P %s %T@\n' | sort)
 runuser -u "$member" -- mv "$base/dati" "$base/dati.moved"
 runuser -u "$member" -- ln -s "$nobodys" "$base/dati"
-on "$inst" run --yes
-[ "$status" -eq 2 ] || fail "data folder a member's link: run exit $status: $out"
-[ -z "$(ls -A "$nobodys")" ] || fail "data folder a member's link: written behind it: $(ls -A "$nobodys")"
+for cmd in "run --yes" "opening-stock --company 1"; do
+  # shellcheck disable=SC2086
+  on "$inst" $cmd
+  [ "$status" -eq 2 ] || fail "data folder a member's link: $cmd: exit $status: $out"
+  expect_eq "data folder a member's link: $cmd: the folder behind it" \
+    "$(cd "$nobodys" && find . -printf '%P %s %T@\n' | sort)" "$listing"
+done
 rm "$base/dati"
 mv "$base/dati.moved" "$base/dati"
 
