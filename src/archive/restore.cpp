@@ -281,6 +281,14 @@ bool remove_staging(Host& host, const stdfs::path& staging, const std::string& s
   return host.remove_empty_folder(staging);
 }
 
+// Whether `data` is now the copy this job made (`staged`, its identity):
+// a folder, not a link or another folder put under the copy's name
+// meanwhile.
+bool is_staged(Host& host, const stdfs::path& data, const std::string& staged) {
+  const platform::fs::EntryStatus st = host.status(data);
+  return st.is_folder() && !staged.empty() && host.folder_identity(data) == staged;
+}
+
 // Where a pending restore's folders stand.
 struct Layout {
   stdfs::path base, journal_file, data, staging, kept;
@@ -699,11 +707,23 @@ RestoreResult restore_safety_copy(platform::fs::FileSystem& fs, const std::strin
     if (!had_data) {
       host.rename(l.staging, data);
     } else if (host.exchange_folders(l.staging, data)) {
-      // The former data folder is now under the staging name: a program
-      // that opened or changed it since the last look shows there, and the
-      // swap is undone, so that its work stays in the data folder.
-      late = used_since(host, l.staging, before, data);
-      if (!late.empty() && host.exchange_folders(l.staging, data)) {
+      // What took the data folder's place must be the copy made: a link or
+      // a folder someone put under the copy's name goes back at once.
+      bool back = false;
+      if (!is_staged(host, data, l.journal["staged"])) {
+        late = fill_in(tr("the unfinished copy {1} was replaced by something else before the "
+                          "swap"),
+                       {l.staging.string()});
+        if (!host.exchange_folders(l.staging, data)) refuse(platform::err::kPathFileAccess, late);
+        back = true;
+      } else {
+        // The former data folder is now under the staging name: a program
+        // that opened or changed it since the last look shows there, and
+        // the swap is undone, so that its work stays in the data folder.
+        late = used_since(host, l.staging, before, data);
+        back = !late.empty() && host.exchange_folders(l.staging, data);
+      }
+      if (back) {
         platform::os::test_point("swapped back");
       } else {
         late.clear();
@@ -715,6 +735,11 @@ RestoreResult restore_safety_copy(platform::fs::FileSystem& fs, const std::strin
       // former data folder back after a kill between them.
       result.kept = keep_former(host, l, data);
       late = used_since(host, l.base / result.kept, before, data);
+      if (late.empty() && !is_staged(host, l.staging, l.journal["staged"])) {
+        late = fill_in(tr("the unfinished copy {1} was replaced by something else before the "
+                          "swap"),
+                       {l.staging.string()});
+      }
       if (!late.empty()) {
         host.rename(l.base / result.kept, data);
       } else {

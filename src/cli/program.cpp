@@ -256,7 +256,7 @@ int program_main(const std::vector<std::string>& args, ProgramIo io) {
   try {
     line = session::parse_command_line(args);
   } catch (const session::UsageError& e) {
-    io.err << e.what() << tr("; try 'riapri --help'") << std::endl;
+    io.err << operation::shown(e.what()) << tr("; try 'riapri --help'") << std::endl;
     return session::kExitUsage;
   }
   if (line.version) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gui/window_main.h"
+#include "operation/shown_text.h"
 #include "platform/os/translation.h"
 #include "session/command_line.h"
 #include "session/exit_status.h"
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
   try {
     line = session::parse_command_line(args);
   } catch (const session::UsageError& e) {
-    std::cerr << e.what() << riapri::tr("; try 'riapri --help'") << std::endl;
+    std::cerr << riapri::operation::shown(e.what()) << riapri::tr("; try 'riapri --help'")
+              << std::endl;
     return session::kExitUsage;
   }
   if (line.command != session::Command::Window) {

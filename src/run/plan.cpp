@@ -183,6 +183,21 @@ void read_new_year_folder(const operation::Context& context, const Plan& plan, b
                           CompanyPlan& company) {
   const auto& paths = context.paths();
   platform::fs::Host& host = context.fs().host();
+  // The folders between the data folder and the new-year folder are never
+  // reached through a link: the run would write wherever it leads.
+  const stdfs::path data = paths.to_host(layout::data_folder(context.installation.base));
+  stdfs::path above = paths.to_host(company.new_year_folder).lexically_normal();
+  if (above.filename().empty()) above = above.parent_path();
+  for (above = above.parent_path();
+       above.has_relative_path() && above != data && above.native().size() > data.native().size();
+       above = above.parent_path()) {
+    if (host.status(above).is_link()) {
+      company.state = NewYearState::InTheWay;
+      company.state_detail = tr("a symbolic link");
+      company.new_year_link = above.string();
+      return;
+    }
+  }
   const auto folder = host.status(paths.to_host(company.new_year_folder));
   const auto unreadable = [&](std::string why) {
     company.state = NewYearState::Unreadable;
@@ -269,6 +284,17 @@ std::string workplace_problem(const operation::Context& context) {
   const stdfs::path root = data.parent_path();
   // Without a data folder there is no company to find: that stop says it.
   if (!host.status(data, true).is_folder()) return "";
+  // A linked data folder is followed only where root or the owner of the
+  // installation folder made the link: the copies and the new year would be
+  // written wherever another account's link leads.
+  if (const auto link = host.status(data); link.is_link()) {
+    const auto holder = host.status(root, true);
+    if (link.owner != 0 && link.owner != holder.owner) {
+      return fill_in(tr("the data folder {1} is a link made by another account (user {2}): "
+                        "riapri follows only a link that root or the owner of {3} made"),
+                     {data.string(), std::to_string(link.owner), root.string()});
+    }
+  }
   if (const auto space = host.space(root); space && space->read_only) {
     return tr("the installation's file system is mounted read-only");
   }
@@ -484,6 +510,11 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
       company.pass_over = PassOver::NewYearInUse;
       company.reason =
           fill_in(tr("its new-year archive is in use ({1})"), {company.new_year_holder});
+    } else if (company.state == NewYearState::InTheWay && !company.new_year_link.empty()) {
+      company.pass_over = PassOver::NewYearInTheWay;
+      company.reason = fill_in(tr("its new-year folder {1} would be made under the symbolic link "
+                                  "{2}: riapri never writes through it"),
+                               {company.new_year_folder, company.new_year_link});
     } else if (company.state == NewYearState::InTheWay) {
       company.pass_over = PassOver::NewYearInTheWay;
       company.reason =

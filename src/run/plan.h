@@ -60,6 +60,7 @@ struct CompanyPlan {
   std::string new_year_holder;
   NewYearState state = NewYearState::Absent;
   std::string state_detail;        // the work found, or why it cannot be read
+  std::string new_year_link;       // a link the new-year folder would be made under
   std::vector<TableCount> purges;  // rows each purge deletes, as the copy will hold them
   std::vector<CounterValue> counters;
   std::string not_counted;  // why the rows were not counted, "" when they were

@@ -86,6 +86,69 @@ for journal_case in \
 done
 rm -rf "$journal" "$staging_dir"
 
+# --- The unfinished copy swapped for a link just before the swap ------------
+# A member moves the restore's copy away and puts a link to an outside
+# folder under its name: restore puts no link in place of the data folder,
+# says so, and the outside folder is left as it was.
+wait_stopped() {
+  local state
+  for _ in $(seq 300); do
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null || true)
+    [ "$state" = T ] && return 0
+    [ -z "$state" ] && return 1
+    sleep 0.1
+  done
+  return 1
+}
+data_id=$(id_of "$base/dati")
+before=$(cd "$outside" && find . -printf '%P %i %s\n' | sort)
+set +e
+RIAPRI_TEST_STOP_AT=probed "$RIAPRI" restore --from "$copy" --yes --closing-year "$closing" \
+  --drive "C=$inst" </dev/null >"$work/swap.out" 2>&1 &
+pid=$!
+set -e
+if wait_stopped "$pid"; then
+  staged=$(cd "$base" && ls -d riapri_ripristino_in_corso_*[0-9])
+  runuser -u "$member" -- mv "$base/$staged" "$base/moved_by_member"
+  runuser -u "$member" -- ln -s "$outside" "$base/$staged"
+  kill -CONT "$pid"
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 2 ] || fail "copy swapped for a link: restore exit $status: $(cat "$work/swap.out")"
+  [ -d "$base/dati" ] && [ ! -L "$base/dati" ] ||
+    fail "copy swapped for a link: the data folder is now $(ls -ld "$base/dati")"
+  expect_eq "copy swapped for a link: the data folder" "$(id_of "$base/dati")" "$data_id"
+  grep -q "was replaced by something else before the swap" "$work/swap.out" ||
+    fail "copy swapped for a link: not reported: $(cat "$work/swap.out")"
+  expect_eq "copy swapped for a link: the outside folder" \
+    "$(cd "$outside" && find . -printf '%P %i %s\n' | sort)" "$before"
+else
+  kill -CONT "$pid" 2>/dev/null || true
+  wait "$pid" || true
+  fail "copy swapped for a link: restore did not stop before the swap: $(cat "$work/swap.out")"
+fi
+rm -rf "$base/moved_by_member" "$base"/riapri_ripristino_in_corso_* "$journal"
+
+# --- The data folder swapped by a member for a link to an outside folder --
+# The run follows a linked data folder only where root or the installation
+# folder's owner made the link: nothing is made in the folder behind a
+# member's link.
+nobodys="$shared/nobodys"
+cp -a "$base/dati" "$nobodys"
+chown -R nobody "$nobodys"
+listing=$(cd "$nobodys" && find . -printf '%P %s %T@\n' | sort)
+runuser -u "$member" -- mv "$base/dati" "$base/dati.moved"
+runuser -u "$member" -- ln -s "$nobodys" "$base/dati"
+for cmd in "run --yes" "opening-stock --company 1"; do
+  # shellcheck disable=SC2086
+  on "$inst" $cmd
+  [ "$status" -eq 2 ] || fail "data folder a member's link: $cmd: exit $status: $out"
+  expect_eq "data folder a member's link: $cmd: the folder behind it" \
+    "$(cd "$nobodys" && find . -printf '%P %s %T@\n' | sort)" "$listing"
+done
+rm "$base/dati"
+mv "$base/dati.moved" "$base/dati"
+
 # --- A holder outside the group --------------------------------------------
 # The lock file as an older riapri left it in a folder its group may not
 # write: readable by anyone, so anyone could flock it.
@@ -133,6 +196,13 @@ capture verify
 capture restore
 capture restore --from "$hostile"
 capture run --dry-run
+# The name given on the command line where a subcommand, an option or a
+# number belongs: the usage error shows it escaped too.
+set +e
+"$RIAPRI" "$hostile" </dev/null >>"$raw" 2>&1
+"$RIAPRI" run "--$hostile" </dev/null >>"$raw" 2>&1
+"$RIAPRI" run --dry-run --closing-year "$hostile" --drive "C=$drive" </dev/null >>"$raw" 2>&1
+set -e
 for byte in $'\e' $'\a' $'\xc2\x9b' $'\xe2\x80\xae' $'\xff'; do
   LC_ALL=C grep -qF -- "$byte" "$raw" &&
     fail "a raw $(printf '%s' "$byte" | od -An -tx1 | tr -d ' ') reached the output: $(LC_ALL=C od -c "$raw" | head -n 20)"

@@ -75,6 +75,69 @@ done
 [ -z "$(find "$base/$copy" "$base/dati/esercizi/Azienda_1/$new" "$base/dati/esercizi/Azienda_3/$new" -type l)" ] ||
   fail "links: links in the copies: $(find "$base/$copy" -type l)"
 
+# --- the data folder itself a link to a folder on the other disk, one that
+# has no work folder yet: the run makes it there and goes ahead, the safety
+# copy holding the content.
+fresh datalink
+mv "$base/dati" "$disk2/nas_dati"
+rm -rf "$disk2/nas_dati/Tmp"
+ln -s "$disk2/nas_dati" "$base/dati"
+riapri_c run --dry-run
+expect_status "data folder a link: dry run" 0
+riapri_c run --yes
+expect_status "data folder a link: run" 0
+[ -L "$base/dati" ] || fail "data folder a link: the link was replaced"
+[ -d "$disk2/nas_dati/Tmp" ] || fail "data folder a link: no work folder behind the link"
+plain_copy "data folder a link: safety copy" "$base/$copy/esercizi/Azienda_3/$closing/dati.mdb" \
+  "$(arc 3 "$closing")"
+
+# --- links above a new-year folder: a company folder, or `esercizi`, that
+# is a link to a folder on the other disk. The closing year behind it is
+# copied into the safety copy, but no new-year folder is made behind the
+# link: its company is passed over (the dry run says so first) and the
+# folder behind the link is left as it was.
+for above in "esercizi/Azienda_1" "esercizi"; do
+  fresh "above_${above//\//_}"
+  behind="$disk2/behind_${above//\//_}"
+  mv "$base/dati/$above" "$behind"
+  ln -s "$behind" "$base/dati/$above"
+  listing=$(cd "$behind" && find . | sort)
+  riapri_c run --dry-run
+  expect_status "link at $above: dry run" "$( [ "$above" = esercizi ] && echo 2 || echo 1)"
+  grep -q "would be made under the symbolic link" "$out" ||
+    fail "link at $above: the dry run does not name the link: $(cat "$out" "$err")"
+  riapri_c run --yes
+  expect_status "link at $above: run" "$( [ "$above" = esercizi ] && echo 2 || echo 1)"
+  expect_eq "link at $above: the folder behind the link" "$(cd "$behind" && find . | sort)" "$listing"
+done
+
+# --- the carry-over into a new-year archive that is a link, or whose
+# year folder is one, to a file on the other disk: refused, the file behind
+# the link unchanged.
+fresh carry
+riapri_c run --yes
+expect_status "carry: run" 0
+for n in 1 3; do
+  y=$(arc "$n" "$new")
+  if [ "$n" -eq 1 ]; then
+    behind="$disk2/carry_new1.mdb"
+    mv "$y" "$behind"
+    ln -s "$behind" "$y"
+  else
+    behind="$disk2/carry_year3/dati.mdb"
+    mv "$(dirname "$y")" "$disk2/carry_year3"
+    ln -s "$disk2/carry_year3" "$(dirname "$y")"
+  fi
+  cp "$behind" "$work/carry_before.mdb"
+  for op in opening-stock open-items; do
+    riapri_c "$op" --company "$n"
+    expect_status "carry: $op into company $n's linked new year" 2
+    grep -q "is reached through the symbolic link" "$out" "$err" ||
+      fail "carry: $op into company $n: the link is not named: $(cat "$out" "$err")"
+  done
+  cmp -s "$behind" "$work/carry_before.mdb" || fail "carry: company $n: the file behind the link changed"
+done
+
 # --- ACLs, extended attributes and hard links: a named group's ACL and a
 # default ACL, a user.* attribute, and a second name of the archive; the
 # safety copy, the new year and a restore keep them.

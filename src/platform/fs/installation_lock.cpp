@@ -88,6 +88,30 @@ bool others_may_open(const struct stat& st, gid_t gid) {
   return (st.st_mode & (S_IRGRP | S_IWGRP)) != 0 && st.st_gid != gid;
 }
 
+// Whether the lock file `st`, in the folder `folder`, is one an account
+// outside the folder's group could hold or that is more than a lock file:
+// its owner (who may always open it) is neither root, the folder's owner,
+// this user nor a member of the folder's group; or it is a second name of
+// another file (an archive, say), which writing the record would destroy.
+bool foreign_lock_file(const struct stat& st, const struct stat& folder) {
+  if (st.st_nlink != 1) return true;
+  const uid_t owner = st.st_uid;
+  if (owner == 0 || owner == folder.st_uid || owner == geteuid()) return false;
+  std::vector<char> buffer(16384);
+  passwd account{};
+  passwd* found = nullptr;
+  if (getpwuid_r(owner, &account, buffer.data(), buffer.size(), &found) != 0 || !found) return true;
+  if (found->pw_gid == folder.st_gid) return false;
+  std::vector<gid_t> groups(64);
+  int count = static_cast<int>(groups.size());
+  while (getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+    if (count <= static_cast<int>(groups.size())) return true;
+    groups.resize(static_cast<std::size_t>(count));
+  }
+  groups.resize(static_cast<std::size_t>(count));
+  return std::find(groups.begin(), groups.end(), folder.st_gid) == groups.end();
+}
+
 // Whether the lock file open as `fd` (`st`), which others may open, is
 // held by a riapri all the same: one of an older version, which left the
 // file so. Its record then names a live process, and only its owner or the
@@ -120,7 +144,8 @@ void restrict_made(int fd, gid_t gid) {
 // Puts a lock file made as restrict_made makes it in place of `file`, which
 // others may open (`st`). Throws platform::Error naming the file and its
 // mode when it cannot.
-void replace_lock_file(const std::filesystem::path& file, const struct stat& st, gid_t gid) {
+void replace_lock_file(const std::filesystem::path& file, const struct stat& st, gid_t gid,
+                       bool foreign) {
   const std::filesystem::path fresh =
       file.parent_path() / (file.filename().string() + ".~" + std::to_string(getpid()));
   unlink(fresh.c_str());
@@ -135,6 +160,15 @@ void replace_lock_file(const std::filesystem::path& file, const struct stat& st,
       e = errno;
       unlink(fresh.c_str());
     }
+  }
+  if (e != 0 && foreign) {
+    throw Error(err::kPermissionDenied,
+                fill_in(tr("the lock file {1} (owner {2}, group {3}, mode {4}, {5} names) is not "
+                           "one only the installation's group {6} can hold, and {7} cannot "
+                           "replace it ({8}): its owner or an administrator can remove it"),
+                        {file.string(), user_name(st.st_uid), group_name(st.st_gid),
+                         mode_text(st.st_mode), std::to_string(st.st_nlink), group_name(gid),
+                         user_name(geteuid()), std::strerror(e)}));
   }
   if (e != 0) {
     throw Error(
@@ -203,10 +237,11 @@ int open_lock_file(const std::filesystem::path& file, bool make = true) {
                   fill_in(tr("the lock file {1} is not a file: remove what is in its place"),
                           {file.string()}));
     }
+    const bool foreign = !made && foreign_lock_file(st, folder);
     if (made) {
       restrict_made(fd, folder.st_gid);
-    } else if (make && others_may_open(st, folder.st_gid) &&
-               !held_by_a_riapri(fd, st, folder.st_gid)) {
+    } else if (make && (foreign || (others_may_open(st, folder.st_gid) &&
+                                    !held_by_a_riapri(fd, st, folder.st_gid)))) {
       close(fd);
       if (attempt >= 8) {
         throw Error(err::kPermissionDenied,
@@ -214,7 +249,7 @@ int open_lock_file(const std::filesystem::path& file, bool make = true) {
                                "(mode {2}): remove it and find out who makes it"),
                             {file.string(), mode_text(st.st_mode)}));
       }
-      replace_lock_file(file, st, folder.st_gid);
+      replace_lock_file(file, st, folder.st_gid, foreign);
       continue;
     }
     const int status = fcntl(fd, F_GETFL);
@@ -319,8 +354,9 @@ std::optional<LockHolder> installation_lock_holder(const std::filesystem::path& 
   struct stat st {};
   struct stat folder {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      (stat(file.parent_path().c_str(), &folder) == 0 && others_may_open(st, folder.st_gid) &&
-       !held_by_a_riapri(fd, st, folder.st_gid))) {
+      (stat(file.parent_path().c_str(), &folder) == 0 &&
+       (foreign_lock_file(st, folder) ||
+        (others_may_open(st, folder.st_gid) && !held_by_a_riapri(fd, st, folder.st_gid))))) {
     close(fd);
     return std::nullopt;
   }

@@ -430,10 +430,15 @@ SourceFolder walk_source(const stdfs::path& source, const stdfs::path& destinati
   return root;
 }
 
+// The folder the copy is made in, never reached through a link in its own
+// place: the copy would land wherever the link leads.
 Fd open_parent(const stdfs::path& destination) {
   const stdfs::path parent = destination.parent_path();
-  Fd fd(open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) fail(errno, "make folder", destination);
+  Fd fd = open_folder_at(AT_FDCWD, parent.empty() ? "." : parent.string());
+  if (!fd.valid()) {
+    if (errno == ELOOP) fail_link_in_the_way("make the copy in", parent);
+    fail(errno, "make folder", destination);
+  }
   return fd;
 }
 

@@ -156,6 +156,60 @@ TEST(InstallationLock, AnOlderRiaprisOpenLockFileStillHoldsWhileItWorks) {
   EXPECT_EQ(st.st_mode & 07777, 0660u);
 }
 
+// A lock file that is a second name of another file (an archive) is
+// replaced, never written: the archive keeps every byte. One owned by an
+// account outside the folder's group, which could always open it, is
+// replaced too, so that account holding it stops nothing.
+TEST(InstallationLock, ALockFileNotOnlyTheGroupsIsReplaced) {
+  HostTree tree;
+  const auto file = tree.root() / "riapri.lock";
+  const auto archive = tree.root() / "dati.mdb";
+  const std::string bytes = "SQLite format 3 and rows";
+  {
+    const int fd = open(archive.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  }
+  ASSERT_EQ(link(archive.c_str(), file.c_str()), 0);
+  const auto content = [&archive] {
+    std::string text(256, '\0');
+    const int fd = open(archive.c_str(), O_RDONLY);
+    const ssize_t n = fd < 0 ? -1 : read(fd, text.data(), text.size());
+    if (fd >= 0) close(fd);
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return text;
+  };
+  {
+    InstallationLock lock;
+    LockHolder holder;
+    ASSERT_TRUE(lock.try_acquire(file, holder));
+    EXPECT_EQ(content(), bytes);
+  }
+  EXPECT_EQ(content(), bytes);
+  struct stat st {};
+  ASSERT_EQ(stat(archive.c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
+
+  if (geteuid() != 0) GTEST_SKIP() << "giving the lock file to another account needs root";
+  struct stat folder {};
+  ASSERT_EQ(stat(tree.root().c_str(), &folder), 0);
+  ASSERT_NE(folder.st_gid, 65534u);
+  ASSERT_EQ(unlink(file.c_str()), 0);
+  const int made = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(made, 0);
+  ASSERT_EQ(fchown(made, 65534, folder.st_gid), 0);  // nobody's, with the folder's group
+  ASSERT_EQ(fchmod(made, 0600), 0);
+  ASSERT_EQ(flock(made, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(installation_lock_holder(file));
+  InstallationLock lock;
+  LockHolder holder;
+  EXPECT_TRUE(lock.try_acquire(file, holder));
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_NE(st.st_uid, 65534u);
+  close(made);
+}
+
 // What the lock file does not tell is said to be unknown.
 TEST(InstallationLock, TheHolderIsDescribedAsFarAsKnown) {
   LockHolder holder;
