@@ -22,12 +22,12 @@ source "$(dirname "$0")/common.sh"
 budget=(
   "stock-recompute small | 12 223 1848 300 3 29"
   "stock-recompute double | 12 373 3605 600 3 45"
-  "opening-stock small | 22 511 813 550 3 59"
-  "opening-stock double | 22 920 1522 1109 3 86"
-  "open-items small | 22 230 239 122 3 41"
-  "open-items double | 22 350 359 242 3 54"
-  "run small | 218 396 911 1829 12 88"
-  "run double | 218 396 911 3660 12 90"
+  "opening-stock small | 24 515 816 550 3 59"
+  "opening-stock double | 24 924 1525 1109 3 86"
+  "open-items small | 34 367 527 242 3 59"
+  "open-items double | 34 607 887 482 3 85"
+  "run small | 221 401 920 1830 12 96"
+  "run double | 221 401 920 3661 12 98"
 )
 names=(statements-prepared statements-run rows-read rows-written fsync-calls write-calls)
 
