@@ -98,24 +98,15 @@ const std::string& key_print() {
   return s;
 }
 
-std::string text_of(const Variant& v) { return v.is_null() || v.is_empty() ? "" : v.to_text(); }
-double number_of(const Variant& v) {
-  if (v.is_null() || v.is_empty()) return 0;
-  try {
-    return v.to_number();
-  } catch (const platform::Error&) {
-    return 0;
-  }
-}
-
 // What a list shows of an item or movement at the current row of `rs`.
 CarriedItem shown_item(db::Recordset& rs) {
   CarriedItem item;
-  item.account = db::trim(text_of(rs.field("TipoCliFor")) + " " + text_of(rs.field("CodCliFor")));
-  item.document =
-      db::trim(text_of(rs.field("Tipo_Documento")) + " " + text_of(rs.field("Numero_Documento")));
-  item.date = text_of(rs.field("Data_Mov_Cont"));
-  item.total = number_of(rs.field("Totale_Mov_Cont"));
+  item.account = db::trim(db::text_or_empty(rs.field("TipoCliFor")) + " " +
+                          db::text_or_empty(rs.field("CodCliFor")));
+  item.document = db::trim(db::text_or_empty(rs.field("Tipo_Documento")) + " " +
+                           db::text_or_empty(rs.field("Numero_Documento")));
+  item.date = db::text_or_empty(rs.field("Data_Mov_Cont"));
+  item.total = db::number_or_zero(rs.field("Totale_Mov_Cont"));
   return item;
 }
 
@@ -184,7 +175,7 @@ std::unordered_map<long long, std::string> prints_of(db::Connection& conn, doubl
           {Variant(first), Variant(last)});
   for (; !rs.eof(); rs.move_next()) {
     prints[static_cast<long long>(rs.field("riapri_numero").to_number())] =
-        text_of(rs.field("riapri_impronta"));
+        db::text_or_empty(rs.field("riapri_impronta"));
   }
   return prints;
 }
@@ -216,8 +207,8 @@ void record_carried_items(db::Connection& closing, db::Connection& new_year, int
                 key_print() + " as riapri_chiave from MOV_CONT where stato_partita  is null",
             closing, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text);
     for (; !rs.eof(); rs.move_next()) {
-      items[text_of(rs.field("riapri_chiave"))].emplace_back(rs.field("riapri_origine"),
-                                                             rs.field("riapri_impronta"));
+      items[db::text_or_empty(rs.field("riapri_chiave"))].emplace_back(rs.field("riapri_origine"),
+                                                                       rs.field("riapri_impronta"));
     }
   }
   db::Recordset rows;
@@ -230,7 +221,7 @@ void record_carried_items(db::Connection& closing, db::Connection& new_year, int
   for (; !rows.eof(); rows.move_next()) {
     Variant origin = Variant::null();
     Variant origin_print = Variant::null();
-    auto found = items.find(text_of(rows.field("riapri_chiave")));
+    auto found = items.find(db::text_or_empty(rows.field("riapri_chiave")));
     if (found != items.end() && !found->second.empty()) {
       origin = found->second.front().first;
       origin_print = found->second.front().second;
@@ -278,8 +269,8 @@ OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int
         r.rowid = static_cast<long long>(rs.field("riapri_rowid").to_number());
         const Variant origin = rs.field("origine");
         if (!origin.is_null()) r.origin = static_cast<long long>(origin.to_number());
-        r.print = text_of(rs.field("impronta"));
-        r.origin_print = text_of(rs.field("impronta_origine"));
+        r.print = db::text_or_empty(rs.field("impronta"));
+        r.origin_print = db::text_or_empty(rs.field("impronta_origine"));
         recorded[static_cast<long long>(rs.field("numero").to_number())] = std::move(r);
       }
     }
@@ -307,7 +298,7 @@ OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int
           return refuse(fill_in(tr("two open items of the closing year have the number {1}"),
                                 {std::to_string(n)}));
         }
-        open[n] = {text_of(rs.field("riapri_impronta")), shown_item(rs)};
+        open[n] = {db::text_or_empty(rs.field("riapri_impronta")), shown_item(rs)};
         open[n].shown.origin = n;
         walk.push_back(n);
       }
@@ -326,11 +317,11 @@ OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int
               {Variant(recorded.begin()->first)});
       for (; !rs.eof(); rs.move_next()) {
         const auto n = static_cast<long long>(rs.field("riapri_numero").to_number());
-        const std::string partita = db::trim(text_of(rs.field("ID_PARTITA")));
+        const std::string partita = db::trim(db::text_or_empty(rs.field("ID_PARTITA")));
         if (recorded.count(n)) {
           Present p{static_cast<long long>(rs.field("riapri_rowid").to_number()),
-                    text_of(rs.field("riapri_impronta")), shown_item(rs), rs.field("Stato_Partita"),
-                    partita};
+                    db::text_or_empty(rs.field("riapri_impronta")), shown_item(rs),
+                    rs.field("Stato_Partita"), partita};
           p.shown.number = n;
           present[n] = std::move(p);
         } else if (!partita.empty() && !named.count(partita)) {
@@ -365,9 +356,9 @@ OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int
       if (!r.origin) {
         why = tr("its closing-year item cannot be told");
       } else if (p.print != r.print) {
-        why = p.state.is_null()
-                  ? tr("changed in the new year")
-                  : fill_in(tr("its state changed in the new year ({1})"), {text_of(p.state)});
+        why = p.state.is_null() ? tr("changed in the new year")
+                                : fill_in(tr("its state changed in the new year ({1})"),
+                                          {db::text_or_empty(p.state)});
       } else if (auto user = named.find(p.partita);
                  !p.partita.empty() && user != named.end() && !settled.count(*r.origin)) {
         // A movement entered in the new year that names the item's

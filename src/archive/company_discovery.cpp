@@ -64,8 +64,10 @@ Companies discover_companies(const operation::Context& context, operation::Obser
     } catch (const std::exception& e) {
       // This company alone is passed over; the others are still looked for.
       const auto* pe = dynamic_cast<const platform::Error*>(&e);
-      companies.trouble[slot] = pe ? pe->description() : std::string(e.what());
-      if (companies.trouble[slot].empty()) companies.trouble[slot] = "?";
+      std::string trouble = pe ? pe->description() : std::string(e.what());
+      // (push_back: g++ 12 -O3 reports a false overlap for assigning "?")
+      if (trouble.empty()) trouble.push_back('?');
+      companies.trouble[slot] = std::move(trouble);
       companies.archives[slot].clear();
       companies.failed = true;
       observer.failed(operation::failure_of(e, kDiscoveryProcedure));

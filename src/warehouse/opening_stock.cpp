@@ -18,7 +18,8 @@ namespace {
 constexpr const char* kDeposit[] = {"", "01", "02"};
 constexpr const char* kStockColumn[] = {"", "Giacenza1", "Giacenza2"};
 
-// The current time of day, without a date part.
+}  // namespace
+
 db::Variant time_of_day(const platform::os::Clock& clock) {
   const platform::os::LocalDateTime now = clock.now();
   db::DateTime t;
@@ -29,6 +30,8 @@ db::Variant time_of_day(const platform::os::Clock& clock) {
   t.second = now.second;
   return db::Variant(t);
 }
+
+namespace {
 
 // True when a stock value gives a movement: not 0 and not without value.
 bool carried(const db::Variant& stock) {

@@ -59,4 +59,8 @@ class OpeningStockObserver : public operation::Observer {
 OpeningStockResult open_stock(const operation::Context& context, int company,
                               OpeningStockObserver& observer);
 
+// The current time of day without a date part: the time an opening movement
+// (and its refresh) stamps.
+platform::db::Variant time_of_day(const platform::os::Clock& clock);
+
 }  // namespace riapri::warehouse

@@ -25,16 +25,6 @@ namespace {
 constexpr const char* kDescription = "RIPORTO DA ESERCIZIO PRECEDENTE";
 constexpr const char* kParty = "ZERBIX";
 
-std::string text_of(const Variant& v) { return v.is_null() || v.is_empty() ? "" : v.to_text(); }
-double number_of(const Variant& v) {
-  if (v.is_null() || v.is_empty()) return 0;
-  try {
-    return v.to_number();
-  } catch (const platform::Error&) {
-    return 0;
-  }
-}
-
 // Two values the same: both without value, or equal.
 bool same(const Variant& a, const Variant& b) {
   const bool a_none = a.is_null() || a.is_empty();
@@ -71,17 +61,6 @@ bool carried(const Variant& stock) {
   return zero.has_value() && !*zero;
 }
 
-db::Variant time_of_day(const platform::os::Clock& clock) {
-  const platform::os::LocalDateTime now = clock.now();
-  db::DateTime t;
-  t.has_date = false;
-  t.has_time = true;
-  t.hour = now.hour;
-  t.minute = now.minute;
-  t.second = now.second;
-  return Variant(t);
-}
-
 // Appends one opening movement with the fields the carry-over gives it.
 void write_opening(db::Recordset& movements, const Variant& number, const Expected& e,
                    const std::string& deposit, const std::string& opening_date,
@@ -112,7 +91,7 @@ void write_opening(db::Recordset& movements, const Variant& number, const Expect
 // carry-over wrote it; "" when it does.
 std::string edited(db::Recordset& rs, const std::string& opening_date) {
   const auto differs = [&](const char* column, const std::string& value) {
-    return text_of(rs.field(column)) != value;
+    return db::text_or_empty(rs.field(column)) != value;
   };
   if (differs("DataMov", opening_date) || differs("DataDoc", opening_date)) {
     return tr("its date was changed in the new year");
@@ -154,11 +133,11 @@ OpeningStockRefreshResult refresh_opening_stock(const operation::Context& contex
       for (; !rs.eof(); rs.move_next()) {
         Existing e;
         e.rowid = static_cast<long long>(rs.field("riapri_rowid").to_number());
-        e.line.number = static_cast<long long>(number_of(rs.field("Progr_Mov_Mag")));
-        e.line.article = text_of(rs.field("CodArt"));
-        e.line.deposit = text_of(rs.field("Dep"));
+        e.line.number = static_cast<long long>(db::number_or_zero(rs.field("Progr_Mov_Mag")));
+        e.line.article = db::text_or_empty(rs.field("CodArt"));
+        e.line.deposit = db::text_or_empty(rs.field("Dep"));
         e.quantity = rs.field("Qta");
-        e.line.quantity = number_of(e.quantity);
+        e.line.quantity = db::number_or_zero(e.quantity);
         e.values = {rs.field("CodIva"), rs.field("CostoMedio"), rs.field("CostoUltimo"),
                     rs.field("CostoStandard")};
         e.why = edited(rs, opening_date);
@@ -190,8 +169,9 @@ OpeningStockRefreshResult refresh_opening_stock(const operation::Context& contex
         observer.tick();
         for (const auto& deposit : kOpeningDeposits) {
           const Variant stock = rs.field(deposit.stock_column);
-          const auto key = std::make_pair(text_of(rs.field("codart")), std::string(deposit.code));
-          closing_stock[key] += number_of(stock);
+          const auto key =
+              std::make_pair(db::text_or_empty(rs.field("codart")), std::string(deposit.code));
+          closing_stock[key] += db::number_or_zero(stock);
           if (!carried(stock)) continue;
           expected.push_back({key,
                               {rs.field("codart"),
@@ -233,7 +213,7 @@ OpeningStockRefreshResult refresh_opening_stock(const operation::Context& contex
         OpeningLine line;
         line.article = key.first;
         line.deposit = key.second;
-        line.quantity = number_of(e.quantity);
+        line.quantity = db::number_or_zero(e.quantity);
         plan.added.push_back(line);
         additions.emplace_back(key.second, &e);
         continue;
@@ -248,7 +228,7 @@ OpeningStockRefreshResult refresh_opening_stock(const operation::Context& contex
       }
       OpeningLine line = x.line;
       line.before = x.line.quantity;
-      line.quantity = number_of(e.quantity);
+      line.quantity = db::number_or_zero(e.quantity);
       plan.changed.push_back(line);
       updates.emplace_back(&x, &e);
     }

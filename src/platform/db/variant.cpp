@@ -167,4 +167,17 @@ Variant add(const Variant& a, double b) {
   return Variant(a.to_number() + b);
 }
 
+std::string text_or_empty(const Variant& v) {
+  return v.is_null() || v.is_empty() ? "" : v.to_text();
+}
+
+double number_or_zero(const Variant& v) {
+  if (v.is_null() || v.is_empty()) return 0;
+  try {
+    return v.to_number();
+  } catch (const Error&) {
+    return 0;
+  }
+}
+
 }  // namespace riapri::platform::db

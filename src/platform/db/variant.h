@@ -76,4 +76,10 @@ std::string concat_text(const Variant& a, const Variant& b);
 // Null-propagating addition of a number: Null + 1 is Null.
 Variant add(const Variant& a, double b);
 
+// The value as text, "" for Null or Empty.
+std::string text_or_empty(const Variant& v);
+
+// The value as a number; 0 for Null, Empty or a value that is not one.
+double number_or_zero(const Variant& v);
+
 }  // namespace riapri::platform::db
