@@ -15,17 +15,25 @@ using platform::os::count_text;
 std::string item_line(const accounting::CarriedItem& item) {
   std::string line =
       item.number ? fill_in(tr("movement {1}"), {std::to_string(item.number)}) : tr("new movement");
-  line += ": " + fill_in(tr("{1} {2} of {3}, total {4}"),
-                         {item.account, item.document, item.date, amount_text(item.total)});
-  if (item.origin)
-    line += " " + fill_in(tr("(closing-year item {1})"), {std::to_string(item.origin)});
+  // Appended piece by piece: g++ 12 -O3 reports false overlaps (-Wrestrict)
+  // in literal + string.
+  line += ": ";
+  line += fill_in(tr("{1} {2} of {3}, total {4}"),
+                  {item.account, item.document, item.date, amount_text(item.total)});
+  if (item.origin) {
+    line += ' ';
+    line += fill_in(tr("(closing-year item {1})"), {std::to_string(item.origin)});
+  }
   return line;
 }
 
 std::string stock_line(const warehouse::OpeningLine& line) {
   std::string text = fill_in(tr("article {1} deposit {2}: quantity {3}"),
                              {line.article, line.deposit, amount_text(line.quantity)});
-  if (line.number) text += " " + fill_in(tr("(movement {1})"), {std::to_string(line.number)});
+  if (line.number) {
+    text += ' ';
+    text += fill_in(tr("(movement {1})"), {std::to_string(line.number)});
+  }
   return text;
 }
 
