@@ -91,12 +91,23 @@ if [[ -n ${RIAPRI_BUDGET_PRINT:-} ]]; then
   done
 fi
 
+# A sanitizer's runtime makes write calls of its own (15 to 36 more per
+# operation under ASan, counted by the same /proc/self/io): under one the
+# process's write calls are not the program's, and only the other counts
+# are held to the budget.
+sanitized=""
+if ldd "$RIAPRI" 2>/dev/null | grep -E 'lib(a|ub)san' >/dev/null; then
+  sanitized=write-calls
+  echo "work_budget: a sanitized build: write-calls not held to the budget"
+fi
+
 for row in "${budget[@]}"; do
   key=${row%% |*}
   read -ra allowed <<<"${row#*| }"
   [[ -n ${measured[$key]:-} ]] || continue  # its failure was told above
   read -ra got <<<"${measured[$key]}"
   for i in "${!names[@]}"; do
+    [[ ${names[i]} == "$sanitized" ]] && continue
     if ((got[i] > allowed[i])); then
       fail "$key: ${names[i]} ${got[i]}, over its budget of ${allowed[i]}" \
         "(+$((got[i] - allowed[i])))"
