@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fs/folder_path.h"
 #include "platform/fs/host_error.h"
 #include "platform/fs/tree_copy.h"
 
@@ -21,18 +22,31 @@ namespace riapri::platform::fs {
 
 namespace stdfs = std::filesystem;
 
+// Both ends are reached through open_folder_path: no link swapped in on
+// the way to either can move the rename elsewhere.
 bool exchange_folders(const stdfs::path& a, const stdfs::path& b) {
-  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return true;
+  const HeldEntry from = hold_parent(a, "exchange");
+  const HeldEntry to = hold_parent(b, "exchange");
+  if (::renameat2(from.folder.get(), from.name.c_str(), to.folder.get(), to.name.c_str(),
+                  RENAME_EXCHANGE) == 0) {
+    return true;
+  }
   if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return false;
   throw host_error(errno, "exchange", a.string() + " and " + b.string());
 }
 
 void rename_entry(const stdfs::path& from, const stdfs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  const HeldEntry source = hold_parent(from, "rename");
+  const HeldEntry target = hold_parent(to, "rename");
+  const int a = source.folder.get();
+  const int b = target.folder.get();
+  if (::renameat2(a, source.name.c_str(), b, target.name.c_str(), RENAME_NOREPLACE) == 0) return;
   if (errno == EINVAL || errno == ENOSYS) {
     struct stat st;
-    if (::lstat(to.c_str(), &st) == 0) throw host_error(EEXIST, "rename", from.string());
-    if (std::rename(from.c_str(), to.c_str()) == 0) return;
+    if (::fstatat(b, target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      throw host_error(EEXIST, "rename", from.string());
+    }
+    if (::renameat(a, source.name.c_str(), b, target.name.c_str()) == 0) return;
   }
   throw host_error(errno, "rename", from.string());
 }

@@ -24,6 +24,7 @@
 #include "platform/fs/extended_attributes.h"
 #include "platform/fs/file_copier.h"
 #include "platform/fs/folder_handle.h"
+#include "platform/fs/folder_path.h"
 #include "platform/fs/host_error.h"
 #include "platform/os/stop_request.h"
 
@@ -434,7 +435,7 @@ SourceFolder walk_source(const stdfs::path& source, const stdfs::path& destinati
 // place: the copy would land wherever the link leads.
 Fd open_parent(const stdfs::path& destination) {
   const stdfs::path parent = destination.parent_path();
-  Fd fd = open_folder_at(AT_FDCWD, parent.empty() ? "." : parent.string());
+  Fd fd = open_folder_path(parent.empty() ? "." : parent);
   if (!fd.valid()) {
     if (errno == ELOOP) fail_link_in_the_way("make the copy in", parent);
     fail(errno, "make folder", destination);
