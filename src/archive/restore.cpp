@@ -685,7 +685,6 @@ RestoreResult restore_safety_copy(platform::fs::FileSystem& fs, const std::strin
       }
     });
     platform::os::test_point("copied");
-    host.copy_metadata(copy, l.staging);
     platform::os::test_point("staged");
   } catch (const platform::Error& e) {
     give_up(fill_in(tr("the copy of {1} failed: {2}"), {name, e.description()}));

@@ -60,49 +60,6 @@ std::string folder_identity(const stdfs::path& p) {
 
 namespace {
 
-void apply(const stdfs::path& source, const stdfs::path& destination) {
-  struct stat st;
-  if (::lstat(source.c_str(), &st) != 0) throw host_error(errno, "read", source.string());
-  if (::lchown(destination.c_str(), st.st_uid, st.st_gid) != 0 && errno != EPERM) {
-    throw host_error(errno, "set the owner of", destination.string());
-  }
-  if (!S_ISDIR(st.st_mode)) return;
-  if (::chmod(destination.c_str(), st.st_mode & 07777) != 0) {
-    throw host_error(errno, "set the mode of", destination.string());
-  }
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  if (::utimensat(AT_FDCWD, destination.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
-    throw host_error(errno, "set the times of", destination.string());
-  }
-}
-
-}  // namespace
-
-void copy_tree_metadata(const stdfs::path& source, const stdfs::path& destination) {
-  std::vector<stdfs::path> folders;
-  std::error_code ec;
-  for (stdfs::recursive_directory_iterator it(source, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (is_temp_name(it->path().filename().string())) {
-      // Never copied: nothing to match.
-      if (it->is_directory(ec)) it.disable_recursion_pending();
-      continue;
-    }
-    const stdfs::path relative = it->path().lexically_relative(source);
-    if (it->is_directory(ec) && !it->is_symlink(ec)) {
-      folders.push_back(relative);
-    } else {
-      apply(it->path(), destination / relative);
-    }
-  }
-  if (ec) throw host_error(ec.value(), "list", source.string());
-  // Deepest first: a folder's times are set after everything inside it.
-  for (auto f = folders.rbegin(); f != folders.rend(); ++f) apply(source / *f, destination / *f);
-  apply(source, destination);
-}
-
-namespace {
-
 std::string stamp(const struct timespec& t) {
   return std::to_string(static_cast<long long>(t.tv_sec)) + "." + std::to_string(t.tv_nsec);
 }

@@ -285,10 +285,6 @@ class RealHost final : public Host {
     fs::copy_tree(source, destination, progress);
   }
 
-  void copy_metadata(const stdfs::path& source, const stdfs::path& destination) override {
-    copy_tree_metadata(source, destination);
-  }
-
   std::string tree_state(const stdfs::path& folder) override { return fs::tree_state(folder); }
 
   std::vector<HeldArchive> archives_in_use(const stdfs::path& folder) override {
