@@ -1,3 +1,7 @@
+// Longer than most files on purpose: the writing of a walked tree
+// (tree_walk.cpp walks it) and the two copies built on it, which share the
+// writer, its temporaries and the rules for what is in the way.
+
 #include "platform/fs/tree_copy.h"
 
 #include <dirent.h>
