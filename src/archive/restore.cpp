@@ -12,6 +12,11 @@ namespace riapri::archive {
 
 using namespace detail;
 
+std::string detail::stamp_text(const platform::os::LocalDateTime& t) {
+  return two(t.day) + two(t.month) + std::to_string(t.year) + "_" + two(t.hour) + two(t.minute) +
+         two(t.second);
+}
+
 namespace {
 
 // Why the data folder may not be replaced now, "" when it may: an archive
@@ -86,11 +91,6 @@ stdfs::path data_folder_of(Host& host, const stdfs::path& base) {
 std::string since_text(const platform::os::LocalDateTime& t) {
   return two(t.day) + "/" + two(t.month) + "/" + std::to_string(t.year) + " " + two(t.hour) + ":" +
          two(t.minute) + ":" + two(t.second);
-}
-
-std::string stamp_text(const platform::os::LocalDateTime& t) {
-  return two(t.day) + two(t.month) + std::to_string(t.year) + "_" + two(t.hour) + two(t.minute) +
-         two(t.second);
 }
 
 // Whether `data` is now the copy this job made (`staged`, its identity):

@@ -16,9 +16,8 @@ constexpr std::uint64_t kJournalLimit = 1 << 20;
 
 }  // namespace
 
-Journal read_journal(Host& host, const stdfs::path& file) {
+Journal parse_journal(const std::string& text) {
   Journal j;
-  const std::string text = host.read_file(file, kJournalLimit).text;
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t end = text.find('\n', at);
@@ -31,10 +30,22 @@ Journal read_journal(Host& host, const stdfs::path& file) {
   return j;
 }
 
-void write_journal(Host& host, const stdfs::path& file, const Journal& j) {
+std::string journal_text(const Journal& j) {
   std::string text;
   for (const auto& [k, v] : j) text += k + "=" + v + "\n";
-  host.replace_file(file, text);
+  return text;
+}
+
+namespace {
+
+Journal read_journal(Host& host, const stdfs::path& file) {
+  return parse_journal(host.read_file(file, kJournalLimit).text);
+}
+
+}  // namespace
+
+void write_journal(Host& host, const stdfs::path& file, const Journal& j) {
+  host.replace_file(file, journal_text(j));
 }
 
 void remove_journal(Host& host, const stdfs::path& file) { host.remove_file(file); }
@@ -84,6 +95,15 @@ bool plain_name(const std::string& s) {
   });
 }
 
+// "device:inode", as folder_identity gives it.
+bool identity_text(const std::string& s) {
+  const auto colon = s.find(':');
+  return colon != std::string::npos && all_digits(s.substr(0, colon)) &&
+         all_digits(s.substr(colon + 1));
+}
+
+}  // namespace
+
 // The name of an unfinished copy as a restore makes it.
 bool staging_name(const std::string& s) {
   return has_prefix(s, kStagingPrefix) && stamp_and_number(s, std::string(kStagingPrefix).size());
@@ -97,13 +117,6 @@ bool kept_name(const std::string& s) {
   const std::string rest = s.substr(at);
   return rest == "ripristino" ||
          (has_prefix(rest, "ripristino_") && rest.size() <= 20 && all_digits(rest.substr(11)));
-}
-
-// "device:inode", as folder_identity gives it.
-bool identity_text(const std::string& s) {
-  const auto colon = s.find(':');
-  return colon != std::string::npos && all_digits(s.substr(0, colon)) &&
-         all_digits(s.substr(colon + 1));
 }
 
 // Why the journal `j` is not one a restore wrote, "" when it is: each name
@@ -134,6 +147,8 @@ std::string journal_fault(const Journal& j) {
   }
   return "";
 }
+
+namespace {
 
 Layout look(Host& host, const stdfs::path& base) {
   Layout l;

@@ -48,6 +48,8 @@ std::string ddmmyyyy_of(const std::string& name) {
   return d.size() == 8 && all_digits(d) ? d : "";
 }
 
+}  // namespace
+
 std::string date_of(const std::string& name) {
   const std::string d = ddmmyyyy_of(name);
   return d.empty() ? "" : d.substr(0, 2) + "/" + d.substr(2, 2) + "/" + d.substr(4);
@@ -72,6 +74,8 @@ std::tuple<int, std::string, std::string, long, std::string> order_of(const std:
   }
   return {is_copy_name(name) ? 0 : 1, date, time, number, rest};
 }
+
+namespace {
 
 // The names in `folder`, none when it cannot be read.
 std::vector<std::string> names_in(Host& host, const stdfs::path& folder) {

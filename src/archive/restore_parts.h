@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/fs/host.h"
+#include "platform/os/clock.h"
 #include "platform/os/error.h"
 
 namespace riapri::archive::detail {
@@ -38,9 +40,33 @@ inline bool exists_entry(Host& host, const stdfs::path& p) { return host.status(
   throw platform::Error(number, why);
 }
 
+// What a safety copy's or set-aside folder's name says: its date as
+// dd/mm/yyyy ("" when it has none), and where it sorts in the listing
+// (safety copies first, then by date, time and the number of a later copy
+// of the same day, then whatever follows).
+std::string date_of(const std::string& name);
+std::tuple<int, std::string, std::string, long, std::string> order_of(const std::string& name);
+
+// ddmmyyyy_hhmmss of `t`: the stamp of the folders a restore makes.
+std::string stamp_text(const platform::os::LocalDateTime& t);
+
 // The journal: key=value lines, written whole under a temporary name,
 // synced, then renamed over the last one.
 using Journal = std::map<std::string, std::string>;
+
+// The journal's text read back, and the text written for it.
+Journal parse_journal(const std::string& text);
+std::string journal_text(const Journal& j);
+// The name of an unfinished copy as a restore makes it
+// (riapri_ripristino_in_corso_ddmmyyyy_hhmmss[_N]).
+bool staging_name(const std::string& s);
+// The name a restore gives the former data folder
+// (dati_prima_del_ripristino_ddmmyyyy_hhmmss[_N], or _ripristino[_N]).
+bool kept_name(const std::string& s);
+// Why the journal `j` is not one a restore wrote, "" when it is: each name
+// in it a single plain component of the shape a restore gives it, each
+// identity a device and an inode.
+std::string journal_fault(const Journal& j);
 
 void write_journal(Host& host, const stdfs::path& file, const Journal& j);
 void remove_journal(Host& host, const stdfs::path& file);
