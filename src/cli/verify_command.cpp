@@ -9,9 +9,9 @@
 #include "operation/shown_text.h"
 #include "platform/os/translation.h"
 #include "session/commands.h"
+#include "verify/printed_report.h"
 #include "verify/verification.h"
 #include "window/pdf_target.h"
-#include "window/printed_report.h"
 
 namespace riapri::cli {
 
@@ -48,7 +48,7 @@ int verify(const operation::Context& context, std::optional<int> company,
   if (pdf) {
     out.flush();
     std::string failed = write_pdf(
-        window::report_html(window::printed_report(context, v, session::version_line())), *pdf);
+        verify::report_html(verify::printed_report(context, v, session::version_line())), *pdf);
     if (failed.empty()) failed = window::finished_pdf_problem(context.fs().host(), *pdf);
     if (!failed.empty()) {
       err << "riapri verify: "

@@ -1,3 +1,7 @@
+// Longer than most files on purpose: one class, the Qt view of the window
+// model; most of it is build(), which lays out every control of the window
+// table, and display(), which shows the model's state on them.
+
 #include "gui/main_window.h"
 
 #include <QCheckBox>

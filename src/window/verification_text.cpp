@@ -6,8 +6,8 @@
 #include "layout/installation_layout.h"
 #include "operation/program_version.h"
 #include "platform/os/translation.h"
+#include "verify/printed_report.h"
 #include "verify/verification.h"
-#include "window/printed_report.h"
 
 namespace riapri::window {
 
@@ -34,7 +34,8 @@ VerificationText verification_text(const Form& form, std::optional<int> company)
   }
   const verify::Verification v = verify::verify_companies(context, companies);
   return {v.status(), verify::verification_report(v, years, form.env().clock->now()),
-          report_html(printed_report(context, v, "riapri " + operation::program_version()))};
+          verify::report_html(
+              verify::printed_report(context, v, "riapri " + operation::program_version()))};
 }
 
 }  // namespace riapri::window

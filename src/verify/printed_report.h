@@ -7,7 +7,7 @@
 #include "operation/context.h"
 #include "verify/verification.h"
 
-namespace riapri::window {
+namespace riapri::verify {
 
 // What the printed verification report shows, as plain texts: the page
 // knows nothing of how they were found.
@@ -41,8 +41,8 @@ struct PrintedReport {
 // The printed report of `verification` on the context's installation: the
 // date and time of its clock, the latest safety copy beside the data
 // folder, the log, and `version` ("riapri 0.1").
-PrintedReport printed_report(const operation::Context& context,
-                             const verify::Verification& verification, std::string_view version);
+PrintedReport printed_report(const operation::Context& context, const Verification& verification,
+                             std::string_view version);
 
 // The report as one HTML page (every text escaped), in the user's language.
 std::string report_html(const PrintedReport& report);
@@ -50,4 +50,4 @@ std::string report_html(const PrintedReport& report);
 // The result line of the report, in the user's language.
 std::string report_result_line(int status);
 
-}  // namespace riapri::window
+}  // namespace riapri::verify

@@ -1,4 +1,4 @@
-#include "window/printed_report.h"
+#include "verify/printed_report.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -8,7 +8,7 @@
 #include "layout/installation_layout.h"
 #include "platform/os/translation.h"
 
-namespace riapri::window {
+namespace riapri::verify {
 
 namespace {
 
@@ -128,7 +128,7 @@ std::string report_html(const PrintedReport& r) {
   return h;
 }
 
-PrintedReport printed_report(const operation::Context& context, const verify::Verification& v,
+PrintedReport printed_report(const operation::Context& context, const Verification& v,
                              std::string_view version) {
   const auto& years = context.years();
   const auto now = context.clock().now();
@@ -153,4 +153,4 @@ PrintedReport printed_report(const operation::Context& context, const verify::Ve
   return r;
 }
 
-}  // namespace riapri::window
+}  // namespace riapri::verify
