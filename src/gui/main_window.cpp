@@ -19,6 +19,7 @@
 #include "gui/carry_over_dialog.h"
 #include "gui/event_list_model.h"
 #include "gui/event_list_view.h"
+#include "gui/guide.h"
 #include "gui/pictures.h"
 #include "gui/qt_shell.h"
 #include "gui/restore_dialog.h"
@@ -151,6 +152,7 @@ MainWindow::MainWindow(window::Form& form, ExecuteHandler on_execute, QWidget* p
   // and files, in their C forms ("0.001", never "0,001"). Texts follow
   // LC_MESSAGES, Qt's own forms its QLocale.
   std::setlocale(LC_NUMERIC, "C");
+  open_guide_on_f1(this);
   shell_ = std::make_unique<QtShell>(
       this,
       [this](std::uint64_t done, std::uint64_t total) {

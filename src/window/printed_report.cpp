@@ -164,7 +164,7 @@ std::string report_html(const PrintedReport& r) {
        "td { padding: 1pt 6pt 1pt 0; vertical-align: top; }\n"
        "td.label { font-weight: bold; white-space: nowrap; padding-right: 14pt; }\n"
        "td.digest { font-family: 'DejaVu Sans Mono', monospace; font-size: 8pt; }\n"
-       "th { font-weight: bold; text-align: left; padding: 1pt 10pt 2pt 0; }\n"
+       "th { font-weight: bold; text-align: left; padding: 1pt 14pt 2pt 0; }\n"
        "td.cell { padding-right: 10pt; }\n"
        ".fail { color: #a00000; font-weight: bold; }\n"
        "</style></head><body>\n";
@@ -195,11 +195,12 @@ std::string report_html(const PrintedReport& r) {
       const SummaryLine line = summary_line(c);
       std::string name = std::to_string(c.number);
       if (!c.name.empty()) name += " " + c.name;
-      h += "<tr><td class=\"cell\">" + escaped(name) + "</td><td class=\"cell" +
-           (line.fails ? " fail" : "") + "\">" + escaped(line.state) + "</td><td class=\"cell\">" +
-           escaped(line.stock) + "</td><td class=\"cell\">" + escaped(line.items) +
-           "</td><td class=\"cell" + (line.fails ? " fail" : "") + "\">" + escaped(line.checks) +
-           "</td></tr>\n";
+      h += "<tr><td style=\"padding-right: 14pt\" class=\"cell\">" + escaped(name) +
+           "</td><td style=\"padding-right: 14pt\" class=\"cell" + (line.fails ? " fail" : "") +
+           "\">" + escaped(line.state) + "</td><td style=\"padding-right: 14pt\" class=\"cell\">" +
+           escaped(line.stock) + "</td><td style=\"padding-right: 14pt\" class=\"cell\">" +
+           escaped(line.items) + "</td><td style=\"padding-right: 14pt\" class=\"cell" +
+           (line.fails ? " fail" : "") + "\">" + escaped(line.checks) + "</td></tr>\n";
     }
     h += "</table>\n";
   }
