@@ -267,8 +267,8 @@ std::string pending_restore_refusal(platform::fs::FileSystem& fs,
   const auto pending = find_pending_restore(fs, percorso_base);
   if (!pending) return "";
   if (!pending->journal_valid) return pending->settling;
-  return "a restore is pending since " + (pending->since.empty() ? "?" : pending->since) +
-         ": run `riapri restore` to complete or undo it";
+  return fill_in(tr("a restore is pending since {1}: run `riapri restore` to complete or undo it"),
+                 {pending->since.empty() ? "?" : pending->since});
 }
 
 SettledRestore settle_pending_restore(platform::fs::FileSystem& fs,

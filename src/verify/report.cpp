@@ -80,9 +80,15 @@ std::string verification_report(const Verification& verification, const layout::
                                             : ", ") +
                  failing[i];
       }
-      others.push_back(fill_in(trn("company {1} reopened, but its {2} check fails",
-                                   "company {1} reopened, but its {2} checks fail", failing.size()),
-                               {number, names}));
+      // A new-year archive no run set up (a copy left by an interrupted
+      // run, or made by hand) was never reopened.
+      others.push_back(fill_in(
+          company.set_up
+              ? trn("company {1} reopened, but its {2} check fails",
+                    "company {1} reopened, but its {2} checks fail", failing.size())
+              : trn("company {1} not reopened by a run: its {2} check fails",
+                    "company {1} not reopened by a run: its {2} checks fail", failing.size()),
+          {number, names}));
     }
   }
   const auto total = static_cast<long long>(verification.companies.size());

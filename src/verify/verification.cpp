@@ -9,6 +9,7 @@
 #include "accounting/open_items_refresh.h"
 #include "archive/initialisation.h"
 #include "layout/installation_layout.h"
+#include "operation/new_year_mark.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/host.h"
 #include "platform/os/error.h"
@@ -130,6 +131,13 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
     }
 
     const Facts f = gather(c, years.next());
+    try {
+      result.set_up = operation::set_up_by_a_run(c, years.next());
+    } catch (const platform::Error&) {
+      // Unknown: the checks still run and say what the archive holds.
+    }
+    result.stock_carried = f.opening_movements > 0;
+    result.items_carried = f.carried_items > 0 || f.open_items_marked;
     std::vector<std::string> document_tables;
     std::string documents_error;
     try {

@@ -129,7 +129,7 @@ RefreshResult refresh_company(Form& form, Shell& shell, const CarryState& state,
   RefreshResult result;
   result.company = state.company;
   if (const std::string why = not_runnable_reason(state); !why.empty()) {
-    result.summary = fill_in(tr("not run: {1}"), {why});
+    result.summary = fill_in(tr("refresh not run: {1}"), {why});
     return result;
   }
   std::ostringstream report;
