@@ -1049,6 +1049,8 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
     }
 
     const Facts f = gather(c, years.next());
+    result.opening_stock_carried = f.opening_movements > 0;
+    result.open_items_carried = f.carried_items > 0 || f.open_items_marked;
     std::vector<std::string> document_tables;
     std::string documents_error;
     try {
@@ -1196,6 +1198,19 @@ std::string new_year_work(const operation::Context& context, int company, bool s
   return "";
 }
 
+std::string carry_state_text(const CompanyCheck& company) {
+  if (company.opening_stock_carried && company.open_items_carried) {
+    return tr("reopened and carried over");
+  }
+  if (company.opening_stock_carried) {
+    return tr("reopened, opening stock carried, open items not carried yet");
+  }
+  if (company.open_items_carried) {
+    return tr("reopened, open items carried, opening stock not carried yet");
+  }
+  return tr("reopened, carry-overs not done yet");
+}
+
 std::string verification_report(const Verification& verification, const layout::Years& years,
                                 const platform::os::LocalDateTime& at) {
   std::string out = fill_in(tr("Verification of the new year {1} against the closing year {2}"),
@@ -1211,8 +1226,9 @@ std::string verification_report(const Verification& verification, const layout::
   // The labels in one column, as wide as the widest of the language.
   const std::string closing_label = tr("closing year");
   const std::string new_label = tr("new year");
+  const std::string state_label = tr("state");
   std::size_t width = 16;
-  for (const std::string* label : {&closing_label, &new_label}) {
+  for (const std::string* label : {&closing_label, &new_label, &state_label}) {
     width = std::max(width, platform::os::text_columns(*label) + 1);
   }
   for (const auto& company : verification.companies) {
@@ -1258,6 +1274,7 @@ std::string verification_report(const Verification& verification, const layout::
         failing.push_back(tr(check.name.c_str()));
       }
     }
+    out += "  " + padded(state_label) + carry_state_text(company) + "\n";
     if (failing.empty()) {
       ++verified;
     } else {

@@ -81,6 +81,10 @@ class Form {
   std::array<std::string, layout::kMaxCompanies + 1> ElencoAziende;  // slots 1..10
   std::int16_t ContaAziende = 0;
 
+  // The step the user chose in the box that ended the last work, for the
+  // window to open once that work has ended (then set back to None).
+  NextStep next_step = NextStep::None;
+
  private:
   Environment env_;
   EventLog events_;

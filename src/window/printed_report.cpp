@@ -118,6 +118,7 @@ std::string report_html(const PrintedReport& r) {
            (check.ok ? "" : " class=\"fail\"") + ">" + escaped(verdict) +
            (check.detail.empty() ? "" : ": " + escaped(check.detail)) + "</td></tr>\n";
     }
+    if (!c.state.empty()) h += row(tr("State"), c.state);
     h += "</table>\n";
   }
   h += "<h2>" + escaped(report_result_line(r.status)) + "</h2>\n<table>\n";
@@ -140,10 +141,15 @@ PrintedReport printed_report(const operation::Context& context, const verify::Ve
   r.closing_year = years.closing;
   r.new_year = years.next();
   for (const auto& c : v.companies) {
-    PrintedReport::Company company{c.company,     c.name,  c.closing_archive,
-                                   c.new_archive, c.error, {}};
+    PrintedReport::Company company{c.company, c.name, c.closing_archive, c.new_archive, c.error,
+                                   {},        {}};
     for (const auto& check : c.checks)
       company.checks.push_back({check.name, check.ok, check.detail});
+    if (!c.not_reopened.empty()) {
+      company.state = fill_in(tr("not reopened: {1}"), {c.not_reopened});
+    } else if (c.error.empty()) {
+      company.state = verify::carry_state_text(c);
+    }
     r.companies.push_back(std::move(company));
   }
   r.status = v.status();

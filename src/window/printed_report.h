@@ -24,6 +24,9 @@ struct PrintedReport {
     std::string new_archive;
     std::string error;  // why it could not be checked; "" when it was
     std::vector<Check> checks;
+    // Its last line: reopened and carried over, or which carry-over is
+    // still to do (verify::carry_state_text), or why it was not reopened.
+    std::string state;
   };
   std::string installation;  // the installation's folder (Windows path)
   std::string installation_host;

@@ -7,6 +7,7 @@
 #include "operation/shown_text.h"
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
+#include "session/date_gate.h"
 #include "window/rollover_adapter.h"
 
 namespace riapri::window {
@@ -102,22 +103,55 @@ RunPreview preview_run(Form& form) {
   return preview;
 }
 
-std::string run_summary(const run::Rollover& rollover) {
+std::string cause_in_words(long error, const std::string& holder) {
+  switch (error) {
+    case platform::err::kDiskFull:
+      return tr("the disk is full");
+    case platform::err::kPermissionDenied:
+      return holder.empty() ? std::string(tr("the archive is in use"))
+                            : fill_in(tr("the archive is in use by {1}"), {holder});
+    default:
+      return "";
+  }
+}
+
+namespace {
+
+// What holds company `number`'s archives, as the plan found it.
+std::string holder_of(const run::Rollover& rollover, int number) {
+  if (!rollover.plan) return "";
+  for (const run::CompanyPlan& c : rollover.plan->companies) {
+    if (c.number != number) continue;
+    return c.new_year_holder.empty() ? c.closing_holder : c.new_year_holder;
+  }
+  return "";
+}
+
+}  // namespace
+
+RunEnd run_end(const run::Rollover& rollover) {
+  RunEnd end;
   std::string opened;
   for (std::size_t i = 0; i < rollover.opened.size(); ++i) {
     opened += (i ? ", " : "") + std::to_string(rollover.opened[i]);
   }
-  std::string t =
-      fill_in(tr("Companies reopened: {1}"), {opened.empty() ? std::string(tr("none")) : opened}) +
+  std::string& t = end.text;
+  t = fill_in(tr("Companies reopened: {1}"), {opened.empty() ? std::string(tr("none")) : opened}) +
       "\n";
-  // Each company that was not reopened, with its own reason.
-  bool named = false;
+  // Each company that was not reopened, with its own reason, and what
+  // failed in plain words where the error tells it.
+  bool named = false, failed = false, disk_full = false;
   for (const run::CompanyResult& c : rollover.companies) {
     if (c.outcome == run::CompanyOutcome::Reopened) continue;
     t += fill_in(tr("Company {1} not reopened: {2}"),
                  {std::to_string(c.number), operation::shown(c.reason)}) +
          "\n";
     named = true;
+    if (c.outcome != run::CompanyOutcome::Failed) continue;
+    failed = true;
+    disk_full = disk_full || c.error == platform::err::kDiskFull;
+    const std::string words = cause_in_words(c.error, holder_of(rollover, c.number));
+    if (!words.empty()) t += "  " + fill_in(tr("Cause: {1}."), {words}) + "\n";
   }
   // Every company reopened, yet a check or the report failed.
   if (!named && rollover.outcome == run::Outcome::DoneWithErrors) {
@@ -129,17 +163,68 @@ std::string run_summary(const run::Rollover& rollover) {
   if (!f.safety_copy.empty()) t += fill_in(tr("Safety copy: {1}"), {f.safety_copy}) + "\n";
   if (!f.log.empty()) t += fill_in(tr("Log: {1}"), {f.log}) + "\n";
   if (!f.report.empty()) t += fill_in(tr("Report: {1}"), {f.report}) + "\n";
-  t +=
-      tr("Verifica checks the new year against the closing year at any time; Ripristina... puts "
-         "a safety copy back as the data folder.");
+  t += "\n";
+  if (failed) {
+    end.icon = Icon::Exclamation;
+    t += disk_full ? tr("What to do: free some space on the disk and run again (ESEGUI), or put "
+                        "the safety copy back with Ripristina...")
+                   : tr("What to do: remove the cause and run again (ESEGUI), or put the safety "
+                        "copy back with Ripristina...");
+    if (!rollover.opened.empty()) {
+      t += "\n";
+      t += tr("The companies reopened can have their carry-overs now (Riporti di apertura...).");
+    }
+  } else if (named) {
+    end.icon = Icon::Exclamation;
+    t +=
+        tr("What to do: the companies not reopened were left as they were; remove the cause "
+           "and run again (ESEGUI). The companies reopened can have their carry-overs now "
+           "(Riporti di apertura...).");
+  } else if (!rollover.opened.empty()) {
+    t +=
+        tr("Next: carry the opening stock and the open items over with Riporti di "
+           "apertura..., then check the new year with Verifica. Should the run need undoing, "
+           "Ripristina... puts the safety copy back.");
+  }
+  if (!rollover.opened.empty()) {
+    end.steps = {NextStep::CarryOvers, NextStep::Verification};
+  }
+  if (failed) end.steps.push_back(NextStep::Restore);
+  return end;
+}
+
+std::string run_summary(const run::Rollover& rollover) { return run_end(rollover).text; }
+
+std::string safety_copy_failure_text(const run::Rollover& rollover) {
+  const std::string words = cause_in_words(rollover.error);
+  std::string t;
+  if (!words.empty()) {
+    t = fill_in(tr("Cause: {1}."), {words});
+  } else if (!rollover.cause.empty()) {
+    t = fill_in(tr("Cause: {1}."), {rollover.cause});
+  }
+  if (!t.empty()) t += "\n";
+  t += rollover.error == platform::err::kDiskFull
+           ? tr("What to do: free some space on the disk, then run again (ESEGUI).")
+           : tr("What to do: remove the cause, then run again (ESEGUI).");
   return t;
 }
 
 run::Rollover execute_from_window(Form& form, Shell& shell, const run::Gate& gate) {
+  form.next_step = NextStep::None;
   const RunPreview preview = preview_run(form);
   const run::Rollover result = run_rollover(form, shell, gate, &preview);
+  const bool again = (result.outcome == run::Outcome::Stopped &&
+                      result.stop == run::StopReason::SafetyCopyFailed) ||
+                     (result.outcome == run::Outcome::DoneWithErrors &&
+                      result.opened.size() < result.companies.size());
+  if (again && form.env().clock != nullptr) {
+    form.cmd.enabled = session::date_gate(form.env().clock->now(), form.env().years).open();
+    form.changed();
+  }
   if (result.outcome == run::Outcome::Done || result.outcome == run::Outcome::DoneWithErrors) {
-    shell.message_box(run_summary(result), Buttons::OK, Icon::Information, "");
+    const RunEnd end = run_end(result);
+    form.next_step = shell.offer_next_step(end.text, end.icon, "", end.steps);
   }
   return result;
 }

@@ -690,6 +690,85 @@ TEST(Rollover, TheSummaryNamesACompanyPassedOverAndClaimsNoSuccessAfterAnError) 
   }
 }
 
+// The box that ends a run says what to do next and offers it as buttons:
+// the carry-overs and Verifica after a run that went through; after a
+// company failed on a full disk, the cause in plain words, the way out and
+// Ripristina...; ESEGUI is back so that the run can be made again. The
+// report's last line of each company says its carry-overs are still to do.
+TEST(Rollover, TheEndOfARunSaysWhatToDoNextAndOffersIt) {
+  {
+    RolloverFixture f;
+    auto& form = f.load();
+    f.shell.queue_step(window::NextStep::CarryOvers);
+    const Rollover r = window::execute_from_window(form, f.shell);
+    ASSERT_EQ(r.outcome, Outcome::Done);
+    const auto& end = f.shell.messages.back();
+    EXPECT_EQ(end.steps, (std::vector<window::NextStep>{window::NextStep::CarryOvers,
+                                                        window::NextStep::Verification}));
+    EXPECT_EQ(end.icon, Icon::Information);
+    EXPECT_NE(end.text.find("Next: carry the opening stock and the open items over with Riporti "
+                            "di apertura..., then check the new year with Verifica."),
+              std::string::npos)
+        << end.text;
+    EXPECT_EQ(form.next_step, window::NextStep::CarryOvers);
+    EXPECT_FALSE(form.cmd.enabled);  // nothing left to run again
+    for (const char* company : {"Company 1: ", "Company 3: "}) {
+      const auto at = r.files.report_text.find(company);
+      ASSERT_NE(at, std::string::npos) << r.files.report_text;
+      const auto next = r.files.report_text.find("\n\n", at);
+      const std::string block = r.files.report_text.substr(at, next - at);
+      EXPECT_TRUE(block.ends_with("reopened, carry-overs not done yet")) << block;
+    }
+  }
+  {
+    RolloverFixture f;
+    f.fs->before_copy = [](std::string_view source, std::string_view destination) {
+      if (source.find("Azienda_1") != std::string_view::npos &&
+          destination.find("Copia_dati_") == std::string_view::npos) {
+        throw platform::Error(platform::err::kDiskFull, "Disk full");
+      }
+    };
+    auto& form = f.load();
+    const Rollover r = window::execute_from_window(form, f.shell);
+    ASSERT_EQ(r.outcome, Outcome::DoneWithErrors);
+    EXPECT_EQ(r.companies[0].error, platform::err::kDiskFull);
+    const auto& end = f.shell.messages.back();
+    EXPECT_EQ(end.icon, Icon::Exclamation);
+    EXPECT_NE(end.text.find("Company 1 not reopened: "), std::string::npos) << end.text;
+    EXPECT_NE(end.text.find("  Cause: the disk is full.\n"), std::string::npos) << end.text;
+    EXPECT_NE(end.text.find("What to do: free some space on the disk and run again (ESEGUI), or "
+                            "put the safety copy back with Ripristina..."),
+              std::string::npos)
+        << end.text;
+    EXPECT_EQ(end.steps, (std::vector<window::NextStep>{window::NextStep::CarryOvers,
+                                                        window::NextStep::Verification,
+                                                        window::NextStep::Restore}));
+    EXPECT_EQ(form.next_step, window::NextStep::None);  // Close
+    EXPECT_TRUE(form.cmd.enabled);
+  }
+}
+
+// A safety copy that fails on a full disk: the window's box says so in
+// plain words and how to go on, and ESEGUI is back.
+TEST(Rollover, AFailedSafetyCopyOnAFullDiskSaysSoAndHowToGoOn) {
+  RolloverFixture f;
+  f.fs->before_copy = [](std::string_view, std::string_view destination) {
+    if (destination.find("Copia_dati_") != std::string_view::npos) {
+      throw platform::Error(platform::err::kDiskFull, "Disk full");
+    }
+  };
+  auto& form = f.load();
+  const Rollover r = window::execute_from_window(form, f.shell);
+  ASSERT_EQ(r.outcome, Outcome::Stopped);
+  EXPECT_EQ(r.error, platform::err::kDiskFull);
+  EXPECT_EQ(f.shell.messages.back().text,
+            "Copia di salvataggio non riuscita: nessun archivio è stato modificato.\n"
+            "Cause: the disk is full.\n"
+            "What to do: free some space on the disk, then run again (ESEGUI).");
+  EXPECT_TRUE(form.cmd.enabled);
+  EXPECT_TRUE(form.cmdChiudi.enabled);
+}
+
 TEST(Rollover, LogFileThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
   RolloverFixture f;
   f.fs->fail_log_writes = true;
