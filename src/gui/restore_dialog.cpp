@@ -125,24 +125,25 @@ void RestoreDialog::load_copies() {
                                    {folder});
   if (!pending.empty()) {
     said += ' ';
-    said += fill_in(riapri::tr("The restore of {1} was interrupted: restoring it again "
-                               "completes it, and nothing else may change the "
+    said += fill_in(riapri::tr("The restore of {1} was interrupted: Ripristina... first "
+                               "completes or undoes it, and nothing else may change the "
                                "installation until then."),
                     {pending});
   }
   message_->setText(text(operation::shown(said)));
   if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
-  restore_->setEnabled(!copies.empty());
+  restore_->setEnabled(!copies.empty() || !pending.empty());
 }
 
 void RestoreDialog::restore_clicked() {
   if (working_ || main_.running()) return;
+  // With no copy chosen, a restore left unfinished is still settled.
   const QTreeWidgetItem* item = list_->currentItem();
-  if (item == nullptr) return;
-  restoring_ = item->text(kName);
+  restoring_ = item ? item->text(kName) : QString();
   outcome_ = std::make_shared<window::RestoreOutcome>();
   auto outcome = outcome_;
-  const std::string name = item->data(kName, Qt::UserRole).toByteArray().toStdString();
+  const std::string name =
+      item ? item->data(kName, Qt::UserRole).toByteArray().toStdString() : std::string();
   working_ = main_.start_work([outcome, name](window::Form& f, window::Shell& s) {
     // The installation is this work's alone until it ends.
     platform::fs::InstallationLock lock;
@@ -161,7 +162,22 @@ void RestoreDialog::work_finished() {
   progress_->hide();
   close_->setEnabled(true);
   load_copies();
-  if (outcome_->done) {
+  if (outcome_->settled) {
+    const std::string folder = layout::data_folder(main_.form().PercorsoBase);
+    std::string said =
+        outcome_->completed
+            ? fill_in(riapri::tr("The interrupted restore of {1} is complete: it is the data "
+                                 "folder {2} again."),
+                      {outcome_->from, folder})
+            : fill_in(riapri::tr("The interrupted restore of {1} is undone: the data folder {2} "
+                                 "is as it was before it."),
+                      {outcome_->from, folder});
+    if (!outcome_->kept.empty()) {
+      said += ' ';
+      said += fill_in(riapri::tr("The former data folder is kept as {1}."), {outcome_->kept});
+    }
+    message_->setText(text(operation::shown(said)));
+  } else if (outcome_->done) {
     const std::string folder = layout::data_folder(main_.form().PercorsoBase);
     std::string said = fill_in(riapri::tr("{1} is the data folder {2} again."),
                                {restoring_.toStdString(), folder});

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <set>
@@ -430,6 +431,39 @@ std::string pass_over_line(const CompanyPlan& company, const layout::Years& year
   return "";
 }
 
+namespace {
+
+// The years, other than the closing year, for which some company 1..10 has
+// an archive, oldest first.
+std::vector<int> years_with_an_archive(const operation::Context& context) {
+  std::set<int> years;
+  platform::fs::Host& host = context.fs().host();
+  for (int n = 1; n <= layout::kMaxCompanies; ++n) {
+    const stdfs::path company =
+        context.paths()
+            .to_host(layout::company_archive_path(
+                context.installation.base, layout::company_folder_name(n), context.years().closing))
+            .parent_path()
+            .parent_path();
+    const auto names = host.list(company);
+    if (!names) continue;
+    for (const std::string& name : *names) {
+      if (name.size() != 4 ||
+          !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        continue;
+      }
+      const int year = std::stoi(name);
+      if (year == context.years().closing) continue;
+      const stdfs::path archive = context.paths().to_host(layout::company_archive_path(
+          context.installation.base, layout::company_folder_name(n), year));
+      if (host.status(archive).is_file()) years.insert(year);
+    }
+  }
+  return {years.begin(), years.end()};
+}
+
+}  // namespace
+
 Plan plan_rollover(const operation::Context& context, operation::Observer& observer,
                    const PlanOptions& options) {
   Plan plan;
@@ -464,9 +498,20 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
 
   plan.found = archive::discover_companies(context, observer);
   if (plan.found.count() == 0 && !plan.found.failed) {
-    plan.stops.push_back(
-        {StopKind::NoCompany, fill_in(tr("no company archive for the closing year {1} under {2}"),
-                                      {years.closing_text(), data})});
+    std::string text = fill_in(tr("no company archive for the closing year {1} under {2}"),
+                               {years.closing_text(), data});
+    plan.closing_years_found = years_with_an_archive(context);
+    if (!plan.closing_years_found.empty()) {
+      std::string found;
+      for (int year : plan.closing_years_found) {
+        found += (found.empty() ? "" : ", ") + std::to_string(year);
+      }
+      const std::string newest = std::to_string(plan.closing_years_found.back());
+      text += "; " + fill_in(tr("archives were found for the years {1}: to open the newest, "
+                                "start riapri with --closing-year {2}"),
+                             {found, newest});
+    }
+    plan.stops.push_back({StopKind::NoCompany, text});
   }
 
   for (int n = 1; n < static_cast<int>(plan.found.archives.size()); ++n) {

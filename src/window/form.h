@@ -44,6 +44,12 @@ class Form {
   const Environment& env() const { return env_; }
   // Puts `years` in place of the environment's (settle_years_again).
   void set_years(const layout::Years& years) { env_.years = years; }
+  // Puts `years` in place of the environment's for good: they no longer
+  // follow the date (the user chose them).
+  void choose_years(const layout::Years& years) {
+    env_.years = years;
+    env_.years_follow_date = false;
+  }
   platform::fs::FileSystem& fs() const { return *env_.fs; }
   const platform::fs::PathMap& paths() const { return env_.fs->paths(); }
   // An operation's context on the installation the form shows (PercorsoBase,

@@ -255,7 +255,9 @@ run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate,
 run::Gate lock_gate(Form& form, Shell& shell, platform::fs::InstallationLock& lock,
                     GatedWork work) {
   return [&form, &shell, &lock, work](const operation::Installation& installation) {
-    const std::string held = session::lock_installation(form.fs(), installation, lock);
+    // A restore left pending is the restore's own to settle.
+    const std::string held =
+        session::lock_installation(form.fs(), installation, lock, work == GatedWork::Restore);
     if (held.empty()) return true;
     const char* refused = work == GatedWork::CarryOver ? tr("{1}: the carry-overs did not start")
                           : work == GatedWork::Restore ? tr("{1}: the restore did not start")

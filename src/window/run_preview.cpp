@@ -8,6 +8,7 @@
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
 #include "session/date_gate.h"
+#include "window/load_step.h"
 #include "window/rollover_adapter.h"
 
 namespace riapri::window {
@@ -214,6 +215,26 @@ run::Rollover execute_from_window(Form& form, Shell& shell, const run::Gate& gat
   form.next_step = NextStep::None;
   const RunPreview preview = preview_run(form);
   const run::Rollover result = run_rollover(form, shell, gate, &preview);
+  // No archive of the closing year, but of others: the newest is offered,
+  // and the window starts again on it.
+  if (result.outcome == run::Outcome::NotConfirmed && preview.plan &&
+      !preview.plan->closing_years_found.empty()) {
+    const int newest = preview.plan->closing_years_found.back();
+    const std::string year = std::to_string(newest);
+    if (shell.message_box(
+            fill_in(tr("No company has an archive of the closing year {1}; the "
+                       "newest closing year with archives is {2}.\nOpen the "
+                       "closing year {2} (new year {3})?"),
+                    {form.env().years.closing_text(), year, std::to_string(newest + 1)}),
+            Buttons::YesNo, Icon::Question, "") != Answer::Yes) {
+      return result;
+    }
+    open_closing_year(form, newest);
+    if (form.cmd.enabled) return execute_from_window(form, shell, gate);
+    const session::DateGate closed = session::date_gate(form.env().clock->now(), form.env().years);
+    shell.message_box(closed.advice(), Buttons::OK, Icon::Exclamation, "");
+    return result;
+  }
   const bool again = (result.outcome == run::Outcome::Stopped &&
                       result.stop == run::StopReason::SafetyCopyFailed) ||
                      (result.outcome == run::Outcome::DoneWithErrors &&

@@ -769,6 +769,37 @@ TEST(Rollover, AFailedSafetyCopyOnAFullDiskSaysSoAndHowToGoOn) {
   EXPECT_TRUE(form.cmdChiudi.enabled);
 }
 
+// No company has an archive of the closing year the window shows, but of
+// an earlier one: the refusal names the years found, then a question offers
+// the newest; answered Yes, the window starts again on it and its run goes.
+TEST(Rollover, NoArchiveOfTheClosingYearOffersTheNewestYearFound) {
+  RolloverFixture f;
+  auto& form = f.load();
+  form.choose_years(layout::Years{2024});
+  f.shell.queue_answer(Answer::No);   // the refusal: any answer is No
+  f.shell.queue_answer(Answer::Yes);  // open 2023
+  const Rollover r = window::execute_from_window(form, f.shell);
+
+  ASSERT_GE(f.shell.messages.size(), 3u);
+  EXPECT_NE(
+      f.shell.messages[0].yes_refused.find("no company archive for the closing year 2024 under "),
+      std::string::npos)
+      << f.shell.messages[0].yes_refused;
+  EXPECT_TRUE(f.shell.messages[0].yes_refused.ends_with(
+      "; archives were found for the years 2023: to open the newest, start riapri with "
+      "--closing-year 2023"))
+      << f.shell.messages[0].yes_refused;
+  EXPECT_EQ(f.shell.messages[1].text,
+            "No company has an archive of the closing year 2024; the newest closing year with "
+            "archives is 2023.\nOpen the closing year 2023 (new year 2024)?");
+  EXPECT_EQ(f.shell.messages[1].buttons, window::Buttons::YesNo);
+  EXPECT_EQ(f.shell.messages[2].text, kQuestion);
+  EXPECT_EQ(form.env().years.closing, 2023);
+  EXPECT_EQ(form.txtDbOld.caption, "2023");
+  EXPECT_EQ(r.outcome, Outcome::Done);
+  EXPECT_TRUE(fs::exists(f.year_folder(1, 2024)));
+}
+
 TEST(Rollover, LogFileThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
   RolloverFixture f;
   f.fs->fail_log_writes = true;
