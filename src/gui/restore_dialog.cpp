@@ -12,22 +12,11 @@
 #include "gui/main_window.h"
 #include "layout/installation_layout.h"
 #include "operation/shown_text.h"
+#include "operation/size_text.h"
 #include "platform/os/translation.h"
 #include "window/rollover_adapter.h"
 
 namespace riapri::gui {
-
-namespace {
-
-// Megabytes with one decimal, in the user's forms ("1,5 MB" in Italian).
-QString size_text(std::uint64_t bytes) {
-  const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
-  std::string figure = platform::os::amount_text(mb);  // two decimals
-  figure.pop_back();
-  return text(fill_in(riapri::tr("{1} MB"), {figure}));
-}
-
-}  // namespace
 
 RestoreDialog::RestoreDialog(MainWindow& main) : QDialog(&main), main_(main) {
   setObjectName(QStringLiteral("restoreDialog"));
@@ -109,7 +98,7 @@ void RestoreDialog::load_copies() {
                   QByteArray(c.name.data(), static_cast<qsizetype>(c.name.size())));
     item->setText(kDate, QString::fromStdString(c.date));
     item->setText(kTime, QString::fromStdString(row.time));
-    item->setText(kSize, size_text(c.bytes));
+    item->setText(kSize, text(operation::size_text(c.bytes)));
     std::string years;
     for (const std::string& y : c.years) years += (years.empty() ? "" : ", ") + operation::shown(y);
     item->setText(kYears, years.empty() ? text(riapri::tr("no company archive")) : text(years));

@@ -11,6 +11,7 @@
 #include "archive/restore.h"
 #include "archive/safety_copy.h"
 #include "layout/installation_layout.h"
+#include "operation/size_text.h"
 #include "platform/db/connection.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/read_only_database.h"
@@ -606,8 +607,9 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
   if (plan.free_bytes && plan.found.count() > 0 && *plan.free_bytes < needed) {
     plan.stops.push_back(
         {StopKind::Space,
-         fill_in(tr("not enough free space for the copies: {1} bytes needed, {2} free"),
-                 {std::to_string(needed), std::to_string(*plan.free_bytes)})});
+         fill_in(tr("not enough free space for the copies: {1} needed, {2} free ({3} short)"),
+                 {operation::size_text(needed), operation::size_text(*plan.free_bytes),
+                  operation::size_text(needed - *plan.free_bytes)})});
   }
   return plan;
 }

@@ -25,6 +25,7 @@
 #include "gui/restore_dialog.h"
 #include "gui/verification_dialog.h"
 #include "layout/installation_layout.h"
+#include "operation/size_text.h"
 #include "platform/fs/installation_lock.h"
 #include "platform/os/error.h"
 #include "run/installation.h"
@@ -32,6 +33,7 @@
 #include "support/faulty_file_system.h"
 #include "support/scoped_language.h"
 #include "support/temp_dir.h"
+#include "window/restore_adapter.h"
 
 namespace riapri::gui {
 namespace {
@@ -217,7 +219,10 @@ TEST(RestoreDialog, ListsTheSafetyCopyAndPutsItBack) {
   EXPECT_TRUE(copy->text(RestoreDialog::kName).startsWith("Copia_dati_"));
   EXPECT_EQ(copy->text(RestoreDialog::kDate).toStdString(),
             "15/03/" + std::to_string(f.next_year()));
-  EXPECT_TRUE(copy->text(RestoreDialog::kSize).endsWith(" MB"));
+  // In KB, MB or GB as fits (the fixture's copy is under 1 MB).
+  EXPECT_EQ(copy->text(RestoreDialog::kSize).toStdString(),
+            operation::size_text(window::safety_copies(f.form).at(0).bytes));
+  EXPECT_TRUE(copy->text(RestoreDialog::kSize).endsWith(" KB"));
   EXPECT_EQ(copy->text(RestoreDialog::kTime).size(), 8);  // hh:mm:ss
   EXPECT_NE(copy->text(RestoreDialog::kYears)
                 .toStdString()
