@@ -21,6 +21,32 @@ constexpr const char* kFinalTitle = "Zerbix 2005";
 constexpr const char* kActiveSlot = "*ATTIVA";
 constexpr const char* kGeneralError = "ERRORE GENERALE, contattare l'assistenza!";
 
+// The archives of the plan's companies in use now, one line each, named by
+// company and year, with who holds them; "" when none is.
+std::string archives_in_use_text(const RunPreview& preview, const layout::Years& years) {
+  if (!preview.plan) return "";
+  std::string lines;
+  for (const run::CompanyPlan& c : preview.plan->companies) {
+    const std::string company = c.name.empty()
+                                    ? fill_in(tr("company {1}"), {std::to_string(c.number)})
+                                    : fill_in(tr("company {1} ({2})"),
+                                              {std::to_string(c.number), operation::shown(c.name)});
+    if (!c.closing_holder.empty()) {
+      lines += "  " +
+               fill_in(tr("{1}, closing year {2}: {3}"),
+                       {company, years.closing_text(), c.closing_holder}) +
+               "\r\n";
+    }
+    if (!c.new_year_holder.empty()) {
+      lines +=
+          "  " +
+          fill_in(tr("{1}, new year {2}: {3}"), {company, years.next_text(), c.new_year_holder}) +
+          "\r\n";
+    }
+  }
+  return lines.empty() ? lines : std::string(tr("Archives in use now:")) + "\r\n" + lines;
+}
+
 // The rollover's reports on the form and through the shell: progress,
 // failures, pointer and ticks as every operation's, and the rollover's own.
 class RolloverAdapter final : public FormObserver<run::RolloverObserver> {
@@ -32,10 +58,12 @@ class RolloverAdapter final : public FormObserver<run::RolloverObserver> {
     const bool refused = preview_ != nullptr && !preview_->stop.empty();
     if (preview_ != nullptr) shell_.explain_next_box(preview_->details);
     if (refused) shell_.refuse_yes_on_next_box(preview_->stop);
-    const Answer answer = shell_.message_box(
-        "Prima di continuare è preferibile scollegare tutti gli utenti\r\n"
-        "Continuare?",
-        Buttons::YesNo, Icon::Exclamation, kTitle);
+    const std::string in_use =
+        preview_ != nullptr ? archives_in_use_text(*preview_, form_.env().years) : "";
+    const Answer answer =
+        shell_.message_box("Prima di continuare è preferibile scollegare tutti gli utenti\r\n" +
+                               in_use + "Continuare?",
+                           Buttons::YesNo, Icon::Exclamation, kTitle);
     return !refused && answer != Answer::No;
   }
 

@@ -800,6 +800,28 @@ TEST(Rollover, NoArchiveOfTheClosingYearOffersTheNewestYearFound) {
   EXPECT_TRUE(fs::exists(f.year_folder(1, 2024)));
 }
 
+// An archive the product has open is named in the question itself, by
+// company and year, with the user and computer its lock file names.
+TEST(Rollover, TheQuestionNamesAnArchiveInUseByCompanyWithItsUserAndComputer) {
+  RolloverFixture f;
+  {
+    std::string record(64, '\0');
+    record.replace(0, 5, "PC-01");
+    record.replace(32, 5, "mario");
+    std::ofstream(f.archive(1, 2023).parent_path() / "dati.ldb", std::ios::binary) << record;
+  }
+  auto& form = f.load();
+  f.shell.queue_answer(Answer::No);
+  window::execute_from_window(form, f.shell);
+  ASSERT_FALSE(f.shell.messages.empty());
+  // Its name is not read from an archive in use: the number names it.
+  EXPECT_EQ(f.shell.messages[0].text,
+            "Prima di continuare è preferibile scollegare tutti gli utenti\r\n"
+            "Archives in use now:\r\n"
+            "  company 1, closing year 2023: opened in the product by mario on PC-01\r\n"
+            "Continuare?");
+}
+
 TEST(Rollover, LogFileThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
   RolloverFixture f;
   f.fs->fail_log_writes = true;
