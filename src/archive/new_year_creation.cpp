@@ -133,6 +133,7 @@ NewYearCopies create_new_year(const operation::Context& context, const Companies
       copies.failed = true;
       const operation::Failure failure = operation::failure_of(e, kNewYearProcedure);
       copies.failures[static_cast<std::size_t>(n)] = failure.description;
+      copies.failure_numbers[static_cast<std::size_t>(n)] = failure.number;
       observer.failed(failure);
     }
   }

@@ -21,6 +21,7 @@ struct NewYearCopies {
   bool failed = false;         // a company's copy failed and was reported
   // For each company whose copy failed, the failure's description.
   std::array<std::string, layout::kMaxCompanies + 1> failures{};
+  std::array<long, layout::kMaxCompanies + 1> failure_numbers{};  // and its error number
 };
 
 // For every company of `companies` (those the run reopens), copies its

@@ -43,6 +43,10 @@ CarryOverDialog::CarryOverDialog(MainWindow& main) : QDialog(&main), main_(main)
   close_ = add_button_row(*this, *layout,
                           {{text(riapri::tr("&Carry over")), "run", &run_},
                            {text(riapri::tr("Re&fresh carried figures")), "refresh", &refresh_}});
+  // Enter never carries anything: Riporta asks first, and is no default.
+  run_->setAutoDefault(false);
+  refresh_->setAutoDefault(false);
+  close_->setDefault(true);
   connect(run_, &QPushButton::clicked, this, &CarryOverDialog::run_clicked);
   connect(refresh_, &QPushButton::clicked, this, &CarryOverDialog::refresh_clicked);
   connect(&main_, &MainWindow::runFinished, this, [this] {
@@ -126,6 +130,7 @@ void CarryOverDialog::run_clicked() {
   if (working_ || main_.running()) return;
   window::CarryRequest request;
   request.companies = ticked();
+  request.confirm = true;
   if (request.companies.empty()) {
     message_->setText(text(riapri::tr("Tick at least one company.")));
     return;
@@ -245,9 +250,10 @@ void CarryOverDialog::work_finished() {
   for (const auto& r : results) show_result(r);
   if (done_run) report_->setPlainText(QString::fromStdString(done_run->report));
   close_->setEnabled(true);
-  message_->setText(done_run ? text(window::carry_heading(*done_run, states_))
-                             : text(riapri::tr("Carry-overs done; see each company's result and "
-                                               "the verification below.")));
+  message_->setText(done_run && !done_run->confirmed ? text(riapri::tr("Nothing was carried."))
+                    : done_run ? text(window::carry_heading(*done_run, states_))
+                               : text(riapri::tr("Carry-overs done; see each company's result and "
+                                                 "the verification below.")));
   emit carryOversFinished();
 }
 

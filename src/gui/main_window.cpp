@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QThread>
+#include <QTimer>
 #include <clocale>
 #include <cmath>
 #include <utility>
@@ -522,6 +523,13 @@ void MainWindow::open_verification() {
   dialog.exec();
 }
 
+void MainWindow::open_printed_report() {
+  if (running() || end_status_) return;
+  VerificationDialog dialog(*this);
+  dialog.print_when_verified();
+  dialog.exec();
+}
+
 void MainWindow::open_restore() {
   if (running() || end_status_) return;
   RestoreDialog dialog(*this);
@@ -538,6 +546,25 @@ void MainWindow::run_finished() {
     end_program(*run_end_status_);
   } else if (close_pending_) {
     close();
+  } else if (form_.next_step != window::NextStep::None) {
+    // Once the dialog that started the work has shown its end.
+    QTimer::singleShot(0, this, &MainWindow::open_next_step);
+  }
+}
+
+void MainWindow::open_next_step() {
+  const window::NextStep step = std::exchange(form_.next_step, window::NextStep::None);
+  switch (step) {
+    case window::NextStep::CarryOvers:
+      return open_carry_overs();
+    case window::NextStep::Verification:
+      return open_verification();
+    case window::NextStep::PrintedReport:
+      return open_printed_report();
+    case window::NextStep::Restore:
+      return open_restore();
+    case window::NextStep::None:
+      return;
   }
 }
 

@@ -50,6 +50,8 @@ int twips_to_pixels(int twips, qreal dpi);
 //    di apertura"), the verification ("Verifica") and the restore
 //    ("Ripristina...") dialogs, whose work runs on the same worker, one
 //    work at a time (start_work); they are disabled while a work runs;
+//  - the box that ends a work may offer the next step as a button: the
+//    window opens that step's dialog once the work has ended;
 //  - the close box closes the window; while a run works
 //    the close waits until it has ended.
 // Ending the program emits programEnded(status) and hides the window; the
@@ -127,7 +129,11 @@ class MainWindow final : public QWidget {
   void execute_clicked();
   void open_carry_overs();
   void open_verification();
+  void open_printed_report();
   void open_restore();
+  // The dialog of the step the box that ended the last work offered and the
+  // user chose (form.next_step), once that work has ended.
+  void open_next_step();
   void show_extra_buttons();
   void run_finished();
   void close_clicked();

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
 #include <utility>
@@ -167,6 +168,45 @@ Answer QtShell::message_box(const std::string& text, Buttons buttons, Icon icon,
     default:
       return dismissed_answer(buttons);
   }
+}
+
+window::NextStep QtShell::offer_next_step(const std::string& text, Icon icon,
+                                          const std::string& title,
+                                          const std::vector<window::NextStep>& steps) {
+  if (from_worker()) {
+    window::NextStep chosen = window::NextStep::None;
+    worker_calls_->call([&] { chosen = offer_next_step(text, icon, title, steps); });
+    return chosen;
+  }
+  if (steps.empty()) {
+    message_box(text, Buttons::OK, icon, title);
+    return window::NextStep::None;
+  }
+  QMessageBox box(standard_icon(icon),
+                  QString::fromStdString(title.empty() ? std::string(window::kAppTitle) : title),
+                  shown_box_text(text), QMessageBox::Close, window_.data());
+  box.setTextFormat(Qt::PlainText);
+  if (!detail_.empty()) {
+    box.setDetailedText(shown_box_text(detail_));
+    detail_.clear();
+  }
+  std::vector<std::pair<QAbstractButton*, window::NextStep>> offered;
+  for (window::NextStep step : steps) {
+    offered.emplace_back(
+        box.addButton(QString::fromUtf8(window::next_step_caption(step)), QMessageBox::AcceptRole),
+        step);
+  }
+  // Enter and Esc close the box: a step is taken only when it is clicked.
+  box.setDefaultButton(QMessageBox::Close);
+  box.setEscapeButton(QMessageBox::Close);
+  const bool lift = hourglass_;
+  if (lift) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  box.exec();
+  if (lift) QApplication::restoreOverrideCursor();
+  for (const auto& [button, step] : offered) {
+    if (box.clickedButton() == button) return step;
+  }
+  return window::NextStep::None;
 }
 
 void QtShell::set_pointer(window::Pointer p) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "gui/gui_calls.h"
 #include "window/shell.h"
@@ -35,6 +36,11 @@ class QtShell final : public window::Shell {
 
   window::Answer message_box(const std::string& text, window::Buttons buttons, window::Icon icon,
                              const std::string& title) override;
+  // A box with a button per step (its caption window::next_step_caption)
+  // and "Chiudi", the default and Esc's.
+  window::NextStep offer_next_step(const std::string& text, window::Icon icon,
+                                   const std::string& title,
+                                   const std::vector<window::NextStep>& steps) override;
   void set_pointer(window::Pointer p) override;
   // Nothing: the work runs on a worker thread and the GUI thread's event
   // loop never stops.

@@ -13,22 +13,11 @@
 #include "gui/main_window.h"
 #include "layout/installation_layout.h"
 #include "operation/shown_text.h"
+#include "operation/size_text.h"
 #include "platform/os/translation.h"
 #include "window/rollover_adapter.h"
 
 namespace riapri::gui {
-
-namespace {
-
-// Megabytes with one decimal, in the user's forms ("1,5 MB" in Italian).
-QString size_text(std::uint64_t bytes) {
-  const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
-  std::string figure = platform::os::amount_text(mb);  // two decimals
-  figure.pop_back();
-  return text(fill_in(riapri::tr("{1} MB"), {figure}));
-}
-
-}  // namespace
 
 RestoreDialog::RestoreDialog(MainWindow& main) : QDialog(&main), main_(main) {
   open_guide_on_f1(this);
@@ -111,7 +100,7 @@ void RestoreDialog::load_copies() {
                   QByteArray(c.name.data(), static_cast<qsizetype>(c.name.size())));
     item->setText(kDate, QString::fromStdString(c.date));
     item->setText(kTime, QString::fromStdString(row.time));
-    item->setText(kSize, size_text(c.bytes));
+    item->setText(kSize, text(operation::size_text(c.bytes)));
     std::string years;
     for (const std::string& y : c.years) years += (years.empty() ? "" : ", ") + operation::shown(y);
     item->setText(kYears, years.empty() ? text(riapri::tr("no company archive")) : text(years));
@@ -127,24 +116,25 @@ void RestoreDialog::load_copies() {
                                    {folder});
   if (!pending.empty()) {
     said += ' ';
-    said += fill_in(riapri::tr("The restore of {1} was interrupted: restoring it again "
-                               "completes it, and nothing else may change the "
+    said += fill_in(riapri::tr("The restore of {1} was interrupted: Ripristina... first "
+                               "completes or undoes it, and nothing else may change the "
                                "installation until then."),
                     {pending});
   }
   message_->setText(text(operation::shown(said)));
   if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
-  restore_->setEnabled(!copies.empty());
+  restore_->setEnabled(!copies.empty() || !pending.empty());
 }
 
 void RestoreDialog::restore_clicked() {
   if (working_ || main_.running()) return;
+  // With no copy chosen, a restore left unfinished is still settled.
   const QTreeWidgetItem* item = list_->currentItem();
-  if (item == nullptr) return;
-  restoring_ = item->text(kName);
+  restoring_ = item ? item->text(kName) : QString();
   outcome_ = std::make_shared<window::RestoreOutcome>();
   auto outcome = outcome_;
-  const std::string name = item->data(kName, Qt::UserRole).toByteArray().toStdString();
+  const std::string name =
+      item ? item->data(kName, Qt::UserRole).toByteArray().toStdString() : std::string();
   working_ = main_.start_work([outcome, name](window::Form& f, window::Shell& s) {
     // The installation is this work's alone until it ends.
     platform::fs::InstallationLock lock;
@@ -163,7 +153,22 @@ void RestoreDialog::work_finished() {
   progress_->hide();
   close_->setEnabled(true);
   load_copies();
-  if (outcome_->done) {
+  if (outcome_->settled) {
+    const std::string folder = layout::data_folder(main_.form().PercorsoBase);
+    std::string said =
+        outcome_->completed
+            ? fill_in(riapri::tr("The interrupted restore of {1} is complete: it is the data "
+                                 "folder {2} again."),
+                      {outcome_->from, folder})
+            : fill_in(riapri::tr("The interrupted restore of {1} is undone: the data folder {2} "
+                                 "is as it was before it."),
+                      {outcome_->from, folder});
+    if (!outcome_->kept.empty()) {
+      said += ' ';
+      said += fill_in(riapri::tr("The former data folder is kept as {1}."), {outcome_->kept});
+    }
+    message_->setText(text(operation::shown(said)));
+  } else if (outcome_->done) {
     const std::string folder = layout::data_folder(main_.form().PercorsoBase);
     std::string said = fill_in(riapri::tr("{1} is the data folder {2} again."),
                                {restoring_.toStdString(), folder});

@@ -1,5 +1,7 @@
 #include "gui/verification_dialog.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -88,6 +90,7 @@ void VerificationDialog::work_finished() {
       break;
   }
   emit verified();
+  if (std::exchange(print_pending_, false) && pdf_->isEnabled()) pdf_clicked();
 }
 
 void VerificationDialog::copy_clicked() {

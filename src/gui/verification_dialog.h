@@ -46,6 +46,9 @@ class VerificationDialog final : public QDialog {
   // What "Stampa / PDF" asks for the file (a save dialog unless replaced);
   // an empty name writes nothing.
   void set_pdf_chooser(std::function<QString()> choose);
+  // Once verified, goes on as "Stampa / PDF" does (the step offered after
+  // the carry-overs).
+  void print_when_verified() { print_pending_ = true; }
 
  signals:
   void verified();
@@ -69,6 +72,7 @@ class VerificationDialog final : public QDialog {
   QPushButton* save_ = nullptr;
   QPushButton* pdf_ = nullptr;
   std::function<QString()> choose_pdf_;
+  bool print_pending_ = false;
   QPushButton* close_ = nullptr;
 };
 

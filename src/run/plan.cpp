@@ -1,11 +1,17 @@
 #include "run/plan.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "archive/restore.h"
 #include "archive/safety_copy.h"
 #include "layout/installation_layout.h"
+#include "operation/size_text.h"
 #include "platform/fs/archive_in_use.h"
+#include "platform/fs/host.h"
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
 #include "run/installation.h"
@@ -82,6 +88,39 @@ std::string pass_over_line(const CompanyPlan& company, const layout::Years& year
   return "";
 }
 
+namespace {
+
+// The years, other than the closing year, for which some company 1..10 has
+// an archive, oldest first.
+std::vector<int> years_with_an_archive(const operation::Context& context) {
+  std::set<int> years;
+  platform::fs::Host& host = context.fs().host();
+  for (int n = 1; n <= layout::kMaxCompanies; ++n) {
+    const stdfs::path company =
+        context.paths()
+            .to_host(layout::company_archive_path(
+                context.installation.base, layout::company_folder_name(n), context.years().closing))
+            .parent_path()
+            .parent_path();
+    const auto names = host.list(company);
+    if (!names) continue;
+    for (const std::string& name : *names) {
+      if (name.size() != 4 ||
+          !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        continue;
+      }
+      const int year = std::stoi(name);
+      if (year == context.years().closing) continue;
+      const stdfs::path archive = context.paths().to_host(layout::company_archive_path(
+          context.installation.base, layout::company_folder_name(n), year));
+      if (host.status(archive).is_file()) years.insert(year);
+    }
+  }
+  return {years.begin(), years.end()};
+}
+
+}  // namespace
+
 Plan plan_rollover(const operation::Context& context, operation::Observer& observer,
                    const PlanOptions& options) {
   Plan plan;
@@ -116,9 +155,20 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
 
   plan.found = archive::discover_companies(context, observer);
   if (plan.found.count() == 0 && !plan.found.failed) {
-    plan.stops.push_back(
-        {StopKind::NoCompany, fill_in(tr("no company archive for the closing year {1} under {2}"),
-                                      {years.closing_text(), data})});
+    std::string text = fill_in(tr("no company archive for the closing year {1} under {2}"),
+                               {years.closing_text(), data});
+    plan.closing_years_found = years_with_an_archive(context);
+    if (!plan.closing_years_found.empty()) {
+      std::string found;
+      for (int year : plan.closing_years_found) {
+        found += (found.empty() ? "" : ", ") + std::to_string(year);
+      }
+      const std::string newest = std::to_string(plan.closing_years_found.back());
+      text += "; " + fill_in(tr("archives were found for the years {1}: to open the newest, "
+                                "start riapri with --closing-year {2}"),
+                             {found, newest});
+    }
+    plan.stops.push_back({StopKind::NoCompany, text});
   }
 
   for (int n = 1; n < static_cast<int>(plan.found.archives.size()); ++n) {
@@ -213,8 +263,9 @@ Plan plan_rollover(const operation::Context& context, operation::Observer& obser
   if (plan.free_bytes && plan.found.count() > 0 && *plan.free_bytes < needed) {
     plan.stops.push_back(
         {StopKind::Space,
-         fill_in(tr("not enough free space for the copies: {1} bytes needed, {2} free"),
-                 {std::to_string(needed), std::to_string(*plan.free_bytes)})});
+         fill_in(tr("not enough free space for the copies: {1} needed, {2} free ({3} short)"),
+                 {operation::size_text(needed), operation::size_text(*plan.free_bytes),
+                  operation::size_text(needed - *plan.free_bytes)})});
   }
   return plan;
 }

@@ -95,6 +95,10 @@ struct Plan {
   std::optional<std::uint64_t> free_bytes;  // where the safety copy goes
   std::vector<ArchiveInUse> in_use;
   std::string lock_holder;  // "" or who holds the installation lock
+  // When no company has an archive of the closing year: the other years
+  // with a company archive, oldest first, the newest of which could be
+  // opened instead.
+  std::vector<int> closing_years_found;
   // Why the run would stop, in the order it would meet them; empty when it
   // could go ahead.
   std::vector<Stop> stops;

@@ -108,6 +108,7 @@ class FailureRecorder final : public operation::Observer {
   void progress(const std::string& text) override { observer_.progress(text); }
   void failed(const operation::Failure& failure) override {
     description = failure.description;
+    number = failure.number;
     observer_.failed(failure);
   }
   void busy(bool on) override { observer_.busy(on); }
@@ -117,6 +118,7 @@ class FailureRecorder final : public operation::Observer {
   void tick() override { observer_.tick(); }
 
   std::string description;
+  long number = 0;
 
  private:
   operation::Observer& observer_;
@@ -125,7 +127,8 @@ class FailureRecorder final : public operation::Observer {
 // Each company of `plan` with its own result: reopened, passed over with
 // the plan's reason, or failed with `failures`' text.
 std::vector<CompanyResult> company_results(const Plan& plan, const std::vector<int>& opened,
-                                           const std::vector<std::string>& failures) {
+                                           const std::vector<std::string>& failures,
+                                           const std::vector<long>& errors) {
   std::vector<CompanyResult> results;
   for (const CompanyPlan& company : plan.companies) {
     CompanyResult r;
@@ -139,6 +142,7 @@ std::vector<CompanyResult> company_results(const Plan& plan, const std::vector<i
     } else {
       r.outcome = CompanyOutcome::Failed;
       r.reason = failures[static_cast<std::size_t>(company.number)];
+      r.error = errors[static_cast<std::size_t>(company.number)];
     }
     results.push_back(std::move(r));
   }
@@ -187,6 +191,7 @@ void open_new_year(const operation::Context& context, const RolloverOptions& opt
 
   // The companies that cannot be reopened are passed over before any copy.
   std::vector<std::string> failures(plan.found.archives.size());
+  std::vector<long> failure_numbers(plan.found.archives.size(), 0);
   for (const CompanyPlan& company : plan.companies) {
     if (company.reopened()) continue;
     observer.company_started(company.number);
@@ -199,12 +204,15 @@ void open_new_year(const operation::Context& context, const RolloverOptions& opt
 
   platform::os::stop_point();
   observer.safety_copy_starts();
+  FailureRecorder copy_recorder(observer);
   const auto safety_copy =
-      archive::copy_safety_folder(context, layout::data_folder(base), observer);
+      archive::copy_safety_folder(context, layout::data_folder(base), copy_recorder);
   if (!safety_copy) {
     // Without a safety copy no archive may change.
     result.outcome = Outcome::Stopped;
     result.stop = StopReason::SafetyCopyFailed;
+    result.cause = copy_recorder.description;
+    result.error = copy_recorder.number;
     return;
   }
   result.files.safety_copy = *safety_copy;
@@ -231,6 +239,8 @@ void open_new_year(const operation::Context& context, const RolloverOptions& opt
     } else {
       errors = true;
       const std::string& copy_failure = copies.failures[static_cast<std::size_t>(n)];
+      failure_numbers[static_cast<std::size_t>(n)] =
+          copied ? recorder.number : copies.failure_numbers[static_cast<std::size_t>(n)];
       failures[static_cast<std::size_t>(n)] =
           copied ? (recorder.description.empty()
                         ? std::string(tr("its initialisation failed (see the log)"))
@@ -244,7 +254,7 @@ void open_new_year(const operation::Context& context, const RolloverOptions& opt
     observer.company_finished(n, opened);
   }
 
-  result.companies = company_results(plan, result.opened, failures);
+  result.companies = company_results(plan, result.opened, failures, failure_numbers);
   errors = !write_report(context, plan, result.opened, failures, result.files, observer) || errors;
   result.outcome = errors ? Outcome::DoneWithErrors : Outcome::Done;
 }

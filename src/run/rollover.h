@@ -61,6 +61,7 @@ struct CompanyResult {
   std::string name;  // as the plan read it, "" when unknown
   CompanyOutcome outcome = CompanyOutcome::Failed;
   std::string reason;
+  long error = 0;  // with Failed, the failure's error number, 0 when unknown
 };
 
 // What a rollover did.
@@ -70,8 +71,10 @@ struct Rollover {
   std::optional<operation::Installation> installation;  // once settled
   RunFiles files;
   // With GeneralError: "Error N (description)" of the failure, never a
-  // connection string or a password.
+  // connection string or a password. With a stop because the safety copy
+  // failed: the copy's failure's description, and its number in `error`.
   std::string cause;
+  long error = 0;
   std::vector<int> opened;  // companies whose new-year archive was initialised
   // Each company of the plan, in its order, once the run went past the
   // safety copy (Done or DoneWithErrors).

@@ -231,6 +231,7 @@ std::string report_html(const PrintedReport& r) {
                     escaped(verdict) + (check.detail.empty() ? "" : ": " + escaped(check.detail)),
                     check.ok ? "" : "fail");
     }
+    if (!c.state.empty()) h += row(tr("State"), c.state);
     h += "</table>\n";
   }
   h += "<table>\n";
@@ -268,6 +269,11 @@ PrintedReport printed_report(const operation::Context& context, const Verificati
     company.set_up = c.set_up;
     company.stock_carried = c.stock_carried;
     company.items_carried = c.items_carried;
+    if (!c.not_reopened.empty()) {
+      company.state = fill_in(tr("not reopened: {1}"), {c.not_reopened});
+    } else if (c.error.empty()) {
+      company.state = carry_state_text(c);
+    }
     company.closing_sha256 =
         platform::fs::file_sha256(host, context.paths().to_host(c.closing_archive));
     company.new_sha256 = platform::fs::file_sha256(host, context.paths().to_host(c.new_archive));

@@ -32,6 +32,9 @@ struct PrintedReport {
     // it); "" when the archive is missing or could not be read.
     std::string closing_sha256;
     std::string new_sha256;
+    // Its last line: reopened and carried over, or which carry-over is
+    // still to do (verify::carry_state_text), or why it was not reopened.
+    std::string state;
   };
   std::string installation;  // the installation's folder (Windows path)
   std::string installation_host;

@@ -8,6 +8,17 @@ namespace riapri::verify {
 
 using detail::form_of;
 
+std::string carry_state_text(const CompanyCheck& company) {
+  if (company.stock_carried && company.items_carried) return tr("reopened and carried over");
+  if (company.stock_carried) {
+    return tr("reopened, opening stock carried, open items not carried yet");
+  }
+  if (company.items_carried) {
+    return tr("reopened, open items carried, opening stock not carried yet");
+  }
+  return tr("reopened, carry-overs not done yet");
+}
+
 std::string verification_report(const Verification& verification, const layout::Years& years,
                                 const platform::os::LocalDateTime& at) {
   std::string out = fill_in(tr("Verification of the new year {1} against the closing year {2}"),
@@ -23,8 +34,9 @@ std::string verification_report(const Verification& verification, const layout::
   // The labels in one column, as wide as the widest of the language.
   const std::string closing_label = tr("closing year");
   const std::string new_label = tr("new year");
+  const std::string state_label = tr("state");
   std::size_t width = 16;
-  for (const std::string* label : {&closing_label, &new_label}) {
+  for (const std::string* label : {&closing_label, &new_label, &state_label}) {
     width = std::max(width, platform::os::text_columns(*label) + 1);
   }
   for (const auto& company : verification.companies) {
@@ -70,6 +82,7 @@ std::string verification_report(const Verification& verification, const layout::
         failing.push_back(tr(check.name.c_str()));
       }
     }
+    out += "  " + padded(state_label) + carry_state_text(company) + "\n";
     if (failing.empty()) {
       ++verified;
     } else {

@@ -85,9 +85,14 @@ Verification verify_companies(const operation::Context& context, const std::vect
 // platform::Error when either archive cannot be read.
 std::string new_year_work(const operation::Context& context, int company, bool snapshot);
 
+// A reopened company's state in words: "reopened and carried over", or
+// "reopened, carry-overs not done yet", or which carry-over is still to do.
+std::string carry_state_text(const CompanyCheck& company);
+
 // The report: a header with the date and time and the years, one block per
-// company with one line per check ("ok" or what differs), or why it was not
-// reopened or not checked, and a last line with the result, which counts
+// company with one line per check ("ok" or what differs) and a last line
+// with its carry_state_text, or why it was not reopened or not checked,
+// and a last line with the result, which counts
 // the companies reopened and verified and names every other one. Text read
 // from the archives is shown escaped. Lines end with "\n".
 std::string verification_report(const Verification& verification, const layout::Years& years,

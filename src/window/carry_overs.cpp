@@ -7,6 +7,7 @@
 #include "accounting/company_register.h"
 #include "layout/installation_layout.h"
 #include "operation/new_year_mark.h"
+#include "operation/shown_text.h"
 #include "platform/db/connection.h"
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
@@ -257,6 +258,31 @@ std::vector<CarryState> carry_states(const Form& form) {
   return states;
 }
 
+std::string carry_question(const CarryRequest& request, const std::vector<CarryState>& states,
+                           int new_year) {
+  std::string text = fill_in(tr("Carry over into the new year {1}:"), {std::to_string(new_year)});
+  for (int company : request.companies) {
+    CarryState state;
+    state.company = company;
+    for (const CarryState& s : states) {
+      if (s.company == company) state = s;
+    }
+    std::vector<std::string> parts;
+    parts.push_back(state.opening_stock_done() ? tr("opening stock already carried: not again")
+                                               : tr("the opening stock"));
+    parts.push_back(!state.open_items ? tr("the open items")
+                    : request.again ? tr("the open items A SECOND TIME (they are already carried)")
+                                    : tr("open items already carried: not again"));
+    std::string what;
+    for (std::size_t i = 0; i < parts.size(); ++i) what += (i ? "; " : "") + parts[i];
+    const std::string number = std::to_string(company);
+    text += "\r\n  " + (state.name.empty() ? fill_in(tr("company {1}: {2}"), {number, what})
+                                           : fill_in(tr("company {1} ({2}): {3}"),
+                                                     {number, operation::shown(state.name), what}));
+  }
+  return text + "\r\n" + tr("Carry over?");
+}
+
 CarryRun run_carry_overs(Form& form, Shell& shell, const CarryRequest& request,
                          const std::function<void(const CarryResult&)>& done,
                          const run::Gate& gate) {
@@ -273,6 +299,14 @@ CarryRun run_carry_overs(Form& form, Shell& shell, const CarryRequest& request,
     return run;
   }
   const std::vector<CarryState> states = carry_states(form);
+  form.next_step = NextStep::None;
+  if (request.confirm && !request.companies.empty() &&
+      shell.message_box(carry_question(request, states, form.env().years.next()), Buttons::YesNo,
+                        Icon::Question, "") != Answer::Yes) {
+    run.confirmed = false;
+    run.report = std::string(tr("Nothing was carried.")) + "\n";
+    return run;
+  }
   for (int company : request.companies) {
     CarryResult result;
     result.company = company;
@@ -309,6 +343,14 @@ CarryRun run_carry_overs(Form& form, Shell& shell, const CarryRequest& request,
   }
   if (request.companies.empty()) return run;
   verify_into(form, request.companies, run);
+  if (request.confirm) {
+    bool carried = false;
+    for (const CarryResult& r : run.companies) carried = carried || r.ok;
+    form.next_step = shell.offer_next_step(
+        carry_heading(run, {}), run.status == 0 ? Icon::Information : Icon::Exclamation, "",
+        carried ? std::vector<NextStep>{NextStep::Verification, NextStep::PrintedReport}
+                : std::vector<NextStep>{NextStep::Verification});
+  }
   return run;
 }
 

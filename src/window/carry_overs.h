@@ -56,9 +56,13 @@ struct CarryRequest {
   // Open items already carried into a company are carried once more only
   // when this is set: the user said so explicitly.
   bool again = false;
+  // The window's Riporta: asks once (carry_question) before anything is
+  // carried, and ends with a box offering Verifica and Stampa / PDF.
+  bool confirm = false;
 };
 
 struct CarryRun {
+  bool confirmed = true;  // false: the question was answered No, nothing ran
   std::vector<CarryResult> companies;
   // The verification of the companies after the carry-overs: the report's
   // text and its status (0 holds, 1 a check fails, 2 not checked).
@@ -74,6 +78,12 @@ struct CarryRun {
 // and was not part of `run` is named with its reason too.
 std::string carry_heading(const CarryRun& run, const std::vector<CarryState>& listed);
 
+// The question Riporta asks once: every company of `request` with what
+// will be carried into it (read from `states`), and what is not carried
+// again. A company whose open items are carried a second time says so.
+std::string carry_question(const CarryRequest& request, const std::vector<CarryState>& states,
+                           int new_year);
+
 // Runs, for each company of `request`, the opening stock then the open items
 // carry-over on the form's installation, shown as the window shows them
 // (progress lines, step boxes, boxes, the company's number and name on the
@@ -82,8 +92,10 @@ std::string carry_heading(const CarryRun& run, const std::vector<CarryState>& li
 // refused by the operation's own guard unless `request.again`. Then checks
 // those companies against their closing year. `done` hears each company's
 // result as soon as it is known. `gate` is passed the installation first:
-// false (someone else works on it) runs nothing. Nothing throws but
-// Shell's ProgramEnd.
+// false (someone else works on it) runs nothing. With `request.confirm`,
+// carry_question is asked first (No runs nothing), and the end is a box
+// with carry_heading offering Verifica and Stampa / PDF, the step chosen
+// left in form.next_step. Nothing throws but Shell's ProgramEnd.
 CarryRun run_carry_overs(Form& form, Shell& shell, const CarryRequest& request,
                          const std::function<void(const CarryResult&)>& done = {},
                          const run::Gate& gate = {});

@@ -44,6 +44,12 @@ class Form {
   const Environment& env() const { return env_; }
   // Puts `years` in place of the environment's (settle_years_again).
   void set_years(const layout::Years& years) { env_.years = years; }
+  // Puts `years` in place of the environment's for good: they no longer
+  // follow the date (the user chose them).
+  void choose_years(const layout::Years& years) {
+    env_.years = years;
+    env_.years_follow_date = false;
+  }
   platform::fs::FileSystem& fs() const { return *env_.fs; }
   const platform::fs::PathMap& paths() const { return env_.fs->paths(); }
   // An operation's context on the installation the form shows (PercorsoBase,
@@ -80,6 +86,10 @@ class Form {
   std::string CartellaProgrammi;
   std::array<std::string, layout::kMaxCompanies + 1> ElencoAziende;  // slots 1..10
   std::int16_t ContaAziende = 0;
+
+  // The step the user chose in the box that ended the last work, for the
+  // window to open once that work has ended (then set back to None).
+  NextStep next_step = NextStep::None;
 
  private:
   Environment env_;

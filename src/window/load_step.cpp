@@ -43,6 +43,12 @@ bool settle_years_again(Form& form) {
   return true;
 }
 
+void open_closing_year(Form& form, int closing) {
+  form.choose_years(layout::Years{closing});
+  show_years(form);
+  form.changed();
+}
+
 void show_choice(Form& form, const run::InstallationChoice& choice) {
   form.cmbSorgente_index = choice.source == layout::Source::Server ? 1 : 0;
   form.cmbSorgente.caption =

@@ -21,6 +21,11 @@ void load_form(Form& form);
 // works with the years of the day it was opened.
 bool settle_years_again(Form& form);
 
+// Starts the window again on the closing year `closing`, which the user
+// chose: the years no longer follow the date; the year boxes and cmd are
+// shown as the load step shows them.
+void open_closing_year(Form& form, int closing);
+
 // Shows the installation `choice` of the options in the window's controls:
 // cmbSorgente and chkArvex. After the load step.
 void show_choice(Form& form, const run::InstallationChoice& choice);

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <vector>
 
 #include "layout/installation_layout.h"
+#include "platform/db/text.h"
 #include "platform/fs/archive_in_use.h"
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
@@ -61,22 +63,96 @@ std::string unfinished_restore(const Form& form) {
   return archive::pending_restore(form.fs(), form.PercorsoBase);
 }
 
+std::string pending_restore_question(const archive::PendingRestore& pending) {
+  return "Il ripristino di " + pending.from + " iniziato il " + pending.since +
+         " non è terminato.\r\n" +
+         (pending.swapped ? "Completarlo ora?"
+                          : "Annullarlo ora? La cartella dati resta com'era prima del ripristino.");
+}
+
+namespace {
+
+// Settles the restore left unfinished, asking first.
+RestoreOutcome settle_from_window(Form& form, Shell& shell,
+                                  const archive::PendingRestore& pending) {
+  RestoreOutcome outcome;
+  outcome.from = pending.from;
+  if (!pending.settleable) {
+    outcome.reason = pending.settling;
+    shell.message_box(fill_in(tr("The interrupted restore of {1} cannot be settled: {2}"),
+                              {pending.from, pending.settling}),
+                      Buttons::OK, Icon::Critical, kProductTitle);
+    return outcome;
+  }
+  if (shell.message_box(pending_restore_question(pending), Buttons::YesNo, Icon::Exclamation,
+                        kProductTitle) != Answer::Yes) {
+    outcome.reason = tr("not confirmed; the restore stays pending");
+    return outcome;
+  }
+  try {
+    shell.set_pointer(Pointer::Hourglass);
+    const archive::SettledRestore settled =
+        archive::settle_pending_restore(form.fs(), form.PercorsoBase);
+    shell.set_pointer(Pointer::Default);
+    outcome.settled = true;
+    outcome.completed = settled.completed;
+    if (!settled.kept.empty()) outcome.kept = form.PercorsoBase + settled.kept;
+    form.set_progress("RIPRISTINO DI " + pending.from +
+                      (settled.completed ? " COMPLETATO" : " ANNULLATO"));
+  } catch (const std::exception& e) {
+    shell.set_pointer(Pointer::Default);
+    outcome.reason = error_text(e);
+    shell.message_box(fill_in(tr("The interrupted restore of {1} cannot be settled: {2}"),
+                              {pending.from, outcome.reason}),
+                      Buttons::OK, Icon::Critical, kProductTitle);
+  }
+  return outcome;
+}
+
+// Appends `lines` to the log of the data folder now in place, as events
+// are written (lower case, quoted); a log that cannot be written is passed
+// over: the restore itself is done.
+void log_into_data_folder(Form& form, const std::vector<std::string>& lines) {
+  try {
+    const std::string work = layout::work_folder(form.PercorsoBase);
+    if (!form.fs().folder_exists(work)) form.fs().make_folder(work);
+    const auto log = form.fs().open_append(layout::log_file(form.PercorsoBase, form.env().years));
+    for (const std::string& line : lines) log->write_quoted_line(platform::db::to_lower(line));
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
 RestoreOutcome restore_from_window(Form& form, Shell& shell, const std::string& name,
                                    const run::Gate& gate) {
   RestoreOutcome outcome;
   const std::string data = layout::data_folder(form.PercorsoBase);
+  try {
+    // Nothing is asked of a user another riapri would refuse anyway.
+    if (gate && !gate({form.PercorsoBase, form.PercorsoMdw})) {
+      // The gate's box said why.
+      outcome.reason = tr("another riapri is working on this installation");
+      return outcome;
+    }
+    if (const auto pending = archive::find_pending_restore(form.fs(), form.PercorsoBase)) {
+      return settle_from_window(form, shell, *pending);
+    }
+  } catch (const std::exception& e) {
+    outcome.reason = error_text(e);
+    shell.message_box(fill_in(tr("Restore of {1} failed: {2}"), {name, outcome.reason}),
+                      Buttons::OK, Icon::Critical, kProductTitle);
+    return outcome;
+  }
+  if (name.empty()) return outcome;
   if (shell.message_box("Ripristinare la copia di salvataggio " + name + " come cartella " + data +
                             "?\r\nLa cartella dati attuale sarà conservata accanto, senza "
                             "essere cancellata.\r\nContinuare?",
                         Buttons::YesNo, Icon::Exclamation, kProductTitle) != Answer::Yes) {
     return outcome;
   }
+  const auto began = form.env().clock->now();
   try {
-    if (gate && !gate({form.PercorsoBase, form.PercorsoMdw})) {
-      // The gate's box said why.
-      outcome.reason = tr("another riapri is working on this installation");
-      return outcome;
-    }
     outcome.reason = data_folder_busy(form);
     if (!outcome.reason.empty()) {
       shell.message_box(
@@ -92,6 +168,14 @@ RestoreOutcome restore_from_window(Form& form, Shell& shell, const std::string& 
     if (!r.kept.empty()) outcome.kept = form.PercorsoBase + r.kept;
     outcome.done = true;
     form.set_progress("RIPRISTINO DI " + name + " COMPLETATO");
+    log_into_data_folder(
+        form,
+        {"RIPRISTINO DI " + name + " AVVIATO IL " +
+             platform::db::format_dd_mm_yyyy(platform::db::date_time_of(began)) + " " +
+             platform::db::format_time(platform::db::date_time_of(began)),
+         "RIPRISTINO DI " + name + " COMPLETATO" +
+             (r.kept.empty() ? std::string()
+                             : "; LA CARTELLA DATI PRECEDENTE È CONSERVATA COME " + outcome.kept)});
   } catch (const std::exception& e) {
     shell.set_pointer(Pointer::Default);
     outcome.reason = error_text(e);

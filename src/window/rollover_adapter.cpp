@@ -21,6 +21,32 @@ constexpr const char* kFinalTitle = "Zerbix 2005";
 constexpr const char* kActiveSlot = "*ATTIVA";
 constexpr const char* kGeneralError = "ERRORE GENERALE, contattare l'assistenza!";
 
+// The archives of the plan's companies in use now, one line each, named by
+// company and year, with who holds them; "" when none is.
+std::string archives_in_use_text(const RunPreview& preview, const layout::Years& years) {
+  if (!preview.plan) return "";
+  std::string lines;
+  for (const run::CompanyPlan& c : preview.plan->companies) {
+    const std::string company = c.name.empty()
+                                    ? fill_in(tr("company {1}"), {std::to_string(c.number)})
+                                    : fill_in(tr("company {1} ({2})"),
+                                              {std::to_string(c.number), operation::shown(c.name)});
+    if (!c.closing_holder.empty()) {
+      lines += "  " +
+               fill_in(tr("{1}, closing year {2}: {3}"),
+                       {company, years.closing_text(), c.closing_holder}) +
+               "\r\n";
+    }
+    if (!c.new_year_holder.empty()) {
+      lines +=
+          "  " +
+          fill_in(tr("{1}, new year {2}: {3}"), {company, years.next_text(), c.new_year_holder}) +
+          "\r\n";
+    }
+  }
+  return lines.empty() ? lines : std::string(tr("Archives in use now:")) + "\r\n" + lines;
+}
+
 // The rollover's reports on the form and through the shell: progress,
 // failures, pointer and ticks as every operation's, and the rollover's own.
 class RolloverAdapter final : public FormObserver<run::RolloverObserver> {
@@ -32,10 +58,12 @@ class RolloverAdapter final : public FormObserver<run::RolloverObserver> {
     const bool refused = preview_ != nullptr && !preview_->stop.empty();
     if (preview_ != nullptr) shell_.explain_next_box(preview_->details);
     if (refused) shell_.refuse_yes_on_next_box(preview_->stop);
-    const Answer answer = shell_.message_box(
-        "Prima di continuare è preferibile scollegare tutti gli utenti\r\n"
-        "Continuare?",
-        Buttons::YesNo, Icon::Exclamation, kTitle);
+    const std::string in_use =
+        preview_ != nullptr ? archives_in_use_text(*preview_, form_.env().years) : "";
+    const Answer answer =
+        shell_.message_box("Prima di continuare è preferibile scollegare tutti gli utenti\r\n" +
+                               in_use + "Continuare?",
+                           Buttons::YesNo, Icon::Exclamation, kTitle);
     return !refused && answer != Answer::No;
   }
 
@@ -230,8 +258,10 @@ run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate,
                             ": nessun archivio è stato modificato.",
                         Icon::Exclamation);
       } else {
-        adapter.stopped("RIAPERTURA ARCHIVI ANNULLATA: COPIA DI SALVATAGGIO NON RIUSCITA",
-                        "Copia di salvataggio non riuscita: nessun archivio è stato modificato.",
+        // The window's own run adds the cause in plain words and the way out.
+        std::string text = "Copia di salvataggio non riuscita: nessun archivio è stato modificato.";
+        if (preview != nullptr) text += "\n" + safety_copy_failure_text(result);
+        adapter.stopped("RIAPERTURA ARCHIVI ANNULLATA: COPIA DI SALVATAGGIO NON RIUSCITA", text,
                         Icon::Critical);
       }
       break;
@@ -253,7 +283,9 @@ run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate,
 run::Gate lock_gate(Form& form, Shell& shell, platform::fs::InstallationLock& lock,
                     GatedWork work) {
   return [&form, &shell, &lock, work](const operation::Installation& installation) {
-    const std::string held = session::lock_installation(form.fs(), installation, lock);
+    // A restore left pending is the restore's own to settle.
+    const std::string held =
+        session::lock_installation(form.fs(), installation, lock, work == GatedWork::Restore);
     if (held.empty()) return true;
     const char* refused = work == GatedWork::CarryOver ? tr("{1}: the carry-overs did not start")
                           : work == GatedWork::Restore ? tr("{1}: the restore did not start")

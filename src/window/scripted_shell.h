@@ -18,15 +18,20 @@ class ScriptedShell final : public Shell {
     Buttons buttons;
     Icon icon;
     std::string title;
-    std::string detail;       // explain_next_box()
-    std::string yes_refused;  // refuse_yes_on_next_box()
+    std::string detail;           // explain_next_box()
+    std::string yes_refused;      // refuse_yes_on_next_box()
+    std::vector<NextStep> steps;  // offer_next_step()
   };
 
   void queue_answer(Answer a) { answers_.push_back(a); }
+  // The step the next offer_next_step() returns (None, Close, when none is
+  // queued).
+  void queue_step(NextStep s) { steps_.push_back(s); }
 
   Answer message_box(const std::string& text, Buttons buttons, Icon icon,
                      const std::string& title) override {
-    messages.push_back({text, buttons, icon, title, std::move(detail_), std::move(yes_refused_)});
+    messages.push_back(
+        {text, buttons, icon, title, std::move(detail_), std::move(yes_refused_), {}});
     detail_.clear();
     yes_refused_.clear();
     if (!answers_.empty()) {
@@ -35,6 +40,15 @@ class ScriptedShell final : public Shell {
       return a;
     }
     return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::OK;
+  }
+  NextStep offer_next_step(const std::string& text, Icon icon, const std::string& title,
+                           const std::vector<NextStep>& steps) override {
+    messages.push_back({text, Buttons::OK, icon, title, std::move(detail_), {}, steps});
+    detail_.clear();
+    if (steps_.empty()) return NextStep::None;
+    const NextStep s = steps_.front();
+    steps_.pop_front();
+    return s;
   }
   void explain_next_box(const std::string& cause) override { detail_ = cause; }
   void refuse_yes_on_next_box(const std::string& reason) override { yes_refused_ = reason; }
@@ -59,6 +73,7 @@ class ScriptedShell final : public Shell {
 
  private:
   std::deque<Answer> answers_;
+  std::deque<NextStep> steps_;
   std::string detail_, yes_refused_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace riapri::window {
 
@@ -9,6 +10,14 @@ enum class Buttons { OK, OKCancel, YesNo, YesNoCancel };
 enum class Icon { None, Critical, Question, Exclamation, Information };
 enum class Answer { OK, Cancel, Yes, No };
 enum class Pointer { Default, Hourglass };
+
+// What the user can do next, offered by the box that ends a work as a
+// button of its own: the dialogs of the window, by their buttons' names.
+enum class NextStep { None, CarryOvers, Verification, PrintedReport, Restore };
+
+// The caption of the button that takes `step` (the window's own names:
+// "Riporti di apertura...", "Verifica", "Stampa / PDF...", "Ripristina...").
+const char* next_step_caption(NextStep step);
 
 // The application's own title, shown where a box keeps the default title.
 inline constexpr const char* kAppTitle = "riapri";
@@ -45,6 +54,12 @@ class Shell {
   // a shell that can shows a refusal in its place (the reason and OK). The
   // caller treats any answer as No.
   virtual void refuse_yes_on_next_box(const std::string& /*reason*/) {}
+  // A box that ends a work: `text`, with a button for each of `steps` and
+  // a Close button, which is the default and Esc's; returns the step chosen
+  // (None for Close). A shell without such buttons shows the text with OK
+  // and returns None.
+  virtual NextStep offer_next_step(const std::string& text, Icon icon, const std::string& title,
+                                   const std::vector<NextStep>& steps);
   // Copy progress, for a progress bar beside the progress label.
   virtual void copy_progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
   // An event line as it is recorded, for a shell without an event list of

@@ -118,6 +118,14 @@ dry "$c"
 stops_with "no company" "no company archive for the closing year $closing"
 grep -qx "companies found: 0" <<<"$out" || fail "no company: count not printed"
 [ "$(tree_state "$c")" = "$before" ] || fail "no company: the tree changed"
+# ... and names the years it found, and how to open the newest of them
+stops_with "no company: the years found" "no company archive for the closing year $closing under .*; archives were found for the years $((closing - 1)): to open the newest, start riapri with --closing-year $((closing - 1))\$"
+# the run itself says so too
+set +e
+run_out=$("$RIAPRI" run --yes --drive "C=$c" --closing-year "$closing" </dev/null 2>&1)
+set -e
+grep -qF "to open the newest, start riapri with --closing-year $((closing - 1))" <<<"$run_out" ||
+  fail "no company: the run does not name the year found: $run_out"
 
 # --- a closing-year archive in use: a writer in a transaction on company
 # 1's archive. The run reads it in one committed state, as it copies it; the

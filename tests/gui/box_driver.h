@@ -27,9 +27,10 @@ class BoxDriver {
     QMessageBox::StandardButton escape_button;  // NoButton when Esc has none
     std::vector<std::string> button_texts;      // in the order of buttons()
     std::string detail;
-    std::string details_button;  // the text of the button that shows the detail
-    std::string informative;     // the text under the box's own
-    bool yes_enabled = true;     // false when Yes is shown disabled
+    std::string details_button;           // the text of the button that shows the detail
+    std::string informative;              // the text under the box's own
+    bool yes_enabled = true;              // false when Yes is shown disabled
+    std::vector<std::string> step_texts;  // buttons of its own (the next steps)
   };
 
   BoxDriver() {
@@ -39,6 +40,9 @@ class BoxDriver {
   }
 
   void queue(QMessageBox::StandardButton b) { answers_.push_back(b); }
+  // The next box that has a button of its own captioned `text` is answered
+  // by clicking it.
+  void queue_step(std::string text) { steps_.push_back(std::move(text)); }
 
   // Called with each box before it is answered, while it is still open.
   std::function<void(const Seen&)> before_answer;
@@ -68,22 +72,35 @@ class BoxDriver {
            box->detailedText().toStdString(),
            {},
            box->informativeText().toStdString(),
-           box->button(QMessageBox::Yes) == nullptr || box->button(QMessageBox::Yes)->isEnabled()};
+           box->button(QMessageBox::Yes) == nullptr || box->button(QMessageBox::Yes)->isEnabled(),
+           {}};
     for (QAbstractButton* b : box->buttons()) {
       if (box->standardButton(b) != QMessageBox::NoButton) {
         s.button_texts.push_back(b->text().toStdString());
       } else if (box->buttonRole(b) == QMessageBox::ActionRole) {
         s.details_button = b->text().toStdString();
+      } else {
+        s.step_texts.push_back(b->text().toStdString());
       }
     }
     seen.push_back(std::move(s));
     if (before_answer) before_answer(seen.back());
+    if (!steps_.empty()) {
+      for (QAbstractButton* b : box->buttons()) {
+        if (b->text().toStdString() != steps_.front()) continue;
+        steps_.pop_front();
+        b->click();
+        return;
+      }
+    }
     QMessageBox::StandardButton pick;
     if (!answers_.empty()) {
       pick = answers_.front();
       answers_.pop_front();
     } else {
-      pick = box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
+      pick = box->standardButtons() & QMessageBox::Yes  ? QMessageBox::Yes
+             : box->standardButtons() & QMessageBox::Ok ? QMessageBox::Ok
+                                                        : QMessageBox::Close;
     }
     // A disabled button cannot be clicked: the user can only say No.
     if (!box->button(pick)->isEnabled()) pick = QMessageBox::No;
@@ -92,6 +109,7 @@ class BoxDriver {
 
   QTimer timer_;
   std::deque<QMessageBox::StandardButton> answers_;
+  std::deque<std::string> steps_;
 };
 
 }  // namespace riapri::test

@@ -130,9 +130,12 @@ TEST(CarryOverDialog, CarriesTheTickedCompaniesThenRefusesASecondOpenItemsCarryO
   EXPECT_TRUE(result_of(d, 1).starts_with("opening stock already carried")) << result_of(d, 1);
   EXPECT_NE(result_of(d, 1).find("open items refused: already carried on "), std::string::npos)
       << result_of(d, 1);
-  ASSERT_EQ(boxes.seen.size(), 1u);
-  EXPECT_TRUE(boxes.seen[0].text.starts_with("Partite aperte dell'azienda n. 1 già riportate"))
+  // The question, the operation's own refusal, then the end of the carry-overs.
+  ASSERT_EQ(boxes.seen.size(), 3u);
+  EXPECT_NE(boxes.seen[0].text.find("open items already carried: not again"), std::string::npos)
       << boxes.seen[0].text;
+  EXPECT_TRUE(boxes.seen[1].text.starts_with("Partite aperte dell'azienda n. 1 già riportate"))
+      << boxes.seen[1].text;
   EXPECT_FALSE(f.window->end_status().has_value());
 }
 
@@ -180,14 +183,15 @@ TEST(CarryOverDialog, NamesACompanyNotSetUpAndOneThatFailedAndWritesIntoNeither)
   EXPECT_EQ(rows(3), rows3);
   EXPECT_EQ(rows(7), rows7);
   EXPECT_EQ(open_items_marks(f.archive(7, year)), 0);
-  // One box per failed operation of company 7, none for the others.
-  ASSERT_EQ(boxes.seen.size(), 2u);
-  EXPECT_NE(boxes.seen[0].text.find("in procedure CREAZIONE_MOVIMENTI_MAGAZZINO"),
-            std::string::npos)
-      << boxes.seen[0].text;
-  EXPECT_NE(boxes.seen[1].text.find("in procedure CREAZIONI_MOVIMENTI_CONTABILI"),
+  // The question, one box per failed operation of company 7, none for the
+  // others, then the end of the carry-overs.
+  ASSERT_EQ(boxes.seen.size(), 4u);
+  EXPECT_NE(boxes.seen[1].text.find("in procedure CREAZIONE_MOVIMENTI_MAGAZZINO"),
             std::string::npos)
       << boxes.seen[1].text;
+  EXPECT_NE(boxes.seen[2].text.find("in procedure CREAZIONI_MOVIMENTI_CONTABILI"),
+            std::string::npos)
+      << boxes.seen[2].text;
 
   EXPECT_TRUE(result_of(d, 1).starts_with("opening stock done: ")) << result_of(d, 1);
   EXPECT_EQ(result_of(d, 7),

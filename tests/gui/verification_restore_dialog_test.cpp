@@ -18,16 +18,22 @@
 #include <stdexcept>
 #include <string>
 
+#include "archive/restore.h"
 #include "cli/program.h"
 #include "gui/box_driver.h"
 #include "gui/dialog_support.h"
 #include "gui/restore_dialog.h"
 #include "gui/verification_dialog.h"
+#include "layout/installation_layout.h"
+#include "operation/size_text.h"
 #include "platform/fs/installation_lock.h"
+#include "platform/os/error.h"
 #include "run/installation.h"
 #include "support/archive_sql.h"
+#include "support/faulty_file_system.h"
 #include "support/scoped_language.h"
 #include "support/temp_dir.h"
+#include "window/restore_adapter.h"
 
 namespace riapri::gui {
 namespace {
@@ -50,6 +56,11 @@ std::string command_line_verify(RolledOverWindow& f, int& status) {
        "--closing-year", std::to_string(f.installation.options().closing_year)},
       {out, err, in, false, &f.installation.clock()});
   return out.str();
+}
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void wait_verified(VerificationDialog& d) {
@@ -208,7 +219,10 @@ TEST(RestoreDialog, ListsTheSafetyCopyAndPutsItBack) {
   EXPECT_TRUE(copy->text(RestoreDialog::kName).startsWith("Copia_dati_"));
   EXPECT_EQ(copy->text(RestoreDialog::kDate).toStdString(),
             "15/03/" + std::to_string(f.next_year()));
-  EXPECT_TRUE(copy->text(RestoreDialog::kSize).endsWith(" MB"));
+  // In KB, MB or GB as fits (the fixture's copy is under 1 MB).
+  EXPECT_EQ(copy->text(RestoreDialog::kSize).toStdString(),
+            operation::size_text(window::safety_copies(f.form).at(0).bytes));
+  EXPECT_TRUE(copy->text(RestoreDialog::kSize).endsWith(" KB"));
   EXPECT_EQ(copy->text(RestoreDialog::kTime).size(), 8);  // hh:mm:ss
   EXPECT_NE(copy->text(RestoreDialog::kYears)
                 .toStdString()
@@ -297,14 +311,15 @@ TEST(RestoreDialog, ARestoreRefusedByTheLockIsNamedInTheUsersLanguage) {
     RestoreDialog d(*f.window);
     d.show();
     EXPECT_EQ(d.copies()->headerItem()->text(RestoreDialog::kName).toStdString(), c.header);
-    BoxDriver boxes;  // Yes to the question, OK to the refusal
+    BoxDriver boxes;  // OK to the refusal: no question comes before it
     bool finished = false;
     QObject::connect(&d, &RestoreDialog::restoreFinished, [&finished] { finished = true; });
     QTest::mouseClick(d.restore_button(), Qt::LeftButton);
     spin_until([&] { return finished; });
 
-    ASSERT_EQ(boxes.seen.size(), 2u);
-    const std::string& refusal = boxes.seen[1].text;
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::Ok);
+    const std::string& refusal = boxes.seen[0].text;
     EXPECT_TRUE(refusal.ends_with(c.refused)) << refusal;
     EXPECT_NE(refusal.find(", " + std::string(c.locale[0] == 'i' ? "processo " : "process ") +
                            std::to_string(::getpid()) + ")"),
@@ -315,6 +330,71 @@ TEST(RestoreDialog, ARestoreRefusedByTheLockIsNamedInTheUsersLanguage) {
     EXPECT_TRUE(fs::exists(f.archive(1, f.next_year())));
     EXPECT_EQ(d.copies()->topLevelItemCount(), 1);
   }
+}
+
+// A restore cut short before its swap: Ripristina... settles it first, with
+// the question of `riapri restore` (No its default), and the data folder is
+// as it was; then a restore writes when it began and how it ended into the
+// log of the data folder it put back.
+TEST(RestoreDialog, RipristinaSettlesAnInterruptedRestoreThenLogsTheNext) {
+  RolledOverWindow f;
+  const std::string base = f.form.PercorsoBase;
+  const std::string copy = "Copia_dati_1503" + std::to_string(f.next_year());
+  {
+    riapri::test::FaultyFileSystem faulty(platform::fs::make_host_file_system(f.form.paths()));
+    faulty.faulty_host.before = [](std::string_view operation, const fs::path&) {
+      if (operation == "exchange_folders") {
+        throw platform::Error(platform::err::kPathFileAccess, "the disk went away");
+      }
+    };
+    EXPECT_THROW(archive::restore_safety_copy(faulty, base, copy, f.installation.clock().now()),
+                 platform::Error);
+  }
+  const auto pending = archive::find_pending_restore(f.form.fs(), base);
+  ASSERT_TRUE(pending.has_value());
+
+  RestoreDialog d(*f.window);
+  d.show();
+  EXPECT_NE(d.message()->text().toStdString().find("was interrupted"), std::string::npos);
+  const auto restore = [&d] {
+    bool finished = false;
+    QObject::connect(&d, &RestoreDialog::restoreFinished, [&finished] { finished = true; });
+    QTest::mouseClick(d.restore_button(), Qt::LeftButton);
+    spin_until([&] { return finished; });
+  };
+  {
+    BoxDriver boxes;  // Yes: undo it
+    restore();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, "Il ripristino di " + copy + " iniziato il " + pending->since +
+                                      " non è terminato.\r\nAnnullarlo ora? La cartella dati "
+                                      "resta com'era prima del ripristino.")
+        << boxes.seen[0].text;
+    EXPECT_EQ(boxes.seen[0].default_button, QMessageBox::No);
+  }
+  EXPECT_FALSE(archive::find_pending_restore(f.form.fs(), base).has_value());
+  EXPECT_TRUE(d.message()->text().toStdString().starts_with("The interrupted restore of " + copy +
+                                                            " is undone"))
+      << d.message()->text().toStdString();
+  EXPECT_TRUE(fs::exists(f.archive(1, f.next_year())));  // the data folder as it was
+
+  {
+    BoxDriver boxes;  // Yes: restore the copy
+    restore();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].default_button, QMessageBox::No);
+  }
+  EXPECT_FALSE(fs::exists(f.archive(1, f.next_year())));
+  const std::string log =
+      read_text(f.form.paths().to_host(layout::log_file(base, f.form.env().years)));
+  // Event lines: lower case, names included.
+  const std::string logged = "copia_dati_1503" + std::to_string(f.next_year());
+  const auto began = log.find("\"ripristino di " + logged + " avviato il ");
+  ASSERT_NE(began, std::string::npos) << log;
+  EXPECT_NE(
+      log.find("\"ripristino di " + logged + " completato; la cartella dati precedente", began),
+      std::string::npos)
+      << log;
 }
 
 TEST(RestoreDialog, AnsweringNoRestoresNothing) {

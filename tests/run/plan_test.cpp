@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "operation/size_text.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -70,8 +72,9 @@ TEST(Plan, FreeSpaceMustHoldTheSafetyCopyAndTheCopiedYears) {
   const Plan short_by_one = plan_with(f, needed - 1);
   ASSERT_TRUE(stops_for_space(short_by_one));
   EXPECT_EQ(short_by_one.stops.back().text,
-            "not enough free space for the copies: " + std::to_string(needed) + " bytes needed, " +
-                std::to_string(needed - 1) + " free");
+            "not enough free space for the copies: " + operation::size_text(needed) + " needed, " +
+                operation::size_text(needed - 1) + " free (1 byte short)");
+  EXPECT_EQ(short_by_one.stops.back().text.find(std::to_string(needed)), std::string::npos);
 
   // Company 3's new-year archive holds work: it is passed over, not copied.
   stdfs::copy(f.year_folder(3, 2023), f.year_folder(3, 2024), stdfs::copy_options::recursive);

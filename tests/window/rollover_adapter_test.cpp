@@ -690,6 +690,138 @@ TEST(Rollover, TheSummaryNamesACompanyPassedOverAndClaimsNoSuccessAfterAnError) 
   }
 }
 
+// The box that ends a run says what to do next and offers it as buttons:
+// the carry-overs and Verifica after a run that went through; after a
+// company failed on a full disk, the cause in plain words, the way out and
+// Ripristina...; ESEGUI is back so that the run can be made again. The
+// report's last line of each company says its carry-overs are still to do.
+TEST(Rollover, TheEndOfARunSaysWhatToDoNextAndOffersIt) {
+  {
+    RolloverFixture f;
+    auto& form = f.load();
+    f.shell.queue_step(window::NextStep::CarryOvers);
+    const Rollover r = window::execute_from_window(form, f.shell);
+    ASSERT_EQ(r.outcome, Outcome::Done);
+    const auto& end = f.shell.messages.back();
+    EXPECT_EQ(end.steps, (std::vector<window::NextStep>{window::NextStep::CarryOvers,
+                                                        window::NextStep::Verification}));
+    EXPECT_EQ(end.icon, Icon::Information);
+    EXPECT_NE(end.text.find("Next: carry the opening stock and the open items over with Riporti "
+                            "di apertura..., then check the new year with Verifica."),
+              std::string::npos)
+        << end.text;
+    EXPECT_EQ(form.next_step, window::NextStep::CarryOvers);
+    EXPECT_FALSE(form.cmd.enabled);  // nothing left to run again
+    for (const char* company : {"Company 1: ", "Company 3: "}) {
+      const auto at = r.files.report_text.find(company);
+      ASSERT_NE(at, std::string::npos) << r.files.report_text;
+      const auto next = r.files.report_text.find("\n\n", at);
+      const std::string block = r.files.report_text.substr(at, next - at);
+      EXPECT_TRUE(block.ends_with("reopened, carry-overs not done yet")) << block;
+    }
+  }
+  {
+    RolloverFixture f;
+    f.fs->before_copy = [](std::string_view source, std::string_view destination) {
+      if (source.find("Azienda_1") != std::string_view::npos &&
+          destination.find("Copia_dati_") == std::string_view::npos) {
+        throw platform::Error(platform::err::kDiskFull, "Disk full");
+      }
+    };
+    auto& form = f.load();
+    const Rollover r = window::execute_from_window(form, f.shell);
+    ASSERT_EQ(r.outcome, Outcome::DoneWithErrors);
+    EXPECT_EQ(r.companies[0].error, platform::err::kDiskFull);
+    const auto& end = f.shell.messages.back();
+    EXPECT_EQ(end.icon, Icon::Exclamation);
+    EXPECT_NE(end.text.find("Company 1 not reopened: "), std::string::npos) << end.text;
+    EXPECT_NE(end.text.find("  Cause: the disk is full.\n"), std::string::npos) << end.text;
+    EXPECT_NE(end.text.find("What to do: free some space on the disk and run again (ESEGUI), or "
+                            "put the safety copy back with Ripristina..."),
+              std::string::npos)
+        << end.text;
+    EXPECT_EQ(end.steps, (std::vector<window::NextStep>{window::NextStep::CarryOvers,
+                                                        window::NextStep::Verification,
+                                                        window::NextStep::Restore}));
+    EXPECT_EQ(form.next_step, window::NextStep::None);  // Close
+    EXPECT_TRUE(form.cmd.enabled);
+  }
+}
+
+// A safety copy that fails on a full disk: the window's box says so in
+// plain words and how to go on, and ESEGUI is back.
+TEST(Rollover, AFailedSafetyCopyOnAFullDiskSaysSoAndHowToGoOn) {
+  RolloverFixture f;
+  f.fs->before_copy = [](std::string_view, std::string_view destination) {
+    if (destination.find("Copia_dati_") != std::string_view::npos) {
+      throw platform::Error(platform::err::kDiskFull, "Disk full");
+    }
+  };
+  auto& form = f.load();
+  const Rollover r = window::execute_from_window(form, f.shell);
+  ASSERT_EQ(r.outcome, Outcome::Stopped);
+  EXPECT_EQ(r.error, platform::err::kDiskFull);
+  EXPECT_EQ(f.shell.messages.back().text,
+            "Copia di salvataggio non riuscita: nessun archivio è stato modificato.\n"
+            "Cause: the disk is full.\n"
+            "What to do: free some space on the disk, then run again (ESEGUI).");
+  EXPECT_TRUE(form.cmd.enabled);
+  EXPECT_TRUE(form.cmdChiudi.enabled);
+}
+
+// No company has an archive of the closing year the window shows, but of
+// an earlier one: the refusal names the years found, then a question offers
+// the newest; answered Yes, the window starts again on it and its run goes.
+TEST(Rollover, NoArchiveOfTheClosingYearOffersTheNewestYearFound) {
+  RolloverFixture f;
+  auto& form = f.load();
+  form.choose_years(layout::Years{2024});
+  f.shell.queue_answer(Answer::No);   // the refusal: any answer is No
+  f.shell.queue_answer(Answer::Yes);  // open 2023
+  const Rollover r = window::execute_from_window(form, f.shell);
+
+  ASSERT_GE(f.shell.messages.size(), 3u);
+  EXPECT_NE(
+      f.shell.messages[0].yes_refused.find("no company archive for the closing year 2024 under "),
+      std::string::npos)
+      << f.shell.messages[0].yes_refused;
+  EXPECT_TRUE(f.shell.messages[0].yes_refused.ends_with(
+      "; archives were found for the years 2023: to open the newest, start riapri with "
+      "--closing-year 2023"))
+      << f.shell.messages[0].yes_refused;
+  EXPECT_EQ(f.shell.messages[1].text,
+            "No company has an archive of the closing year 2024; the newest closing year with "
+            "archives is 2023.\nOpen the closing year 2023 (new year 2024)?");
+  EXPECT_EQ(f.shell.messages[1].buttons, window::Buttons::YesNo);
+  EXPECT_EQ(f.shell.messages[2].text, kQuestion);
+  EXPECT_EQ(form.env().years.closing, 2023);
+  EXPECT_EQ(form.txtDbOld.caption, "2023");
+  EXPECT_EQ(r.outcome, Outcome::Done);
+  EXPECT_TRUE(fs::exists(f.year_folder(1, 2024)));
+}
+
+// An archive the product has open is named in the question itself, by
+// company and year, with the user and computer its lock file names.
+TEST(Rollover, TheQuestionNamesAnArchiveInUseByCompanyWithItsUserAndComputer) {
+  RolloverFixture f;
+  {
+    std::string record(64, '\0');
+    record.replace(0, 5, "PC-01");
+    record.replace(32, 5, "mario");
+    std::ofstream(f.archive(1, 2023).parent_path() / "dati.ldb", std::ios::binary) << record;
+  }
+  auto& form = f.load();
+  f.shell.queue_answer(Answer::No);
+  window::execute_from_window(form, f.shell);
+  ASSERT_FALSE(f.shell.messages.empty());
+  // Its name is not read from an archive in use: the number names it.
+  EXPECT_EQ(f.shell.messages[0].text,
+            "Prima di continuare è preferibile scollegare tutti gli utenti\r\n"
+            "Archives in use now:\r\n"
+            "  company 1, closing year 2023: opened in the product by mario on PC-01\r\n"
+            "Continuare?");
+}
+
 TEST(Rollover, LogFileThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
   RolloverFixture f;
   f.fs->fail_log_writes = true;
