@@ -68,16 +68,18 @@ constexpr const char* kRowColumns[] = {"ID_MOV_CONT",
                                        "\"User\""};
 
 // An SQL expression giving the values of `columns` as one text, each value
-// with its type (quote), so that two rows give the same text exactly when
-// their values are the same.
+// with its type (quote) and '|' between them, so that two rows give the same
+// text exactly when their values are the same. One printf builds the text
+// in one pass, where a chain of || would copy it again at every column.
 template <std::size_t N>
 std::string print_of(const char* const (&columns)[N], const std::string& alias = "") {
-  std::string sql;
+  std::string format, values;
   for (const char* c : columns) {
-    if (!sql.empty()) sql += " || '|' || ";
-    sql += "quote(" + alias + c + ")";
+    if (!format.empty()) format += '|';
+    format += "%s";
+    values += ", quote(" + alias + c + ")";
   }
-  return sql;
+  return "printf('" + format + "'" + values + ")";
 }
 
 const std::string& item_print() {
