@@ -56,6 +56,9 @@ class MovementWriter {
   // (no trigger, CHECK or unique index on it) is saved by finish() only.
   MovementOutcome write(const MovementValues& v);
 
+  // The number of the movement last written.
+  const platform::db::Variant& number() const { return counter_value_; }
+
   // Saves the counter the writes made inside the caller's transaction have
   // advanced; the caller calls it before committing. Throws platform::Error
   // when the counter cannot be saved (the caller's transaction must then be

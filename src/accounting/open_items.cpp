@@ -19,16 +19,21 @@ using db::Variant;
 
 namespace {
 
+// The schema name of the closing-year archive attached to the new one.
+constexpr const char* kClosingSchema = "riapri_chiusura";
+
 // The new-year counter the carried movements are numbered from.
 constexpr const char* kOpenItemsCounter = "Progr_mov_cont";
 
-// The walk reads the 17 columns it carries, row by row: a cursor that kept
+// The walk reads the 17 columns it carries, and the item's number and row
+// id to note which item each movement comes from, row by row: a cursor that kept
 // every column of every open item would hold the whole table in memory.
 constexpr const char* kOpenItems =
     "select Data_Mov_Cont, TipoCliFor, CodCliFor, Tipo_Documento, Numero_Documento, "
     "ID_Generico, Descrizione_Operazione, Dep, Imponibile_Mov_Cont, Imposta_Mov_Cont, "
-    "Totale_Mov_Cont, Sezione, ID_PArtita, CodAgente, Tipo_Mov, Giorni_Scadenza, Stato_Partita "
-    "from MOV_CONT where stato_partita  is null";
+    "Totale_Mov_Cont, Sezione, ID_PArtita, CodAgente, Tipo_Mov, Giorni_Scadenza, Stato_Partita, "
+    "progr_mov_cont as riapri_origine, rowid as riapri_riga from MOV_CONT where stato_partita  is "
+    "null";
 // The control total's only use is its test: it is Null when no open item
 // has a total. That needs the first such item, not the sum of them all; the
 // sum of that one item is Null exactly when the whole sum would be.
@@ -143,10 +148,15 @@ OpenItemsResult carry_open_items(const operation::Context& context, int company,
 
     open_total(old_year);
 
+    // The closing year, attached read-only beside the new one, is read by
+    // the statement that records what was carried.
+    new_year.attach_read_only(old_year.file(), kClosingSchema);
+
     // One transaction for the whole carry-over: a failure leaves the new
     // archive as it was, so running again does not carry anything twice.
     db::Transaction carry(new_year);
     const Variant counter_before = accounting_counter(new_year);
+    CarriedRecord record(new_year);
     {
       db::Recordset items;
       items.open(kOpenItems, old_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
@@ -158,6 +168,7 @@ OpenItemsResult carry_open_items(const operation::Context& context, int company,
         MovementValues values = open_item_values(items);
         const double total = values.totale.is_null() ? 0 : values.totale.to_number();
         if (writer.write(values) == MovementOutcome::Written) {
+          record.note(writer.number(), items.field("riapri_origine"), items.field("riapri_riga"));
           ++result.carried;
           result.carried_total += total;
         } else {
@@ -172,8 +183,8 @@ OpenItemsResult carry_open_items(const operation::Context& context, int company,
     if (result.carried > 0) {
       const std::string when = operation::mark_time(context.clock().now());
       write_mark(new_year, years.next(), when, result.carried, result.carried_total);
-      record_carried_items(old_year, new_year, years.next(), when, counter_before,
-                           accounting_counter(new_year));
+      record.record(kClosingSchema, years.next(), when, counter_before,
+                    accounting_counter(new_year));
     }
     carry.commit();
 

@@ -5,7 +5,6 @@
 
 #include "accounting/open_items_refresh.h"
 
-#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +14,7 @@
 #include "accounting/open_items.h"
 #include "operation/carry_mark_table.h"
 #include "operation/company_archive.h"
+#include "platform/db/jet_sql.h"
 #include "platform/db/recordset.h"
 #include "platform/db/text.h"
 #include "platform/os/error.h"
@@ -72,22 +72,19 @@ constexpr const char* kRowColumns[] = {"ID_MOV_CONT",
                                        "Cod_SubCantiere",
                                        "\"User\""};
 
-// The columns the writer copies as they are passed: a carried movement and
-// its item agree on them.
-constexpr const char* kKeyColumns[] = {"TipoCliFor", "CodCliFor", "Tipo_Documento", "ID_Generico",
-                                       "Sezione",    "Dep",       "ID_PARTITA",     "CodAgente"};
-
 // An SQL expression giving the values of `columns` as one text, each value
-// with its type (quote), so that two rows give the same text exactly when
-// their values are the same.
+// with its type (quote) and '|' between them, so that two rows give the same
+// text exactly when their values are the same. One printf builds the text
+// in one pass, where a chain of || would copy it again at every column.
 template <std::size_t N>
 std::string print_of(const char* const (&columns)[N], const std::string& alias = "") {
-  std::string sql;
+  std::string format, values;
   for (const char* c : columns) {
-    if (!sql.empty()) sql += " || '|' || ";
-    sql += "quote(" + alias + c + ")";
+    if (!format.empty()) format += '|';
+    format += "%s";
+    values += ", quote(" + alias + c + ")";
   }
-  return sql;
+  return "printf('" + format + "'" + values + ")";
 }
 
 const std::string& item_print() {
@@ -96,10 +93,6 @@ const std::string& item_print() {
 }
 const std::string& row_print() {
   static const std::string s = print_of(kRowColumns);
-  return s;
-}
-const std::string& key_print() {
-  static const std::string s = print_of(kKeyColumns);
   return s;
 }
 
@@ -194,48 +187,43 @@ std::string item_text(const CarriedItem& item) {
 
 }  // namespace
 
-void record_carried_items(db::Connection& closing, db::Connection& new_year, int year,
-                          const std::string& when, const Variant& counter_before,
-                          const Variant& counter_after) {
+namespace {
+
+// The notes of the walk: one row per movement written.
+constexpr const char* kNotes = "temp.riapri_portati";
+
+}  // namespace
+
+CarriedRecord::CarriedRecord(db::Connection& new_year) : new_year_(new_year) {
+  new_year_.execute(std::string("create table ") + kNotes + " (numero INTEGER, origine, riga)");
+}
+
+void CarriedRecord::note(const Variant& number, const Variant& origin, const Variant& row) {
+  new_year_.execute(std::string("insert into ") + kNotes + " values (?, ?, ?)",
+                    {number, origin, row});
+}
+
+void CarriedRecord::record(const std::string& closing_schema, int year, const std::string& when,
+                           const Variant& counter_before, const Variant& counter_after) {
   if (counter_before.is_null() || counter_after.is_null()) return;
   const double first = counter_before.to_number() + 1;
   const double last = counter_after.to_number();
   if (last < first) return;
-  operation::prepare_mark_table(new_year);
-
-  // The items in the order of the walk, by the values the writer copies:
-  // the movements, in the order of their numbers, take them in turn.
-  std::unordered_map<std::string, std::deque<std::pair<Variant, Variant>>> items;
-  {
-    db::Recordset rs;
-    rs.open("select progr_mov_cont as riapri_origine, " + item_print() + " as riapri_impronta, " +
-                key_print() + " as riapri_chiave from MOV_CONT where stato_partita  is null",
-            closing, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text);
-    for (; !rs.eof(); rs.move_next()) {
-      items[db::text_or_empty(rs.field("riapri_chiave"))].emplace_back(rs.field("riapri_origine"),
-                                                                       rs.field("riapri_impronta"));
-    }
-  }
-  db::Recordset rows;
-  rows.open("select progr_mov_cont as riapri_numero, " + row_print() + " as riapri_impronta, " +
-                key_print() +
-                " as riapri_chiave from MOV_CONT where progr_mov_cont >= ? and progr_mov_cont <= ? "
-                "order by progr_mov_cont",
-            new_year, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text,
-            {Variant(first), Variant(last)});
-  for (; !rows.eof(); rows.move_next()) {
-    Variant origin = Variant::null();
-    Variant origin_print = Variant::null();
-    auto found = items.find(db::text_or_empty(rows.field("riapri_chiave")));
-    if (found != items.end() && !found->second.empty()) {
-      origin = found->second.front().first;
-      origin_print = found->second.front().second;
-      found->second.pop_front();
-    }
-    record_row(new_year, year, when,
-               static_cast<long long>(rows.field("riapri_numero").to_number()), origin,
-               rows.field("riapri_impronta"), origin_print);
-  }
+  operation::prepare_mark_table(new_year_);
+  new_year_.execute(std::string("create index ") + kNotes + "_numero on riapri_portati (numero)");
+  // Each movement with the item noted for it, read by its row id in the
+  // closing year. The rows go in the order the movements were written (a
+  // refresh finds them by number), without a sort of the prints.
+  new_year_.execute(
+      std::string("insert into ") + kCarriedRowsTable +
+          " (operazione, anno, quando, numero, origine, impronta, impronta_origine) "
+          "select ?, ?, ?, m.progr_mov_cont, n.origine, " +
+          print_of(kRowColumns, "m.") + ", case when i.rowid is null then null else " +
+          print_of(kItemColumns, "i.") + " end from main.MOV_CONT as m left join " + kNotes +
+          " as n on n.numero = m.progr_mov_cont left join " + db::quote_identifier(closing_schema) +
+          ".MOV_CONT as i on i.rowid = n.riga where m.progr_mov_cont >= ? and "
+          "m.progr_mov_cont <= ?",
+      {Variant(kCarriedOpenItem), Variant(year), Variant(when), Variant(first), Variant(last)});
 }
 
 OpenItemsRefreshResult refresh_open_items(const operation::Context& context, int company,

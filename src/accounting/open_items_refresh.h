@@ -14,16 +14,36 @@ namespace riapri::accounting {
 // failures.
 inline constexpr const char* kOpenItemsRefreshProcedure = "AGGIORNA_MOVIMENTI_CONTABILI";
 
-// Records, inside the carry-over's transaction on `new_year`, which
-// closing-year item (its progr_mov_cont) each movement the carry-over wrote
-// comes from, and what both looked like then: one row of the mark table per
-// carried movement, numbered after `counter_before` up to `counter_after`.
-// A Null counter numbers nothing, and nothing is recorded. `when` is the
-// carry-over's time as the mark holds it.
-void record_carried_items(platform::db::Connection& closing, platform::db::Connection& new_year,
-                          int year, const std::string& when,
-                          const platform::db::Variant& counter_before,
-                          const platform::db::Variant& counter_after);
+// What the open items carry-over records, inside its transaction on the
+// new-year archive, of each movement it writes: which closing-year item (its
+// progr_mov_cont) the movement comes from, and what both looked like then,
+// so that a refresh tells what changed on either side. The walk notes each
+// movement as it is written; record() writes one row of the mark table per
+// movement at the end, in one statement.
+class CarriedRecord {
+ public:
+  // Prepares the notes (a temporary table of `new_year`).
+  explicit CarriedRecord(platform::db::Connection& new_year);
+  CarriedRecord(const CarriedRecord&) = delete;
+  CarriedRecord& operator=(const CarriedRecord&) = delete;
+
+  // The movement numbered `number` was written from the closing-year item
+  // whose progr_mov_cont is `origin` and whose row id is `row`.
+  void note(const platform::db::Variant& number, const platform::db::Variant& origin,
+            const platform::db::Variant& row);
+
+  // Records the movements numbered after `counter_before` up to
+  // `counter_after`, each with the item noted for it (none when none was),
+  // the closing-year archive being the one attached to the new-year archive
+  // as `closing_schema`. A Null counter numbers nothing, and nothing is
+  // recorded. `when` is the carry-over's time as the mark holds it.
+  void record(const std::string& closing_schema, int year, const std::string& when,
+              const platform::db::Variant& counter_before,
+              const platform::db::Variant& counter_after);
+
+ private:
+  platform::db::Connection& new_year_;
+};
 
 // One carried movement of the new year, or one closing-year item to carry.
 struct CarriedItem {

@@ -87,6 +87,14 @@ TEST(OpenItems, CarriesEveryOpenItemWithTheNextNumbers) {
                                                   "RIPRISTINO MOVIMENTO CONTABILI COMPLETATI..."}));
   EXPECT_EQ(seen.ticks, 3);
   EXPECT_EQ(f.old_sql().count("MOV_CONT"), 4);  // the closing year is only read
+
+  // Each movement is recorded with the item it came from and both prints.
+  EXPECT_EQ(sql.text("select group_concat(numero || ':' || origine, ' ') from (select * from "
+                     "RIAPRI_RIPORTI_RIGHE order by numero)"),
+            "101:7 102:8 103:10");
+  EXPECT_EQ(sql.integer("select count(*) from RIAPRI_RIPORTI_RIGHE where impronta like "
+                        "'%''UNO''%' and impronta_origine like '%''uno''%'"),
+            1);
 }
 
 std::string file_bytes(const std::filesystem::path& p) {
@@ -206,6 +214,10 @@ TEST(OpenItems, RefusedAndFailedItemsLeaveNothingAndTheWalkGoesOn) {
   EXPECT_EQ(seen.failures[0].number, platform::err::kInvalidUseOfNull);
   // The failed item used no counter value: the next item takes 101.
   EXPECT_EQ(carried(f), "101:2023*C*0001*FT*9");
+  // The one movement is recorded with its own item, not with one passed over.
+  EXPECT_EQ(f.new_sql().text("select group_concat(numero || ':' || origine || ':' || "
+                             "(impronta_origine like '%''tre''%'), ' ') from RIAPRI_RIPORTI_RIGHE"),
+            "101:10:1");
   EXPECT_EQ(f.new_sql().integer("select Progr_mov_cont from CONTATORI"), 101);
 }
 

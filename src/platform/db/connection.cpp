@@ -248,6 +248,12 @@ void Connection::attach_read_only(const std::string& file, std::string_view sche
   exec_simple(db_, ("SELECT count(*) FROM " + quote_identifier(schema) + ".sqlite_master").c_str());
 }
 
+std::string Connection::file() const {
+  if (!db_) return {};
+  const char* name = sqlite3_db_filename(db_, "main");
+  return name ? std::string(name) : std::string();
+}
+
 void Connection::close() {
   if (!db_) not_open();
   // Recordsets first: their statements must be finalized before the handle.

@@ -63,6 +63,10 @@ class Connection {
   // and reads its schema, so that a file that is not a database fails here.
   void attach_read_only(const std::string& file, std::string_view schema);
 
+  // The host path of the archive open on this connection (its private copy
+  // when Mode::Snapshot reads one); empty when closed.
+  std::string file() const;
+
   // 1 when open, 0 when closed.
   int state() const { return db_ ? 1 : 0; }
   bool is_open() const { return db_ != nullptr; }
