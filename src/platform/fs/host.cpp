@@ -192,13 +192,14 @@ class RealHost final : public Host {
   }
 
   bool remove_file(const stdfs::path& path) override {
-    if (::unlink(path.c_str()) != 0) return errno == ENOENT;
+    // Through the folder that holds it, reached as open_folder_path walks,
+    // so that a link swapped in on the way never removes a file elsewhere.
+    const stdfs::path full = stdfs::absolute(path).lexically_normal();
+    const Fd folder = open_folder_path(full.parent_path(), true);
+    if (!folder.valid()) return errno == ENOENT;
+    if (::unlinkat(folder.get(), full.filename().c_str(), 0) != 0) return errno == ENOENT;
     // The removal itself reaches the disk.
-    const int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-      counted_fsync(folder);
-      ::close(folder);
-    }
+    counted_fsync(folder.get());
     return true;
   }
 
@@ -296,7 +297,10 @@ class RealHost final : public Host {
   }
 
   std::string write_refusal(const stdfs::path& folder) override {
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The probe is made in the folder reached as open_folder_path walks: a
+    // link swapped in after the folder was looked at never sends it, or the
+    // reset of the folder's times, elsewhere.
+    const int dir = open_folder_path(folder, true).release();
     if (dir < 0) return write_refusal_text(errno, folder);
     struct stat before {};
     const bool timed = fstat(dir, &before) == 0;

@@ -91,6 +91,16 @@ TEST_F(FolderPathTest, WritesBelowTheDataFolderNeverGoThroughALink) {
   stdfs::create_directory_symlink(at("outside/esercizi"), at("inst/dati/esercizi"));
   guard_data_folder(at("inst/dati"));
   const auto host = make_host();
+  struct stat outside_before {
+  }, outside_after{};
+  ASSERT_EQ(stat(at("outside/esercizi/2026").c_str(), &outside_before), 0);
+  // The write probe and the removal of a single file are refused too: no
+  // probe is made, no time reset and no file removed behind the link.
+  EXPECT_NE(host->write_refusal(at("inst/dati/esercizi/2026")), "");
+  EXPECT_FALSE(host->remove_file(at("inst/dati/esercizi/2026/keep.txt")));
+  ASSERT_EQ(stat(at("outside/esercizi/2026").c_str(), &outside_after), 0);
+  EXPECT_EQ(outside_after.st_ctim.tv_sec, outside_before.st_ctim.tv_sec);
+  EXPECT_EQ(outside_after.st_ctim.tv_nsec, outside_before.st_ctim.tv_nsec);
   EXPECT_FALSE(host->remove_tree(at("inst/dati/esercizi/2026")));
   EXPECT_THROW(host->rename(at("inst/dati/esercizi/2026/keep.txt"), at("inst/dati/moved.txt")),
                Error);
