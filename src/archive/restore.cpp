@@ -10,7 +10,9 @@
 #include <system_error>
 #include <tuple>
 
+#include "layout/names.h"
 #include "platform/fs/archive_in_use.h"
+#include "platform/fs/case_fold.h"
 #include "platform/fs/host.h"
 #include "platform/os/error.h"
 #include "platform/os/test_point.h"
@@ -23,26 +25,18 @@ using platform::fs::Host;
 
 namespace {
 
-// Beside the data folder while a restore works: the journal, and the copy
-// being made (its name gets the job's date and time, and a number when
-// that is taken).
-constexpr const char* kJournal = "riapri_ripristino_in_corso.txt";
-constexpr const char* kStagingPrefix = "riapri_ripristino_in_corso_";
-constexpr const char* kDataName = "dati";
+using layout::FolderKind;
+using layout::FolderName;
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+const std::string kJournal(layout::kRestoreJournal);
+const std::string kDataName(layout::kDataFolder);
 
-bool starts_with_nocase(const std::string& s, const std::string& prefix) {
-  return lower(s).rfind(lower(prefix), 0) == 0;
-}
+bool same(const std::string& a, const std::string& b) { return platform::fs::same_name(a, b); }
 
-bool is_copy_name(const std::string& name) { return starts_with_nocase(name, kSafetyCopyPrefix); }
-
+// A folder a restore can put back: a safety copy or a former data folder.
 bool restorable(const std::string& name) {
-  return is_copy_name(name) || starts_with_nocase(name, kKeptDataPrefix);
+  const auto parts = layout::parse_folder_name(name);
+  return parts && parts->kind != FolderKind::Staging;
 }
 
 bool all_digits(const std::string& s) {
@@ -51,39 +45,14 @@ bool all_digits(const std::string& s) {
   });
 }
 
-std::string prefix_of(const std::string& name) {
-  return is_copy_name(name) ? kSafetyCopyPrefix : kKeptDataPrefix;
-}
-
-// The ddmmyyyy that follows the prefix, "" when there is none.
-std::string ddmmyyyy_of(const std::string& name) {
-  const std::string d = name.substr(std::min(name.size(), prefix_of(name).size()), 8);
-  return d.size() == 8 && all_digits(d) ? d : "";
-}
-
-std::string date_of(const std::string& name) {
-  const std::string d = ddmmyyyy_of(name);
-  return d.empty() ? "" : d.substr(0, 2) + "/" + d.substr(2, 2) + "/" + d.substr(4);
-}
-
 // Where a name sorts in the listing: safety copies before the folders
 // restores set aside; then by date, by time (set-aside folders) and by
 // the number a later copy of the same day carries.
-std::tuple<int, std::string, std::string, long, std::string> order_of(const std::string& name) {
-  const std::string d = ddmmyyyy_of(name);
-  const std::string date = d.empty() ? "" : d.substr(4) + d.substr(2, 2) + d.substr(0, 2);
-  std::string rest = name.substr(std::min(name.size(), prefix_of(name).size() + d.size()));
-  std::string time;
-  if (!is_copy_name(name) && rest.size() >= 7 && rest[0] == '_' && all_digits(rest.substr(1, 6))) {
-    time = rest.substr(1, 6);
-    rest = rest.substr(7);
-  }
-  long number = 1;
-  if (rest.size() > 1 && rest[0] == '_' && all_digits(rest.substr(1)) && rest.size() < 10) {
-    number = std::stol(rest.substr(1));
-    rest.clear();
-  }
-  return {is_copy_name(name) ? 0 : 1, date, time, number, rest};
+std::tuple<int, std::string, std::string, int, std::string> order_of(const std::string& name) {
+  const FolderName p = layout::parse_folder_name(name).value_or(FolderName{});
+  const std::string date =
+      p.date.empty() ? "" : p.date.substr(4) + p.date.substr(2, 2) + p.date.substr(0, 2);
+  return {p.kind == FolderKind::SafetyCopy ? 0 : 1, date, p.time, p.number, p.rest};
 }
 
 // The names in `folder`, none when it cannot be read.
@@ -94,7 +63,7 @@ std::vector<std::string> names_in(Host& host, const stdfs::path& folder) {
 // The entry of `folder` named `name` without regard to case, or `folder` / name.
 stdfs::path child(Host& host, const stdfs::path& folder, const std::string& name) {
   for (const auto& n : names_in(host, folder)) {
-    if (lower(n) == lower(name)) return folder / n;
+    if (same(n, name)) return folder / n;
   }
   return folder / name;
 }
@@ -109,7 +78,8 @@ std::vector<std::string> years_of(Host& host, const stdfs::path& folder) {
     std::vector<std::string> found;
     for (const auto& name : names_in(host, tree / company)) {
       if (all_digits(name) &&
-          host.status(child(host, tree / company / name, "dati.mdb"), true).exists()) {
+          host.status(child(host, tree / company / name, std::string(layout::kArchiveFile)), true)
+              .exists()) {
         found.push_back(name);
       }
     }
@@ -141,7 +111,7 @@ std::string made_text(Host& host, const stdfs::path& folder) {
 std::vector<std::string> spellings(Host& host, const stdfs::path& folder, const std::string& name) {
   std::vector<std::string> found;
   for (const auto& n : names_in(host, folder)) {
-    if (lower(n) == lower(name)) found.push_back(n);
+    if (same(n, name)) found.push_back(n);
   }
   std::sort(found.begin(), found.end());
   return found;
@@ -183,11 +153,11 @@ void write_journal(Host& host, const stdfs::path& file, const Journal& j) {
 
 void remove_journal(Host& host, const stdfs::path& file) { host.remove_file(file); }
 
-// `stem`, or `stem` + "_2", "_3" ... : the first name nothing under `base`
+// The first of `parts`, then its next numbers, that nothing under `base`
 // holds, in any case.
-std::string free_name(Host& host, const stdfs::path& base, const std::string& stem) {
-  for (int n = 1;; ++n) {
-    const std::string name = n == 1 ? stem : stem + "_" + std::to_string(n);
+std::string free_name(Host& host, const stdfs::path& base, FolderName parts) {
+  for (;; ++parts.number) {
+    const std::string name = layout::folder_name(parts);
     if (spellings(host, base, name).empty()) return name;
   }
 }
@@ -266,11 +236,6 @@ std::string since_text(const platform::os::LocalDateTime& t) {
          two(t.minute) + ":" + two(t.second);
 }
 
-std::string stamp_text(const platform::os::LocalDateTime& t) {
-  return two(t.day) + two(t.month) + std::to_string(t.year) + "_" + two(t.hour) + two(t.minute) +
-         two(t.second);
-}
-
 // Removes the unfinished copy `staging` of a job when it is the folder the
 // journal recorded (`staged`, its identity): its content is what the job
 // copied there. A folder made but not yet recorded goes only when empty.
@@ -299,20 +264,6 @@ struct Layout {
   std::string invalid;  // why the journal is not one a restore wrote, "" when it is
 };
 
-// Whether `s`, from `at` on, is ddmmyyyy_hhmmss and then nothing or "_N".
-bool stamp_and_number(const std::string& s, std::size_t at) {
-  if (s.size() < at + 15 || !all_digits(s.substr(at, 8)) || s[at + 8] != '_' ||
-      !all_digits(s.substr(at + 9, 6))) {
-    return false;
-  }
-  const std::string rest = s.substr(at + 15);
-  return rest.empty() || (rest[0] == '_' && rest.size() <= 10 && all_digits(rest.substr(1)));
-}
-
-bool has_prefix(const std::string& s, const std::string& prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 // A single plain name: no separator, no drive, not "." or "..", nothing
 // that is not printable.
 bool plain_name(const std::string& s) {
@@ -321,21 +272,6 @@ bool plain_name(const std::string& s) {
     const auto u = static_cast<unsigned char>(c);
     return u < 0x20 || u == 0x7f || c == '/' || c == '\\' || c == ':';
   });
-}
-
-// The name of an unfinished copy as a restore makes it.
-bool staging_name(const std::string& s) {
-  return has_prefix(s, kStagingPrefix) && stamp_and_number(s, std::string(kStagingPrefix).size());
-}
-
-// The name a restore gives the former data folder.
-bool kept_name(const std::string& s) {
-  const std::size_t at = std::string(kKeptDataPrefix).size();
-  if (!has_prefix(s, kKeptDataPrefix)) return false;
-  if (stamp_and_number(s, at)) return true;
-  const std::string rest = s.substr(at);
-  return rest == "ripristino" ||
-         (has_prefix(rest, "ripristino_") && rest.size() <= 20 && all_digits(rest.substr(11)));
 }
 
 // "device:inode", as folder_identity gives it.
@@ -357,12 +293,13 @@ std::string journal_fault(const Journal& j) {
   if (!plain_name(from) || !restorable(from)) {
     return fill_in(tr("'from' is not the name of a safety copy: {1}"), {from});
   }
-  if (!plain_name(staging) || !staging_name(staging)) {
+  if (!plain_name(staging) || !layout::written_folder_name(staging, FolderKind::Staging)) {
     return fill_in(
         tr("'staging' is not the name of an unfinished copy beside the data folder: {1}"),
         {staging});
   }
-  if (!kept.empty() && (!plain_name(kept) || !kept_name(kept))) {
+  if (!kept.empty() &&
+      (!plain_name(kept) || !layout::written_folder_name(kept, FolderKind::SetAside))) {
     return fill_in(tr("'kept' is not the name of a former data folder: {1}"), {kept});
   }
   for (const char* key : {"data", "staged"}) {
@@ -413,8 +350,8 @@ std::string keep_former(Host& host, Layout& l, const stdfs::path& from) {
   for (int attempt = 0;; ++attempt) {
     std::string name = l.journal["kept"];
     if (name.empty() || attempt > 0 || exists_entry(host, l.base / name)) {
-      name = free_name(host, l.base,
-                       name.empty() ? std::string(kKeptDataPrefix) + "ripristino" : name);
+      FolderName undated{FolderKind::SetAside, "", "", std::string(layout::kUndatedSetAside)};
+      name = free_name(host, l.base, layout::parse_folder_name(name).value_or(undated));
     }
     l.journal["kept"] = name;
     write_journal(host, l.journal_file, l.journal);
@@ -438,8 +375,8 @@ std::vector<SafetyCopy> list_safety_copies(platform::fs::FileSystem& fs,
   for (const auto& name : names_in(host, base)) {
     const stdfs::path folder = base / name;
     if (!restorable(name) || !host.status(folder).is_folder()) continue;
-    copies.push_back({name, date_of(name), made_text(host, folder), host.tree_bytes(folder),
-                      years_of(host, folder)});
+    copies.push_back({name, layout::parse_folder_name(name)->date_text(), made_text(host, folder),
+                      host.tree_bytes(folder), years_of(host, folder)});
   }
   std::sort(copies.begin(), copies.end(), [](const SafetyCopy& a, const SafetyCopy& b) {
     const auto oa = order_of(a.name), ob = order_of(b.name);
@@ -458,7 +395,7 @@ void check_restore(platform::fs::FileSystem& fs, const std::string& percorso_bas
            fill_in(tr("'{1}' is not the name of a safety copy: it is a folder beside the data "
                       "folder whose name begins with {2} or {3}; `riapri restore` lists the "
                       "folders it can put back"),
-                   {name, kSafetyCopyPrefix, kKeptDataPrefix}));
+                   {name, layout::kSafetyCopyPrefix, layout::kSetAsidePrefix}));
   }
   const std::vector<std::string> names = spellings(host, base, name);
   const bool exact = std::find(names.begin(), names.end(), name) != names.end();
@@ -545,7 +482,8 @@ std::optional<PendingRestore> find_pending_restore(platform::fs::FileSystem& fs,
         tr("the data folder {1} is already the copy of {2}; completing the restore keeps the "
            "former data folder beside it as {3}"),
         {dati, p.from,
-         l.journal["kept"].empty() ? std::string(kKeptDataPrefix) + "…" : l.journal["kept"]});
+         l.journal["kept"].empty() ? std::string(layout::kSetAsidePrefix) + "…"
+                                   : l.journal["kept"]});
   } else if (l.d == data) {
     p.settling = fill_in(tr("the data folder {1} was not replaced; undoing the restore removes "
                             "its unfinished copy {2} and changes nothing else"),
@@ -640,9 +578,9 @@ RestoreResult restore_safety_copy(platform::fs::FileSystem& fs, const std::strin
   l.journal["from"] = name;
   l.journal["since"] = since_text(now);
   l.journal["data"] = had_data ? host.folder_identity(data) : "";
-  l.journal["kept"] = std::string(kKeptDataPrefix) + stamp_text(now);
+  l.journal["kept"] = layout::folder_name(layout::stamped_folder(FolderKind::SetAside, now));
   // A folder name of this job alone: mkdir refuses one that exists.
-  const std::string stem = std::string(kStagingPrefix) + stamp_text(now);
+  const FolderName stem = layout::stamped_folder(FolderKind::Staging, now);
   for (int attempt = 0;; ++attempt) {
     l.journal["staging"] = free_name(host, base, stem);
     l.staging = base / l.journal["staging"];

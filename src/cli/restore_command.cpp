@@ -4,6 +4,7 @@
 
 #include "archive/restore.h"
 #include "layout/installation_layout.h"
+#include "operation/observer.h"
 #include "operation/shown_text.h"
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
@@ -14,18 +15,6 @@ namespace riapri::cli {
 namespace {
 
 using operation::shown;
-
-// Megabytes with one decimal, in the user's forms.
-std::string size_text(std::uint64_t bytes) {
-  std::string mb = platform::os::amount_text(static_cast<double>(bytes) / (1024.0 * 1024.0));
-  mb.pop_back();
-  return fill_in(tr("{1} MB"), {mb});
-}
-
-std::string description(const std::exception& e) {
-  const auto* pe = dynamic_cast<const platform::Error*>(&e);
-  return pe ? pe->description() : std::string(e.what());
-}
 
 // Completes or undoes the restore left pending, once confirmed.
 int settle(const operation::Context& context, window::Shell& shell,
@@ -62,7 +51,7 @@ int settle(const operation::Context& context, window::Shell& shell,
     out << std::endl;
     return session::kExitDone;
   } catch (const std::exception& e) {
-    err << "riapri restore: " << shown(description(e)) << std::endl;
+    err << "riapri restore: " << shown(operation::error_description(e)) << std::endl;
     return session::kExitStopped;
   }
 }
@@ -86,7 +75,7 @@ int restore(const operation::Context& context, window::Shell& shell,
     for (const auto& c : copies) {
       out << shown(c.name) << "  " << (c.date.empty() ? "-" : c.date) << "  "
           << (c.made.empty() ? "-" : fill_in(tr("made {1}"), {c.made})) << "  "
-          << size_text(c.bytes) << "  ";
+          << operation::size_text(c.bytes) << "  ";
       if (c.years.empty()) out << tr("no company archive");
       for (std::size_t i = 0; i < c.years.size(); ++i) out << (i ? ", " : "") << shown(c.years[i]);
       out << "\n";
@@ -111,7 +100,8 @@ int restore(const operation::Context& context, window::Shell& shell,
     }
     archive::check_restore(paths, base, *from);
   } catch (const std::exception& e) {
-    err << "riapri restore: " << shown(description(e)) << tr("; nothing changed") << std::endl;
+    err << "riapri restore: " << shown(operation::error_description(e)) << tr("; nothing changed")
+        << std::endl;
     return session::kExitStopped;
   }
   if (shell.message_box("Ripristinare la copia di salvataggio " + *from + " come cartella " + data +
@@ -132,7 +122,7 @@ int restore(const operation::Context& context, window::Shell& shell,
     out << std::endl;
     return session::kExitDone;
   } catch (const std::exception& e) {
-    const std::string why = description(e);
+    const std::string why = operation::error_description(e);
     const bool pending_now = archive::find_pending_restore(paths, base).has_value();
     err << "riapri restore: " << shown(why) << (pending_now ? "" : tr("; nothing changed"))
         << std::endl;

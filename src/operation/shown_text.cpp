@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/os/translation.h"
+
 namespace riapri::operation {
 
 namespace {
@@ -115,6 +117,15 @@ std::string shown_lines(std::string_view text) {
     from = at + 2;
   }
   return out;
+}
+
+std::string size_text(std::uint64_t bytes) {
+  const bool gigabytes = bytes >= 1024ull * 1024 * 1024;
+  std::string figure = platform::os::amount_text(
+      static_cast<double>(bytes) / (gigabytes ? 1024.0 * 1024 * 1024 : 1024.0 * 1024));
+  figure.pop_back();  // two decimals: one is enough here
+  return platform::os::fill_in(gigabytes ? platform::os::tr("{1} GB") : platform::os::tr("{1} MB"),
+                               {figure});
 }
 
 }  // namespace riapri::operation

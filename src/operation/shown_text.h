@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,9 @@ std::string shown_lines(std::string_view text);
 // False when shown() leaves `text` as it is for certain: printable ASCII
 // alone. (True may still be shown unchanged: accented letters are.)
 bool needs_escaping(std::string_view text);
+
+// A size in the user's forms with one decimal: megabytes under a gigabyte
+// ("1,5 MB" in Italian), gigabytes from there on ("1,5 GB").
+std::string size_text(std::uint64_t bytes);
 
 }  // namespace riapri::operation

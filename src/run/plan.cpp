@@ -10,6 +10,7 @@
 #include "archive/restore.h"
 #include "archive/safety_copy.h"
 #include "layout/installation_layout.h"
+#include "operation/observer.h"
 #include "platform/db/connection.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/read_only_database.h"
@@ -28,8 +29,6 @@ namespace db = platform::db;
 namespace stdfs = std::filesystem;
 
 namespace {
-
-constexpr const char* kArchiveName = "\\dati.mdb";
 
 // A journal or WAL beside an archive: the run settles it when it opens the
 // archive, so a read that ignores it would not see what the run sees.
@@ -145,8 +144,7 @@ std::string closing_archive_problem(const operation::Context& context, CompanyPl
     }
     return "";
   } catch (const std::exception& e) {
-    const auto* pe = dynamic_cast<const platform::Error*>(&e);
-    return pe ? pe->description() : std::string(e.what());
+    return operation::error_description(e);
   }
 }
 
@@ -215,7 +213,7 @@ void read_new_year_folder(const operation::Context& context, const Plan& plan, b
     company.state_detail = folder.is_link() ? tr("a symbolic link") : tr("a file");
     return;
   }
-  const stdfs::path archive = paths.to_host(company.new_year_folder + kArchiveName);
+  const stdfs::path archive = paths.to_host(layout::archive_in(company.new_year_folder));
   company.new_year_holder = holder_of(host, plan, archive);
   if (!company.new_year_holder.empty()) {
     company.state = NewYearState::InUse;
@@ -227,7 +225,7 @@ void read_new_year_folder(const operation::Context& context, const Plan& plan, b
   const auto archive_status = host.status(archive, true);
   if (archive_status.type == platform::fs::EntryType::Unseen) {
     return unreadable(
-        fill_in(tr("{1} cannot be looked at"), {company.new_year_folder + kArchiveName}));
+        fill_in(tr("{1} cannot be looked at"), {layout::archive_in(company.new_year_folder)}));
   }
   if (!archive_status.is_file()) {
     company.state = NewYearState::Absent;
@@ -244,8 +242,7 @@ void read_new_year_folder(const operation::Context& context, const Plan& plan, b
   } catch (const std::exception& e) {
     // What cannot be read may hold new-year work: it is kept, never
     // replaced.
-    const auto* pe = dynamic_cast<const platform::Error*>(&e);
-    unreadable(pe ? pe->description() : std::string(e.what()));
+    unreadable(operation::error_description(e));
   }
 }
 

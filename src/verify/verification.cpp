@@ -16,11 +16,13 @@
 #include "accounting/open_items_refresh.h"
 #include "archive/initialisation.h"
 #include "layout/installation_layout.h"
+#include "operation/observer.h"
 #include "operation/shown_text.h"
 #include "platform/db/connection.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/recordset.h"
 #include "platform/db/text.h"
+#include "platform/fs/case_fold.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/host.h"
 #include "platform/os/error.h"
@@ -106,12 +108,14 @@ std::set<std::string> table_names(db::Connection& c, const std::string& schema) 
   return names;
 }
 
+// The key of a table or column name in the sets above: ASCII capitals, as
+// SQLite's upper() gives them.
 std::string upper(std::string s) {
   for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   return s;
 }
 
-bool same_name(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+using platform::fs::same_name;
 
 // The difference of a table's rows between the two archives, rows matched by
 // their row number (the new archive began as a byte copy of the old one),
@@ -893,7 +897,7 @@ int Verification::status() const {
 std::vector<int> companies_with_an_archive(const operation::Context& context) {
   std::vector<int> found;
   const auto& years = context.years();
-  for (int n = 1; n <= 10; ++n) {
+  for (int n = 1; n <= layout::kMaxCompanies; ++n) {
     const std::string closing = layout::archive_path(context.installation.base, n, years.closing);
     const std::string next = layout::archive_path(context.installation.base, n, years.next());
     if (!context.fs().dir(closing, platform::fs::kAttrNormal).empty() ||
@@ -1074,8 +1078,7 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
         c2.attach_read_only(archives.closing_host, kOld);
         compare_kept_tables(c2, f, kept, next_table);
       } catch (const std::exception& e) {
-        const auto* pe = dynamic_cast<const platform::Error*>(&e);
-        second_failure = pe ? pe->description() : std::string(e.what());
+        second_failure = operation::error_description(e);
       }
     });
     // Joined on every way out: the thread uses the locals above.
@@ -1110,8 +1113,7 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
                      stocked,         carried};
     point_the_way(context, n, result.checks);
   } catch (const std::exception& e) {
-    const auto* pe = dynamic_cast<const platform::Error*>(&e);
-    result.error = pe ? pe->description() : std::string(e.what());
+    result.error = operation::error_description(e);
   }
   return result;
 }

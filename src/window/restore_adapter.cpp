@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "layout/installation_layout.h"
+#include "operation/observer.h"
 #include "platform/fs/archive_in_use.h"
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
@@ -12,11 +13,6 @@
 namespace riapri::window {
 
 namespace {
-
-std::string error_text(const std::exception& e) {
-  const auto* pe = dynamic_cast<const platform::Error*>(&e);
-  return pe ? pe->description() : std::string(e.what());
-}
 
 // Why the data folder may not be replaced now, "" when it may.
 std::string data_folder_busy(const Form& form) {
@@ -36,10 +32,9 @@ std::vector<archive::SafetyCopy> safety_copies(const Form& form) {
 
 std::string safety_copy_time(const Form& form, const archive::SafetyCopy& copy) {
   const std::string& name = copy.name;
-  const auto underscore = name.rfind('_');
-  if (name.starts_with(archive::kKeptDataPrefix) && underscore != std::string::npos &&
-      name.size() - underscore == 7) {
-    const std::string t = name.substr(underscore + 1);
+  const auto parts = layout::parse_folder_name(name);
+  if (parts && parts->kind == layout::FolderKind::SetAside && !parts->time.empty()) {
+    const std::string& t = parts->time;
     return t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2);
   }
   try {
@@ -94,7 +89,7 @@ RestoreOutcome restore_from_window(Form& form, Shell& shell, const std::string& 
     form.set_progress("RIPRISTINO DI " + name + " COMPLETATO");
   } catch (const std::exception& e) {
     shell.set_pointer(Pointer::Default);
-    outcome.reason = error_text(e);
+    outcome.reason = operation::error_description(e);
     form.set_progress("RIPRISTINO DI " + name + " NON RIUSCITO");
   }
   if (!outcome.done) {

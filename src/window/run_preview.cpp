@@ -13,21 +13,6 @@ namespace riapri::window {
 
 namespace {
 
-// One decimal, in the user's forms ("1,5 GB" in Italian).
-std::string size_text(std::uint64_t bytes) {
-  const bool gigabytes = bytes >= 1024ull * 1024 * 1024;
-  std::string figure = platform::os::amount_text(
-      static_cast<double>(bytes) / (gigabytes ? 1024.0 * 1024 * 1024 : 1024.0 * 1024));
-  figure.pop_back();  // two decimals: one is enough here
-  return fill_in(gigabytes ? tr("{1} GB") : tr("{1} MB"), {figure});
-}
-
-std::string error_text(const std::exception& e) {
-  const auto* pe = dynamic_cast<const platform::Error*>(&e);
-  return pe ? fill_in(tr("Error {1} ({2})"), {std::to_string(pe->number()), pe->description()})
-            : std::string(e.what());
-}
-
 // What the run will do with a company, in a few words, from the same plan
 // the run acts on.
 std::string company_fate(const run::CompanyPlan& c) {
@@ -63,12 +48,14 @@ std::string plan_text(const run::Plan& plan) {
          "\n";
   }
   t += fill_in(tr("Safety copy: {1}, {2}"),
-               {plan.safety_copy_folder, size_text(plan.safety_copy_bytes)}) +
+               {plan.safety_copy_folder, operation::size_text(plan.safety_copy_bytes)}) +
        "\n";
-  t += fill_in(tr("New-year folders to copy: {1}"), {size_text(plan.new_year_bytes)}) + "\n";
-  t += fill_in(tr("Free space there: {1}"),
-               {plan.free_bytes ? size_text(*plan.free_bytes) : std::string(tr("unknown"))}) +
+  t += fill_in(tr("New-year folders to copy: {1}"), {operation::size_text(plan.new_year_bytes)}) +
        "\n";
+  t +=
+      fill_in(tr("Free space there: {1}"), {plan.free_bytes ? operation::size_text(*plan.free_bytes)
+                                                            : std::string(tr("unknown"))}) +
+      "\n";
   if (plan.in_use.empty()) t += std::string(tr("Archives in use: none")) + "\n";
   for (const auto& u : plan.in_use) {
     t += fill_in(tr("Archive in use: {1} ({2})"), {u.archive, u.holder}) + "\n";
@@ -97,7 +84,8 @@ RunPreview preview_run(Form& form) {
   } catch (const std::exception& e) {
     preview.plan.reset();
     preview.details =
-        fill_in(tr("The plan of the run could not be made: {1}"), {error_text(e)}) + "\n";
+        fill_in(tr("The plan of the run could not be made: {1}"), {operation::error_text(e)}) +
+        "\n";
   }
   return preview;
 }
