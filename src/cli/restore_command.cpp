@@ -9,6 +9,7 @@
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
 #include "session/exit_status.h"
+#include "session/restore.h"
 
 namespace riapri::cli {
 
@@ -23,13 +24,8 @@ int settle(const operation::Context& context, window::Shell& shell,
     err << "riapri restore: " << shown(pending.settling) << std::endl;
     return session::kExitStopped;
   }
-  const std::string question =
-      "Il ripristino di " + pending.from + " iniziato il " + pending.since +
-      " non è terminato.\r\n" +
-      (pending.swapped ? "Completarlo ora?"
-                       : "Annullarlo ora? La cartella dati resta com'era prima del ripristino.");
-  if (shell.message_box(question, window::Buttons::YesNo, window::Icon::Exclamation,
-                        window::kProductTitle) == window::Answer::No) {
+  if (shell.message_box(session::settle_question(pending), window::Buttons::YesNo,
+                        window::Icon::Exclamation, window::kProductTitle) == window::Answer::No) {
     err << "riapri restore: " << tr("not confirmed; the restore stays pending") << std::endl;
     return session::kExitStopped;
   }
@@ -92,23 +88,13 @@ int restore(const operation::Context& context, window::Shell& shell,
   }
 
   const std::string data = layout::data_folder(base);
-  try {
-    // Whatever would refuse the restore does so before the question.
-    if (const std::string refusal = archive::pending_restore_refusal(paths, base);
-        !refusal.empty()) {
-      throw platform::Error(platform::err::kPermissionDenied, refusal);
-    }
-    archive::check_restore(paths, base, *from);
-  } catch (const std::exception& e) {
-    err << "riapri restore: " << shown(operation::error_description(e)) << tr("; nothing changed")
-        << std::endl;
+  // Whatever would refuse the restore does so before the question.
+  if (const auto refusal = session::restore_refusal(paths, base, *from)) {
+    err << "riapri restore: " << shown(refusal->text) << tr("; nothing changed") << std::endl;
     return session::kExitStopped;
   }
-  if (shell.message_box("Ripristinare la copia di salvataggio " + *from + " come cartella " + data +
-                            "?\r\nLa cartella dati attuale sarà conservata accanto, senza "
-                            "essere cancellata.\r\nContinuare?",
-                        window::Buttons::YesNo, window::Icon::Exclamation,
-                        window::kProductTitle) == window::Answer::No) {
+  if (shell.message_box(session::restore_question(*from, data), window::Buttons::YesNo,
+                        window::Icon::Exclamation, window::kProductTitle) == window::Answer::No) {
     err << "riapri restore: " << tr("not confirmed; nothing changed") << std::endl;
     return session::kExitStopped;
   }

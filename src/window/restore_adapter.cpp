@@ -9,6 +9,7 @@
 #include "platform/fs/archive_in_use.h"
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
+#include "session/restore.h"
 
 namespace riapri::window {
 
@@ -60,10 +61,8 @@ RestoreOutcome restore_from_window(Form& form, Shell& shell, const std::string& 
                                    const run::Gate& gate) {
   RestoreOutcome outcome;
   const std::string data = layout::data_folder(form.PercorsoBase);
-  if (shell.message_box("Ripristinare la copia di salvataggio " + name + " come cartella " + data +
-                            "?\r\nLa cartella dati attuale sarà conservata accanto, senza "
-                            "essere cancellata.\r\nContinuare?",
-                        Buttons::YesNo, Icon::Exclamation, kProductTitle) != Answer::Yes) {
+  if (shell.message_box(session::restore_question(name, data), Buttons::YesNo, Icon::Exclamation,
+                        kProductTitle) != Answer::Yes) {
     return outcome;
   }
   try {
