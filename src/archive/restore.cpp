@@ -71,7 +71,7 @@ stdfs::path child(Host& host, const stdfs::path& folder, const std::string& name
 // "Azienda_N yyyy" for each year folder holding an archive.
 std::vector<std::string> years_of(Host& host, const stdfs::path& folder) {
   std::vector<std::string> years;
-  const stdfs::path tree = child(host, folder, "esercizi");
+  const stdfs::path tree = child(host, folder, std::string(layout::kCompaniesFolder));
   std::vector<std::string> companies = names_in(host, tree);
   std::sort(companies.begin(), companies.end());
   for (const auto& company : companies) {

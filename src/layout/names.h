@@ -20,6 +20,8 @@ inline constexpr int kMaxCompanies = 10;
 
 inline constexpr std::string_view kArchiveFile = "dati.mdb";
 inline constexpr std::string_view kDataFolder = "dati";
+// The folder of the data folder (or of a copy of it) that holds the companies.
+inline constexpr std::string_view kCompaniesFolder = "esercizi";
 inline constexpr std::string_view kCompanyPrefix = "Azienda_";
 inline constexpr std::string_view kSafetyCopyPrefix = "Copia_dati_";
 inline constexpr std::string_view kSetAsidePrefix = "dati_prima_del_ripristino_";
