@@ -1,3 +1,8 @@
+// Longer than most files on purpose: one operation, the refresh of the
+// carried open items, whose steps (read what was carried and what the
+// closing year holds now, match them, write the changes and their records)
+// share one transaction and the facts read at its start.
+
 #include "accounting/open_items_refresh.h"
 
 #include <deque>

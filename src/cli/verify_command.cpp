@@ -8,8 +8,8 @@
 #include "session/commands.h"
 #include "session/exit_status.h"
 #include "session/verification.h"
+#include "verify/printed_report.h"
 #include "window/pdf_target.h"
-#include "window/printed_report.h"
 
 namespace riapri::cli {
 
@@ -32,7 +32,7 @@ int verify(const operation::Context& context, std::optional<int> company,
   out << result.text;
   if (pdf) {
     out.flush();
-    std::string failed = write_pdf(window::report_html(window::printed_report(
+    std::string failed = write_pdf(verify::report_html(verify::printed_report(
                                        context, result.verification, session::version_line())),
                                    *pdf);
     if (failed.empty()) failed = window::finished_pdf_problem(context.fs().host(), *pdf);

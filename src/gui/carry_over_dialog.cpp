@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "gui/dialog_parts.h"
+#include "gui/guide.h"
 #include "gui/main_window.h"
 #include "platform/os/translation.h"
 #include "window/load_step.h"
@@ -16,6 +17,7 @@
 namespace riapri::gui {
 
 CarryOverDialog::CarryOverDialog(MainWindow& main) : QDialog(&main), main_(main) {
+  open_guide_on_f1(this);
   setObjectName(QStringLiteral("carryOverDialog"));
   setWindowTitle(QStringLiteral("Riporti di apertura"));
   resize(1180, 600);

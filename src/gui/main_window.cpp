@@ -1,3 +1,7 @@
+// Longer than most files on purpose: one class, the Qt view of the window
+// model; most of it is build(), which lays out every control of the window
+// table, and display(), which shows the model's state on them.
+
 #include "gui/main_window.h"
 
 #include <QCheckBox>
@@ -19,10 +23,12 @@
 #include "gui/carry_over_dialog.h"
 #include "gui/event_list_model.h"
 #include "gui/event_list_view.h"
+#include "gui/guide.h"
 #include "gui/pictures.h"
 #include "gui/qt_shell.h"
 #include "gui/restore_dialog.h"
 #include "gui/verification_dialog.h"
+#include "platform/os/translation.h"
 #include "session/date_gate.h"
 #include "window/controls.h"
 #include "window/load_step.h"
@@ -150,6 +156,7 @@ MainWindow::MainWindow(window::Form& form, ExecuteHandler on_execute, QWidget* p
   // and files, in their C forms ("0.001", never "0,001"). Texts follow
   // LC_MESSAGES, Qt's own forms its QLocale.
   std::setlocale(LC_NUMERIC, "C");
+  open_guide_on_f1(this);
   shell_ = std::make_unique<QtShell>(
       this,
       [this](std::uint64_t done, std::uint64_t total) {
@@ -315,7 +322,9 @@ void MainWindow::build() {
   copy_bar_->setObjectName(QStringLiteral("copyProgress"));
   copy_bar_->setRange(0, 1000);
   copy_bar_->setValue(0);
-  copy_bar_->setFormat(QStringLiteral("copia archivi: %p%"));
+  // Qt puts the percentage in place of %p.
+  copy_bar_->setFormat(
+      QString::fromStdString(fill_in(riapri::tr("copying the archives: {1}%"), {"%p"})));
   copy_bar_->setTextVisible(true);
   copy_bar_->setAlignment(Qt::AlignCenter);
   copy_bar_->setGeometry(px(kBarLeft), px(kBarTop), px(kBarWidth), px(kBarHeight));
@@ -360,20 +369,17 @@ void MainWindow::build() {
   // what can be done on this date.
   if (!form_.cmd.enabled && form_.env().clock != nullptr) {
     const session::DateGate gate = session::date_gate(form_.env().clock->now(), form_.env().years);
-    const QString date = QString::fromStdString(gate.date);
     if (gate.today == session::DateGate::Today::Before) {
-      widgets_.at("cmd")->setToolTip(
-          QStringLiteral("Oggi (%1) è prima del nuovo esercizio %2: si potrà aprire dal 01/01/%2")
-              .arg(date)
-              .arg(gate.new_year));
+      widgets_.at("cmd")->setToolTip(QString::fromStdString(
+          fill_in(riapri::tr("Today ({1}) is before the new year {2}: it can be opened from {3}"),
+                  {gate.date, std::to_string(gate.new_year),
+                   platform::os::date_text(gate.new_year, 1, 1)})));
     } else if (gate.today == session::DateGate::Today::After) {
-      widgets_.at("cmd")->setToolTip(
-          QStringLiteral("Oggi (%1) è fuori dal nuovo esercizio %2: per aprire l'esercizio %3 "
-                         "avviare riapri con --closing-year %4")
-              .arg(date)
-              .arg(gate.new_year)
-              .arg(gate.current_year)
-              .arg(gate.current_year - 1));
+      widgets_.at("cmd")->setToolTip(QString::fromStdString(
+          fill_in(riapri::tr("Today ({1}) is past the new year {2}: to open the year {3} start "
+                             "riapri with --closing-year {4}"),
+                  {gate.date, std::to_string(gate.new_year), std::to_string(gate.current_year),
+                   std::to_string(gate.current_year - 1)})));
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gui/pdf_writer.h"
+#include "platform/os/translation.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
       ::setenv("XDG_RUNTIME_DIR", folder, 1);
     }
   }
+  // Its own messages in the language of the riapri that runs it.
+  riapri::platform::os::init_translation();
   const std::string html(std::istreambuf_iterator<char>(std::cin), {});
   int qt_argc = 1;
   QGuiApplication app(qt_argc, argv);

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "gui/dialog_parts.h"
+#include "gui/guide.h"
 #include "gui/main_window.h"
 #include "layout/installation_layout.h"
 #include "operation/shown_text.h"
@@ -30,6 +31,7 @@ QString size_text(std::uint64_t bytes) {
 }  // namespace
 
 RestoreDialog::RestoreDialog(MainWindow& main) : QDialog(&main), main_(main) {
+  open_guide_on_f1(this);
   setObjectName(QStringLiteral("restoreDialog"));
   setWindowTitle(QStringLiteral("Ripristina"));
   resize(760, 420);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "gui/dialog_parts.h"
+#include "gui/guide.h"
 #include "gui/main_window.h"
 #include "gui/pdf_writer.h"
 #include "platform/os/translation.h"
@@ -19,6 +20,7 @@
 namespace riapri::gui {
 
 VerificationDialog::VerificationDialog(MainWindow& main) : QDialog(&main), main_(main) {
+  open_guide_on_f1(this);
   setObjectName(QStringLiteral("verificationDialog"));
   setWindowTitle(QStringLiteral("Verifica"));
   resize(820, 560);

@@ -92,11 +92,15 @@ void require_private(platform::fs::Host& host, const std::filesystem::path& file
   char mode[8];
   std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.mode & 07777));
   throw Error(err::kPermissionDenied,
-              "the settings file \"" + file.string() + "\" holds the Jet password but " +
-                  (others_write ? std::string("others may write it (mode ") + mode + ")"
-                                : "it belongs to user " + std::to_string(st.owner)) +
-                  ": refused; make it owned by root or by the user who runs riapri, writable "
-                  "by its owner only");
+              others_write
+                  ? fill_in(tr("the settings file \"{1}\" holds the Jet password but others may "
+                               "write it (mode {2}): refused; make it owned by root or by the user "
+                               "who runs riapri, writable by its owner only"),
+                            {file.string(), mode})
+                  : fill_in(tr("the settings file \"{1}\" holds the Jet password but it belongs "
+                               "to user {2}: refused; make it owned by root or by the user who "
+                               "runs riapri, writable by its owner only"),
+                            {file.string(), std::to_string(st.owner)}));
 }
 
 // Splits RIAPRI_DRIVES at ';', where "\;" stands for a ';' inside an item.
@@ -161,7 +165,11 @@ std::string settings_text(platform::fs::Host& host, const std::filesystem::path&
 
 void Settings::read_file(platform::fs::Host& host, const std::filesystem::path& file) {
   const std::string text_of_file = settings_text(host, file);
-  const std::string where = "settings file \"" + file.string() + "\", line ";
+  // "settings file "F", line N: what is wrong", in the user's language.
+  const auto at_line = [&](int number, const char* what, std::string_view value = {}) {
+    return fill_in(tr("settings file \"{1}\", line {2}: {3}"),
+                   {file.string(), std::to_string(number), fill_in(tr(what), {value})});
+  };
   bool password = false;
   std::size_t at = 0;
   for (int number = 1; at < text_of_file.size(); ++number) {
@@ -181,7 +189,7 @@ void Settings::read_file(platform::fs::Host& host, const std::filesystem::path& 
     const auto eq = text.find('=');
     // The line itself is never repeated: it may hold a password.
     if (eq == std::string_view::npos)
-      throw Error(err::kUnspecified, where + std::to_string(number) + ": expected key = value");
+      throw Error(err::kUnspecified, at_line(number, tr_noop("expected key = value")));
     const std::string_view key = trim(text.substr(0, eq));
     const std::string_view val = trim(text.substr(eq + 1));
     if (iequals(key, "jet_user")) {
@@ -192,25 +200,24 @@ void Settings::read_file(platform::fs::Host& host, const std::filesystem::path& 
     } else if (iequals(key, "closing_year")) {
       closing_year = year_value(val);
       if (!closing_year)
-        throw Error(err::kUnspecified, where + std::to_string(number) +
-                                           ": closing_year must be a year from 1000 to 9998");
+        throw Error(err::kUnspecified,
+                    at_line(number, tr_noop("closing_year must be a year from 1000 to 9998")));
     } else if (key.size() > 6 && iequals(key.substr(0, 6), "drive.")) {
       std::string prefix = drive_prefix(key.substr(6));
       if (prefix.empty())
-        throw Error(err::kUnspecified, where + std::to_string(number) + ": \"" + std::string(key) +
-                                           "\" names neither a drive letter nor a share");
+        throw Error(
+            err::kUnspecified,
+            at_line(number, tr_noop("\"{1}\" names neither a drive letter nor a share"), key));
       if (val.empty())
-        throw Error(err::kUnspecified,
-                    where + std::to_string(number) + ": the drive needs a host folder");
+        throw Error(err::kUnspecified, at_line(number, tr_noop("the drive needs a host folder")));
       set_drive(drives, std::move(prefix), std::string(val));
     } else if (key.empty()) {
-      throw Error(err::kUnspecified, where + std::to_string(number) + ": expected key = value");
+      throw Error(err::kUnspecified, at_line(number, tr_noop("expected key = value")));
     } else if (is_key_text(key)) {
-      throw Error(err::kUnspecified,
-                  where + std::to_string(number) + ": unknown key \"" + std::string(key) + "\"");
+      throw Error(err::kUnspecified, at_line(number, tr_noop("unknown key \"{1}\""), key));
     } else {
       // Not a key at all: maybe a value whose own text holds '='.
-      throw Error(err::kUnspecified, where + std::to_string(number) + ": unknown key");
+      throw Error(err::kUnspecified, at_line(number, tr_noop("unknown key")));
     }
   }
   if (password) require_private(host, file);
@@ -230,7 +237,7 @@ void Settings::read_environment() {
     const std::string_view host = eq == std::string_view::npos ? "" : trim(item.substr(eq + 1));
     if (prefix.empty() || host.empty())
       throw Error(err::kUnspecified,
-                  "RIAPRI_DRIVES: \"" + std::string(item) + "\" is not of the form X=/host/folder");
+                  fill_in(tr("RIAPRI_DRIVES: \"{1}\" is not of the form X=/host/folder"), {item}));
     set_drive(drives, prefix, std::string(host));
   }
 }
@@ -267,9 +274,9 @@ Settings Settings::load(platform::fs::Host& host,
   if (s.jet_user.empty() && s.jet_password.empty() && !config &&
       !(!defaults.empty() && is_file(defaults))) {
     throw Error(err::kFileNotFound,
-                "no settings file: none beside the program (../etc/riapri/riapri.conf or "
-                "riapri.conf in its folder); name one with --config FILE or "
-                "RIAPRI_DEFAULT_CONFIG");
+                tr("no settings file: none beside the program (../etc/riapri/riapri.conf or "
+                   "riapri.conf in its folder); name one with --config FILE or "
+                   "RIAPRI_DEFAULT_CONFIG"));
   }
   return s;
 }

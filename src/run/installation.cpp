@@ -1,8 +1,11 @@
 #include "run/installation.h"
 
+#include "layout/installation_layout.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/folder_path.h"
+#include "platform/os/error.h"
 
 namespace riapri::run {
 
@@ -30,9 +33,20 @@ operation::Installation installation_for(const operation::Environment& env,
   const bool x86 = !env.fs->dir(layout::kProgramFilesX86, platform::fs::kAttrDirectory).empty();
   const std::string server_root =
       choice.source == layout::Source::Server ? percorso.to_text() : std::string();
-  return {layout::installation_base(choice.source, choice.arvex, x86, choice.programs_folder,
-                                    server_root),
-          layout::workgroup_file(x86, choice.programs_folder)};
+  operation::Installation installation{
+      layout::installation_base(choice.source, choice.arvex, x86, choice.programs_folder,
+                                server_root),
+      layout::workgroup_file(x86, choice.programs_folder)};
+  // From here on no link below its data folder is followed on the way to a
+  // folder riapri writes in, whichever path the work takes.
+  try {
+    platform::fs::guard_data_folder(
+        env.fs->paths().to_host(layout::data_folder(installation.base)));
+  } catch (const platform::Error&) {
+    // A base the drives do not map holds nothing to write; the work fails
+    // where it names it.
+  }
+  return installation;
 }
 
 operation::Installation settle_installation(const operation::Environment& env,

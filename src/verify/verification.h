@@ -27,6 +27,11 @@ struct CompanyCheck {
   // which of its archives is missing; "" when it was and both are there.
   std::string not_reopened;
   std::string error;  // why the checks could not run; "" when they ran
+  // What the new-year archive shows of riapri's work, when it was read: a
+  // run set it up, its opening stock and its open items were carried.
+  bool set_up = false;
+  bool stock_carried = false;
+  bool items_carried = false;
   bool holds() const;
 };
 

@@ -154,4 +154,11 @@ OpeningStockResult open_stock(const operation::Context& context, int company,
   }
 }
 
+long long opening_movements(db::Connection& connection) {
+  db::Recordset opening;
+  opening.open("select count(*) as n from MOV_MAG where TipoMov = 'RIAPERTURA'", connection,
+               db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text);
+  return static_cast<long long>(opening.field("n").to_number());
+}
+
 }  // namespace riapri::warehouse

@@ -2,6 +2,7 @@
 
 #include "operation/context.h"
 #include "operation/observer.h"
+#include "platform/db/connection.h"
 #include "warehouse/stock_recompute.h"
 
 namespace riapri::warehouse {
@@ -11,6 +12,10 @@ inline constexpr const char* kOpeningStockProcedure = "CREAZIONE_MOVIMENTI_MAGAZ
 
 // The movement type (TipoMov) of an opening stock movement in MOV_MAG.
 inline constexpr const char* kOpeningMovementType = "RIAPERTURA";
+
+// The opening stock movements (TipoMov RIAPERTURA) in MOV_MAG of the archive
+// open on `connection`: more than 0 once the opening stock was carried.
+long long opening_movements(platform::db::Connection& connection);
 
 // The deposits whose stock the opening movements carry, in DEP's form, and
 // each one's stock column of ANAG_ART.

@@ -4,14 +4,15 @@
 #include <exception>
 #include <sstream>
 
+#include "accounting/company_register.h"
 #include "layout/installation_layout.h"
 #include "operation/new_year_mark.h"
 #include "operation/observer.h"
 #include "platform/db/connection.h"
-#include "platform/db/recordset.h"
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
 #include "verify/verification.h"
+#include "warehouse/opening_stock.h"
 #include "window/carry_over_adapter.h"
 #include "window/refresh_report.h"
 
@@ -40,22 +41,8 @@ void read_state(const Form& form, CarryState& state) {
   connection.set_mode(db::Mode::Read);
   connection.open(layout::archive_connection_string(
       form.env().settings, new_year_archive(form, state.company), form.PercorsoMdw));
-  {
-    db::Recordset company;
-    company.open("select Ragione_Sociale1 from AZIENDE where ID_Azienda = ?", connection,
-                 db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text,
-                 {db::Variant(layout::company_folder_name(state.company))});
-    if (!company.eof()) {
-      const db::Variant name = company.field("Ragione_Sociale1");
-      if (!name.is_null()) state.name = name.to_text();
-    }
-  }
-  {
-    db::Recordset opening;
-    opening.open("select count(*) as n from MOV_MAG where TipoMov = 'RIAPERTURA'", connection,
-                 db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CommandKind::Text);
-    state.opening_movements = static_cast<long long>(opening.field("n").to_number());
-  }
+  state.name = accounting::company_name(connection, layout::company_folder_name(state.company));
+  state.opening_movements = warehouse::opening_movements(connection);
   state.open_items = accounting::carried_open_items(connection, form.env().years.next());
   state.set_up = operation::set_up_by_a_run(connection, form.env().years.next());
   connection.close();
@@ -137,7 +124,7 @@ RefreshResult refresh_company(Form& form, Shell& shell, const CarryState& state,
   RefreshResult result;
   result.company = state.company;
   if (const std::string why = not_runnable_reason(state); !why.empty()) {
-    result.summary = fill_in(tr("not run: {1}"), {why});
+    result.summary = fill_in(tr("refresh not run: {1}"), {why});
     return result;
   }
   std::ostringstream report;

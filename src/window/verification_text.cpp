@@ -2,7 +2,7 @@
 
 #include "operation/program_version.h"
 #include "session/verification.h"
-#include "window/printed_report.h"
+#include "verify/printed_report.h"
 
 namespace riapri::window {
 
@@ -12,8 +12,8 @@ VerificationText verification_text(const Form& form, std::optional<int> company)
   if (scope.refusal) return {2, scope.refusal->text + "\n", ""};
   const session::VerifyResult result = session::verify_installation(context, scope);
   return {result.status, result.text,
-          report_html(printed_report(context, result.verification,
-                                     "riapri " + operation::program_version()))};
+          verify::report_html(verify::printed_report(context, result.verification,
+                                                     "riapri " + operation::program_version()))};
 }
 
 }  // namespace riapri::window

@@ -79,7 +79,8 @@ for case in "it_IT.UTF-8|it|Azienda|Esito: tutti i controlli sono superati.|Copi
   [ "$(grep -cE "^  ($checks) +ok" <<<"$out")" -eq 12 ] || fail "verify ($lang): checks: $out"
   riapri "$locale" verify --pdf "$work/report-$lang.pdf" "${place[@]}"
   [ "$status" -eq 0 ] || fail "verify --pdf ($lang): exit $status: $err"
-  text=$(pdftotext -layout "$work/report-$lang.pdf" - 2>/dev/null) || fail "pdftotext ($lang)"
+  # each page starts on a line of its own (pdftotext puts a form feed before it)
+  text=$(pdftotext -layout "$work/report-$lang.pdf" - 2>/dev/null | tr '\f' '\n') || fail "pdftotext ($lang)"
   for n in 1 3; do
     grep -q "^$company $n: Ditta dell'Òrto & Figli S.r.l. n° $n$" <<<"$text" ||
       fail "PDF ($lang): no block of company $n"

@@ -26,8 +26,8 @@ budget=(
   "opening-stock double | 24 924 1525 1109 3 86"
   "open-items small | 34 367 527 242 3 59"
   "open-items double | 34 607 887 482 3 85"
-  "run small | 221 401 920 1830 12 96"
-  "run double | 221 401 920 3661 12 98"
+  "run small | 222 402 921 1830 12 96"
+  "run double | 222 402 921 3661 12 98"
 )
 names=(statements-prepared statements-run rows-read rows-written fsync-calls write-calls)
 

@@ -27,6 +27,7 @@
 #include "platform/db/recordset.h"
 #include "support/fixed_clock.h"
 #include "support/fixed_version_source.h"
+#include "support/scoped_language.h"
 #include "window/controls.h"
 #include "window/form.h"
 #include "window/load_step.h"
@@ -172,6 +173,7 @@ TEST_F(WindowTest, StartStatesAfterTheLoadStep) {
 }
 
 TEST_F(WindowTest, CmdDisabledOutsideTheNewYear) {
+  riapri::test::ScopedLanguage language("it_IT.UTF-8");
   open({}, {2025, 1, 1, 0, 0, 0});
   EXPECT_FALSE(widget<QPushButton>("cmd")->isEnabled());
   // The grey button tells why and how to move the years.
@@ -430,6 +432,7 @@ TEST_F(WindowTest, CloseDuringTheRunWaitsForItsEnd) {
 }
 
 TEST_F(WindowTest, TheWindowAnswersWhileTheRunWorks) {
+  riapri::test::ScopedLanguage language("it_IT.UTF-8");
   std::promise<void> release;
   int runs = 0;
   open([&runs, released = release.get_future().share()](window::Form& f, window::Shell& s) {
@@ -522,6 +525,7 @@ TEST_F(WindowTest, AWindowDestroyedDuringTheRunLetsItFinish) {
 }
 
 TEST_F(WindowTest, CopyProgressShowsOnTheBar) {
+  riapri::test::ScopedLanguage language("it_IT.UTF-8");
   open();
   QProgressBar* bar = window_->copy_bar();
   ASSERT_NE(bar, nullptr);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/os/translation.h"
+
 namespace {
 
 // One QApplication for the whole test program, on the offscreen platform
@@ -13,6 +15,8 @@ class QtEnvironment : public ::testing::Environment {
   void SetUp() override {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     app_ = std::make_unique<QApplication>(argc_, argv_);
+    // The build tree's catalogue, as the programs bind it at their start.
+    riapri::platform::os::init_translation();
   }
   void TearDown() override { app_.reset(); }
 

@@ -13,6 +13,7 @@
 #include "platform/os/error.h"
 #include "support/faulty_host.h"
 #include "support/scoped_env.h"
+#include "support/scoped_language.h"
 #include "support/temp_dir.h"
 
 namespace riapri::layout {
@@ -83,6 +84,39 @@ TEST(Settings, MalformedLinesNameFileAndLineButNeverTheValue) {
       const std::string d = e.description();
       EXPECT_NE(d.find(file.string()), std::string::npos) << d;
       EXPECT_NE(d.find(c.says), std::string::npos) << d;
+      EXPECT_EQ(d.find("secret-value-1"), std::string::npos) << d;
+    }
+  }
+}
+
+// Under an Italian locale the faults in a settings file are told in Italian,
+// the password kept out as in English.
+TEST(Settings, FaultsInTheFileAreToldInTheUsersLanguage) {
+  test::ScopedLanguage language("it_IT.UTF-8");
+  test::TempDir dir;
+  struct Case {
+    const char* text;
+    mode_t mode;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"# c\n\nbogus = secret-value-1\n", 0600, "\", riga 3: chiave sconosciuta \"bogus\""},
+      {"jet_password secret-value-1\n", 0600, "\", riga 1: atteso chiave = valore"},
+      {"jet_password = secret-value-1\n", 0666,
+       "\" contiene la password Jet ma altri possono modificarlo (permessi 0666): rifiutato"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const auto file = write(dir, "it" + std::to_string(i++) + ".conf", c.text);
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    Settings s;
+    try {
+      s.read_file(test::machine_host(), file);
+      ADD_FAILURE() << "accepted";
+    } catch (const platform::Error& e) {
+      const std::string d = e.description();
+      EXPECT_NE(d.find("file di impostazioni \"" + file.string() + c.says), std::string::npos) << d;
       EXPECT_EQ(d.find("secret-value-1"), std::string::npos) << d;
     }
   }

@@ -97,11 +97,6 @@ void FaultyHost::copy_tree(const stdfs::path& source, const stdfs::path& destina
   real_.copy_tree(source, destination, progress);
 }
 
-void FaultyHost::copy_metadata(const stdfs::path& source, const stdfs::path& destination) {
-  hook("copy_metadata", source);
-  real_.copy_metadata(source, destination);
-}
-
 std::string FaultyHost::tree_state(const stdfs::path& folder) { return real_.tree_state(folder); }
 
 std::vector<pfs::HeldArchive> FaultyHost::archives_in_use(const stdfs::path& folder) {

@@ -52,8 +52,6 @@ class FaultyHost final : public platform::fs::Host {
   bool is_mount_point(const std::filesystem::path& path) override;
   void copy_tree(const std::filesystem::path& source, const std::filesystem::path& destination,
                  const platform::fs::CopyProgress& progress) override;
-  void copy_metadata(const std::filesystem::path& source,
-                     const std::filesystem::path& destination) override;
   std::string tree_state(const std::filesystem::path& folder) override;
   std::vector<platform::fs::HeldArchive> archives_in_use(
       const std::filesystem::path& folder) override;

@@ -95,6 +95,21 @@ TEST_F(AfterARun, EveryCheckHoldsAfterTheRunWhichWritesTheReport) {
   EXPECT_NE(files_.report_text.find("Company 3: "), std::string::npos);
 }
 
+// A new-year archive no run set up (the closing year's copied by hand) is
+// never called reopened; one the run set up is, with nothing carried yet.
+TEST_F(AfterARun, ANewYearArchiveNoRunSetUpIsNotCalledReopened) {
+  fs::copy_file(f_.archive(3, 2023), f_.archive(3, 2024), fs::copy_options::overwrite_existing);
+  const Verification v = verify_companies(*context_, {1, 3});
+  ASSERT_EQ(v.companies.size(), 2u);
+  EXPECT_TRUE(v.companies[0].set_up);
+  EXPECT_FALSE(v.companies[0].stock_carried);
+  EXPECT_FALSE(v.companies[0].items_carried);
+  EXPECT_FALSE(v.companies[1].set_up);
+  const std::string report = verification_report(v, context_->years(), {2024, 3, 5, 10, 0, 0});
+  EXPECT_NE(report.find("; company 3 not reopened by a run: its "), std::string::npos) << report;
+  EXPECT_EQ(report.find("company 3 reopened"), std::string::npos) << report;
+}
+
 TEST_F(AfterARun, AnArchiveAlteredByHandFailsTheCheckThatCoversIt) {
   struct Case {
     const char* alteration;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <string>
 #include <system_error>
 
 #include "platform/db/connection_string.h"
@@ -16,6 +18,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/work_count.h"
 #include "platform/db/workgroup.h"
+#include "platform/fs/folder_path.h"
 #include "platform/os/error.h"
 
 namespace riapri::platform::db {
@@ -80,6 +83,39 @@ void exec_simple(sqlite3* db, const char* sql) {
   if (rc != SQLITE_OK) throw_engine_error(db, rc);
 }
 
+// The engine's own file layer, but for the names it is handed: a writable
+// archive is named "/proc/self/fd/N/<name>", N being its folder held open,
+// and the engine would otherwise resolve that name back into the folder's
+// path and walk it again, through whatever link was swapped in on the way.
+sqlite3_vfs* held_folder_vfs() {
+  static sqlite3_vfs vfs;
+  static sqlite3_vfs* base = nullptr;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    base = sqlite3_vfs_find(nullptr);
+    vfs = *base;
+    vfs.zName = "riapri-held-folder";
+    vfs.xFullPathname = [](sqlite3_vfs*, const char* name, int size, char* out) {
+      constexpr std::string_view kHeld = "/proc/self/fd/";
+      const std::size_t n = std::strlen(name);
+      if (std::string_view(name, n).substr(0, kHeld.size()) != kHeld) {
+        return base->xFullPathname(base, name, size, out);
+      }
+      if (n + 1 > static_cast<std::size_t>(size)) return SQLITE_CANTOPEN;
+      std::memcpy(out, name, n + 1);
+      return SQLITE_OK;
+    };
+    sqlite3_vfs_register(&vfs, 0);
+  });
+  return &vfs;
+}
+
+// How the engine is to name the writable archive `file` whose folder
+// `folder` holds open.
+std::string held_name(const fs::Fd& folder, const stdfs::path& file) {
+  return "/proc/self/fd/" + std::to_string(folder.get()) + "/" + file.filename().string();
+}
+
 [[noreturn]] void not_open() {
   throw Error(err_db::kObjectClosed, "operation is not allowed when the connection is closed");
 }
@@ -103,6 +139,7 @@ Connection::~Connection() {
     closing(db_);
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    impl_->folder = fs::Fd();
   }
 }
 
@@ -134,15 +171,25 @@ void Connection::open() {
   sqlite3* db = nullptr;
   const bool read_only = mode_ != Mode::ReadWrite;
   before_open();
-  int rc =
-      mode_ == Mode::Snapshot
-          ? sqlite3_open_v2(immutable_uri(file).c_str(), &db,
-                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr)
-          : sqlite3_open_v2(file.c_str(), &db,
-                            (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                                SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
-                            nullptr);
+  int rc = SQLITE_OK;
+  if (mode_ == Mode::Snapshot) {
+    rc = sqlite3_open_v2(immutable_uri(file).c_str(), &db,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+  } else if (read_only) {
+    rc = sqlite3_open_v2(file.c_str(), &db,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+  } else {
+    // Written only in a folder reached without a link below the data
+    // folder (fs::open_folder_path), and never through a link in the
+    // archive's own place or its journal's: the engine opens both with
+    // O_NOFOLLOW.
+    impl_->folder = std::move(fs::hold_parent(file, "open").folder);
+    rc = sqlite3_open_v2(held_name(impl_->folder, file).c_str(), &db,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                         held_folder_vfs()->zName);
+  }
   if (rc != SQLITE_OK) {
+    impl_->folder = fs::Fd();
     // The message of a failed open names only the engine's reason.
     const std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
@@ -176,6 +223,7 @@ void Connection::open() {
   } catch (...) {
     closing(db);
     sqlite3_close_v2(db);
+    impl_->folder = fs::Fd();
     throw;
   }
   db_ = db;
@@ -215,6 +263,7 @@ void Connection::close() {
   closing(db_);
   sqlite3_close_v2(db_);
   db_ = nullptr;
+  impl_->folder = fs::Fd();
   impl_->settled.clear();
 }
 

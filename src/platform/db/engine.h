@@ -17,6 +17,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/settled_copy.h"
 #include "platform/db/variant.h"
+#include "platform/fs/folder_handle.h"
 
 namespace riapri::platform::db {
 
@@ -120,6 +121,9 @@ struct Connection::Impl {
   // journal or WAL beside them, removed when the connection closes.
   std::vector<std::unique_ptr<SettledCopy>> settled;
   int busy_timeout_ms = kDefaultBusyTimeoutMs;
+  // Mode::ReadWrite: the folder of the archive, held open while it is open;
+  // the engine reaches the archive and its journal through it.
+  fs::Fd folder;
 
   sqlite3_stmt* cached(sqlite3* db, const std::string& sql);
   // The statement for Jet text `jet_sql`, translated at its first use.

@@ -1,3 +1,7 @@
+// Longer than most files on purpose: one class, the recordset over the
+// engine (cursor types, locks, the current row, its edits, add and update),
+// whose parts share its one statement and its row state.
+
 #include "platform/db/recordset.h"
 
 #include <sqlite3.h>

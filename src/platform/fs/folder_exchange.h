@@ -22,12 +22,6 @@ void rename_entry(const std::filesystem::path& from, const std::filesystem::path
 // does not exist.
 std::string folder_identity(const std::filesystem::path& p);
 
-// Gives every folder and entry under `destination` the owner of its
-// counterpart under `source`, and every folder its mode and times, deepest
-// first, so that a copied tree matches its source beyond file contents.
-// Links are not followed. Throws platform::Error.
-void copy_tree_metadata(const std::filesystem::path& source,
-                        const std::filesystem::path& destination);
 
 }  // namespace riapri::platform::fs
 

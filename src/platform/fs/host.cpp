@@ -15,6 +15,7 @@
 #include "platform/fs/counted_sync.h"
 #include "platform/fs/folder_exchange.h"
 #include "platform/fs/folder_handle.h"
+#include "platform/fs/folder_path.h"
 #include "platform/fs/host_error.h"
 #include "platform/fs/tree_copy.h"
 #include "platform/fs/whole_file.h"
@@ -232,12 +233,9 @@ class RealHost final : public Host {
   }
 
   bool make_folder(const stdfs::path& path) override {
-    const Fd parent = open_folder_at(AT_FDCWD, path.parent_path().string());
-    if (!parent.valid()) {
-      if (errno == ELOOP) fail_link_in_the_way("make folder", path);
-      throw host_error(errno, "make folder", path.string());
-    }
-    const std::string name = path.filename().string();
+    const HeldEntry held = hold_parent(path, "make folder");
+    const Fd& parent = held.folder;
+    const std::string& name = held.name;
     if (::mkdirat(parent.get(), name.c_str(), 0700) != 0) {
       if (errno == EEXIST) return false;
       throw host_error(errno, "make folder", path.string());
@@ -255,12 +253,26 @@ class RealHost final : public Host {
   }
 
   bool remove_tree(const stdfs::path& path) override {
-    std::error_code ec;
-    stdfs::remove_all(path, ec);
-    return !ec;
+    // Nothing to remove where even the folder holding it is missing.
+    struct stat st;
+    if (::lstat(path.parent_path().c_str(), &st) != 0 && errno == ENOENT) return true;
+    try {
+      const HeldEntry held = hold_parent(path, "remove");
+      remove_tree_at(held.folder.get(), held.name, path);
+      return true;
+    } catch (const Error&) {
+      return false;
+    }
   }
 
-  bool remove_empty_folder(const stdfs::path& path) override { return ::rmdir(path.c_str()) == 0; }
+  bool remove_empty_folder(const stdfs::path& path) override {
+    try {
+      const HeldEntry held = hold_parent(path, "remove");
+      return ::unlinkat(held.folder.get(), held.name.c_str(), AT_REMOVEDIR) == 0;
+    } catch (const Error&) {
+      return false;
+    }
+  }
 
   std::string folder_identity(const stdfs::path& path) override {
     return fs::folder_identity(path);
@@ -271,10 +283,6 @@ class RealHost final : public Host {
   void copy_tree(const stdfs::path& source, const stdfs::path& destination,
                  const CopyProgress& progress) override {
     fs::copy_tree(source, destination, progress);
-  }
-
-  void copy_metadata(const stdfs::path& source, const stdfs::path& destination) override {
-    copy_tree_metadata(source, destination);
   }
 
   std::string tree_state(const stdfs::path& folder) override { return fs::tree_state(folder); }

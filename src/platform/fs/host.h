@@ -163,11 +163,6 @@ class Host {
                          const std::filesystem::path& destination,
                          const CopyProgress& progress) = 0;
 
-  // Gives every entry under `destination` the owner of its counterpart
-  // under `source`, and every folder its mode and times.
-  virtual void copy_metadata(const std::filesystem::path& source,
-                             const std::filesystem::path& destination) = 0;
-
   // A text that changes when anything under `folder` changes (tree_state).
   virtual std::string tree_state(const std::filesystem::path& folder) = 0;
 

@@ -13,6 +13,7 @@
 #include "platform/fs/dos_attributes.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/folder_handle.h"
+#include "platform/fs/folder_path.h"
 #include "platform/fs/host_error.h"
 #include "platform/fs/tree_copy.h"
 #include "platform/fs/windows_1252.h"
@@ -105,23 +106,12 @@ class HostFileSystem final : public FileSystem {
   void make_folder(std::string_view path) override {
     const stdfs::path host = paths_.to_host(path);
     // The folder it is made in may be a link in its own place (the data
-    // folder may be one; the work folder is made in it), followed only when
-    // root or the owner of the folder holding it made the link, as the
-    // kernel's protected_symlinks rule has it: a link another account put
-    // there is refused. The new name itself is never a link's: mkdirat does
-    // not follow one.
-    Fd parent = open_folder_at(AT_FDCWD, host.parent_path().string());
-    if (!parent.valid() && errno == ELOOP) {
-      struct stat link {
-      }, holder{};
-      if (lstat(host.parent_path().c_str(), &link) == 0 &&
-          stat(host.parent_path().parent_path().c_str(), &holder) == 0 &&
-          (link.st_uid == 0 || link.st_uid == holder.st_uid)) {
-        parent = Fd(open(host.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      } else {
-        fail_link_in_the_way("write in the folder of", std::string(path));
-      }
-    }
+    // folder may be one; the work folder is made in it), followed only by
+    // open_folder_path's rule. The new name itself is never a link's:
+    // mkdirat does not follow one.
+    Fd parent = open_folder_path(host.parent_path(), true);
+    if (!parent.valid() && errno == ELOOP)
+      fail_link_in_the_way("write in the folder of", std::string(path));
     if (!parent.valid()) throw host_error(errno, "open", std::string(path));
     const std::string name = host.filename().string();
     if (mkdirat(parent.get(), name.c_str(), 0700) != 0) {
@@ -199,7 +189,7 @@ class HostFileSystem final : public FileSystem {
   // The folder that holds `host`, opened without following a link in its
   // place, so that nothing is made or written through one.
   static Fd open_parent(const stdfs::path& host, std::string_view path) {
-    Fd parent = open_folder_at(AT_FDCWD, host.parent_path().string());
+    Fd parent = open_folder_path(host.parent_path());
     if (!parent.valid()) {
       if (errno == ELOOP) fail_link_in_the_way("write in the folder of", std::string(path));
       throw host_error(errno, "open", std::string(path));

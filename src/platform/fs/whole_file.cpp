@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/fs/counted_sync.h"
+#include "platform/fs/folder_path.h"
 #include "platform/fs/host_error.h"
 #include "platform/fs/tree_copy.h"
 #include "platform/fs/windows_1252.h"
@@ -34,18 +35,20 @@ void write_whole_text_file(const PathMap& paths, std::string_view path, std::str
 
 void replace_whole_file(const std::filesystem::path& target, std::string_view bytes,
                         std::string_view path) {
-  const std::filesystem::path temporary =
-      target.parent_path() /
-      (std::string(kTempPrefix) + target.filename().string() + std::string(kTempSuffix));
+  // The folder is held open from here on: the temporary, the rename and the
+  // sync all happen in it, wherever a link swapped in on the way might lead.
+  const HeldEntry held = hold_parent(target, "open");
+  const int dir = held.folder.get();
+  const std::string temporary = std::string(kTempPrefix) + held.name + std::string(kTempSuffix);
   // A temporary a crash left behind is ours to replace; never through a link.
-  ::unlink(temporary.c_str());
+  ::unlinkat(dir, temporary.c_str(), 0);
   const int fd =
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) throw host_error(errno, "open", path);
   // A file of the installation's group: its folder's group, and the group
   // may rewrite it where it may write the folder.
   struct stat folder {};
-  if (::stat(target.parent_path().c_str(), &folder) == 0) {
+  if (::fstat(dir, &folder) == 0) {
     if (::fchown(fd, static_cast<uid_t>(-1), folder.st_gid) != 0) {
       // Not a member of that group: the file keeps ours.
     }
@@ -61,7 +64,7 @@ void replace_whole_file(const std::filesystem::path& target, std::string_view by
     if (n <= 0) {
       const int e = n < 0 ? errno : ENOSPC;
       ::close(fd);
-      ::unlink(temporary.c_str());
+      ::unlinkat(dir, temporary.c_str(), 0);
       throw host_error(e, "write", path);
     }
     p += n;
@@ -70,20 +73,16 @@ void replace_whole_file(const std::filesystem::path& target, std::string_view by
   int e = counted_fsync(fd) == 0 ? 0 : errno;
   if (::close(fd) != 0 && e == 0) e = errno;
   if (e != 0) {
-    ::unlink(temporary.c_str());
+    ::unlinkat(dir, temporary.c_str(), 0);
     throw host_error(e, "sync", path);
   }
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+  if (::renameat(dir, temporary.c_str(), dir, held.name.c_str()) != 0) {
     e = errno;
-    ::unlink(temporary.c_str());
+    ::unlinkat(dir, temporary.c_str(), 0);
     throw host_error(e, "rename", path);
   }
   // The new name itself reaches the disk.
-  const int folder_fd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_fd >= 0) {
-    counted_fsync(folder_fd);
-    ::close(folder_fd);
-  }
+  counted_fsync(dir);
 }
 
 }  // namespace riapri::platform::fs

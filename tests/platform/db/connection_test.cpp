@@ -12,6 +12,7 @@
 #include "platform/db/engine.h"
 #include "platform/db/recordset.h"
 #include "platform/db/workgroup.h"
+#include "platform/fs/folder_path.h"
 
 namespace riapri::platform::db {
 namespace {
@@ -40,6 +41,32 @@ TEST_F(ConnectionTest, OpensAndClosesAnExistingArchive) {
   EXPECT_EQ(error_of([&] { c.close(); }).number(), err_db::kObjectClosed);
   EXPECT_EQ(scalar("a.mdb", "select sum(n) from T"), "9.0");
   EXPECT_EQ(scalar("a.mdb", "pragma journal_mode"), "delete");
+}
+
+// An archive opened for writing is reached through its folder held open:
+// a link below the data folder on the way, or in the archive's own place,
+// is refused whatever a check before the open found, and the archive
+// behind it is left as it was. Reading through one stays allowed.
+TEST_F(ConnectionTest, AnArchiveIsNeverWrittenThroughALink) {
+  namespace stdfs = std::filesystem;
+  stdfs::create_directories(root_ / "outside");
+  make_archive("outside/b.mdb", kSchema);
+  stdfs::create_directories(root_ / "dati");
+  stdfs::create_directory_symlink(root_ / "outside", root_ / "dati/year");
+  stdfs::create_directories(root_ / "dati/own");
+  stdfs::create_symlink(root_ / "outside/b.mdb", root_ / "dati/own/b.mdb");
+  fs::guard_data_folder(root_ / "dati");
+  for (const char* name : {"dati\\year\\b.mdb", "dati\\own\\b.mdb"}) {
+    Connection c(paths_);
+    EXPECT_EQ(error_of([&] { c.open(connection_string(name)); }).number(), err::kPathFileAccess)
+        << name;
+    EXPECT_EQ(c.state(), 0);
+    c.set_mode(Mode::Read);
+    c.open(connection_string(name));
+    EXPECT_EQ(error_of([&] { c.execute("delete from T"); }).number() != 0, true) << name;
+  }
+  fs::guard_data_folder({});
+  EXPECT_EQ(scalar("outside/b.mdb", "select count(*) from T"), "3");
 }
 
 TEST_F(ConnectionTest, ReadOnlyOpenReadsAndNeverWrites) {
