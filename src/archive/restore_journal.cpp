@@ -23,7 +23,9 @@ Journal parse_journal(const std::string& text) {
     const std::size_t end = text.find('\n', at);
     std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? text.size() : end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Every '\r' at a line's end goes, not only a CRLF's: a value never ends
+    // with one, so what journal_text writes for it reads back the same.
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     const auto eq = line.find('=');
     if (eq != std::string::npos) j[line.substr(0, eq)] = line.substr(eq + 1);
   }
