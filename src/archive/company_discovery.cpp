@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "layout/installation_layout.h"
+#include "operation/observer.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/host.h"
 #include "platform/os/error.h"
@@ -63,8 +64,7 @@ Companies discover_companies(const operation::Context& context, operation::Obser
       }
     } catch (const std::exception& e) {
       // This company alone is passed over; the others are still looked for.
-      const auto* pe = dynamic_cast<const platform::Error*>(&e);
-      std::string trouble = pe ? pe->description() : std::string(e.what());
+      std::string trouble = operation::error_description(e);
       // (push_back: g++ 12 -O3 reports a false overlap for assigning "?")
       if (trouble.empty()) trouble.push_back('?');
       companies.trouble[slot] = std::move(trouble);

@@ -156,8 +156,7 @@ bool initialise_new_year(const operation::Context& context, int company,
 
     // An archive another program holds is never initialised under it, nor
     // one that is a link or a second name of the closing-year archive.
-    const std::string archive =
-        base + "Dati\\Esercizi\\" + folder + "\\" + years.next_text() + "\\dati.mdb";
+    const std::string archive = layout::company_archive_path(base, folder, years.next());
     platform::fs::require_archive_free(context.paths(), archive);
     platform::fs::require_own_archive(context.paths(), archive,
                                       layout::archive_path(base, company, years.closing));

@@ -22,8 +22,6 @@ namespace db = platform::db;
 
 namespace {
 
-constexpr const char* kArchiveName = "\\dati.mdb";
-
 // Runs `step`; a path-not-found error is passed over (returns false),
 // anything else propagates.
 template <typename Step>
@@ -44,14 +42,15 @@ bool passing_over_path_not_found(Step&& step) {
 void recover_new_year_archive(const operation::Context& context, int n, int next) {
   const std::string& base = context.installation.base;
   const std::string folder = layout::year_folder_destination(base, n, next);
-  if (context.fs().dir(folder + "\\dati.mdb-journal", platform::fs::kAttrNormal).empty() &&
-      context.fs().dir(folder + "\\dati.mdb-wal", platform::fs::kAttrNormal).empty()) {
+  const std::string file = layout::archive_in(folder);
+  if (context.fs().dir(file + "-journal", platform::fs::kAttrNormal).empty() &&
+      context.fs().dir(file + "-wal", platform::fs::kAttrNormal).empty()) {
     return;
   }
   try {
     // Never through a link, nor into the closing-year archive: the copy
     // replaces such an entry without opening it.
-    platform::fs::require_own_archive(context.paths(), folder + kArchiveName,
+    platform::fs::require_own_archive(context.paths(), file,
                                       layout::archive_path(base, n, context.years().closing));
     platform::db::Connection archive(context.paths(), context.busy_timeout_ms());
     archive.open(layout::company_connection_string(context.settings(), base,
@@ -109,7 +108,7 @@ NewYearCopies create_new_year(const operation::Context& context, const Companies
       const std::string destination = layout::year_folder_destination(base, n, next);
       // An archive another program holds is never copied over: error 70,
       // as replacing a file in use fails on the product's platform.
-      platform::fs::require_archive_free(context.paths(), destination + kArchiveName);
+      platform::fs::require_archive_free(context.paths(), layout::archive_in(destination));
       recover_new_year_archive(context, n, next);
       copies.created[static_cast<std::size_t>(n)] = passing_over_path_not_found([&] {
         context.fs().copy_folder(

@@ -12,11 +12,6 @@ namespace riapri::archive {
 
 using namespace detail;
 
-std::string detail::stamp_text(const platform::os::LocalDateTime& t) {
-  return two(t.day) + two(t.month) + std::to_string(t.year) + "_" + two(t.hour) + two(t.minute) +
-         two(t.second);
-}
-
 namespace {
 
 // Why the data folder may not be replaced now, "" when it may: an archive
@@ -113,7 +108,7 @@ void check_restore(platform::fs::FileSystem& fs, const std::string& percorso_bas
            fill_in(tr("'{1}' is not the name of a safety copy: it is a folder beside the data "
                       "folder whose name begins with {2} or {3}; `riapri restore` lists the "
                       "folders it can put back"),
-                   {name, kSafetyCopyPrefix, kKeptDataPrefix}));
+                   {name, layout::kSafetyCopyPrefix, layout::kSetAsidePrefix}));
   }
   const std::vector<std::string> names = spellings(host, base, name);
   const bool exact = std::find(names.begin(), names.end(), name) != names.end();
@@ -200,9 +195,10 @@ RestoreResult restore_safety_copy(platform::fs::FileSystem& fs, const std::strin
   l.journal["from"] = name;
   l.journal["since"] = since_text(now);
   l.journal["data"] = had_data ? host.folder_identity(data) : "";
-  l.journal["kept"] = std::string(kKeptDataPrefix) + stamp_text(now);
+  l.journal["kept"] =
+      layout::folder_name(layout::stamped_folder(layout::FolderKind::SetAside, now));
   // A folder name of this job alone: mkdir refuses one that exists.
-  const std::string stem = std::string(kStagingPrefix) + stamp_text(now);
+  const layout::FolderName stem = layout::stamped_folder(layout::FolderKind::Staging, now);
   for (int attempt = 0;; ++attempt) {
     l.journal["staging"] = free_name(host, base, stem);
     l.staging = base / l.journal["staging"];

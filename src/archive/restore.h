@@ -22,9 +22,6 @@ struct SafetyCopy {
   std::vector<std::string> years;  // "Azienda_1 2023", one per company year held
 };
 
-inline constexpr const char* kSafetyCopyPrefix = "Copia_dati_";
-inline constexpr const char* kKeptDataPrefix = "dati_prima_del_ripristino_";
-
 // The folders (never links) under `percorso_base` that a restore can take:
 // safety copies first, by date and then by their number within the day,
 // then the folders restores set aside, by date and time.

@@ -23,7 +23,9 @@ Journal parse_journal(const std::string& text) {
     const std::size_t end = text.find('\n', at);
     std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? text.size() : end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Every '\r' at a line's end goes, not only a CRLF's: a value never ends
+    // with one, so what journal_text writes for it reads back the same.
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     const auto eq = line.find('=');
     if (eq != std::string::npos) j[line.substr(0, eq)] = line.substr(eq + 1);
   }
@@ -50,11 +52,11 @@ void write_journal(Host& host, const stdfs::path& file, const Journal& j) {
 
 void remove_journal(Host& host, const stdfs::path& file) { host.remove_file(file); }
 
-// `stem`, or `stem` + "_2", "_3" ... : the first name nothing under `base`
+// The first of `parts`, then its next numbers, that nothing under `base`
 // holds, in any case.
-std::string free_name(Host& host, const stdfs::path& base, const std::string& stem) {
-  for (int n = 1;; ++n) {
-    const std::string name = n == 1 ? stem : stem + "_" + std::to_string(n);
+std::string free_name(Host& host, const stdfs::path& base, layout::FolderName parts) {
+  for (;; ++parts.number) {
+    const std::string name = layout::folder_name(parts);
     if (spellings(host, base, name).empty()) return name;
   }
 }
@@ -70,20 +72,6 @@ bool remove_staging(Host& host, const stdfs::path& staging, const std::string& s
 }
 
 namespace {
-
-// Whether `s`, from `at` on, is ddmmyyyy_hhmmss and then nothing or "_N".
-bool stamp_and_number(const std::string& s, std::size_t at) {
-  if (s.size() < at + 15 || !all_digits(s.substr(at, 8)) || s[at + 8] != '_' ||
-      !all_digits(s.substr(at + 9, 6))) {
-    return false;
-  }
-  const std::string rest = s.substr(at + 15);
-  return rest.empty() || (rest[0] == '_' && rest.size() <= 10 && all_digits(rest.substr(1)));
-}
-
-bool has_prefix(const std::string& s, const std::string& prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
 
 // A single plain name: no separator, no drive, not "." or "..", nothing
 // that is not printable.
@@ -104,21 +92,6 @@ bool identity_text(const std::string& s) {
 
 }  // namespace
 
-// The name of an unfinished copy as a restore makes it.
-bool staging_name(const std::string& s) {
-  return has_prefix(s, kStagingPrefix) && stamp_and_number(s, std::string(kStagingPrefix).size());
-}
-
-// The name a restore gives the former data folder.
-bool kept_name(const std::string& s) {
-  const std::size_t at = std::string(kKeptDataPrefix).size();
-  if (!has_prefix(s, kKeptDataPrefix)) return false;
-  if (stamp_and_number(s, at)) return true;
-  const std::string rest = s.substr(at);
-  return rest == "ripristino" ||
-         (has_prefix(rest, "ripristino_") && rest.size() <= 20 && all_digits(rest.substr(11)));
-}
-
 // Why the journal `j` is not one a restore wrote, "" when it is: each name
 // in it a single plain component of the shape a restore gives it, each
 // identity a device and an inode.
@@ -131,12 +104,13 @@ std::string journal_fault(const Journal& j) {
   if (!plain_name(from) || !restorable(from)) {
     return fill_in(tr("'from' is not the name of a safety copy: {1}"), {from});
   }
-  if (!plain_name(staging) || !staging_name(staging)) {
+  if (!plain_name(staging) || !layout::written_folder_name(staging, layout::FolderKind::Staging)) {
     return fill_in(
         tr("'staging' is not the name of an unfinished copy beside the data folder: {1}"),
         {staging});
   }
-  if (!kept.empty() && (!plain_name(kept) || !kept_name(kept))) {
+  if (!kept.empty() &&
+      (!plain_name(kept) || !layout::written_folder_name(kept, layout::FolderKind::SetAside))) {
     return fill_in(tr("'kept' is not the name of a former data folder: {1}"), {kept});
   }
   for (const char* key : {"data", "staged"}) {
@@ -191,8 +165,9 @@ std::string keep_former(Host& host, Layout& l, const stdfs::path& from) {
   for (int attempt = 0;; ++attempt) {
     std::string name = l.journal["kept"];
     if (name.empty() || attempt > 0 || exists_entry(host, l.base / name)) {
-      name = free_name(host, l.base,
-                       name.empty() ? std::string(kKeptDataPrefix) + "ripristino" : name);
+      const layout::FolderName undated{layout::FolderKind::SetAside, "", "",
+                                       std::string(layout::kUndatedSetAside)};
+      name = free_name(host, l.base, layout::parse_folder_name(name).value_or(undated));
     }
     l.journal["kept"] = name;
     write_journal(host, l.journal_file, l.journal);
@@ -237,7 +212,8 @@ std::optional<PendingRestore> find_pending_restore(platform::fs::FileSystem& fs,
         tr("the data folder {1} is already the copy of {2}; completing the restore keeps the "
            "former data folder beside it as {3}"),
         {dati, p.from,
-         l.journal["kept"].empty() ? std::string(kKeptDataPrefix) + "…" : l.journal["kept"]});
+         l.journal["kept"].empty() ? std::string(layout::kSetAsidePrefix) + "…"
+                                   : l.journal["kept"]});
   } else if (l.d == data) {
     p.settling = fill_in(tr("the data folder {1} was not replaced; undoing the restore removes "
                             "its unfinished copy {2} and changes nothing else"),

@@ -6,28 +6,25 @@
 
 #include "archive/restore.h"
 #include "archive/restore_parts.h"
+#include "layout/names.h"
+#include "platform/fs/case_fold.h"
 
 namespace riapri::archive {
 
 namespace detail {
 
+using layout::FolderKind;
+using layout::FolderName;
+
 namespace {
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool starts_with_nocase(const std::string& s, const std::string& prefix) {
-  return lower(s).rfind(lower(prefix), 0) == 0;
-}
-
-bool is_copy_name(const std::string& name) { return starts_with_nocase(name, kSafetyCopyPrefix); }
+bool same(const std::string& a, const std::string& b) { return platform::fs::same_name(a, b); }
 
 }  // namespace
 
 bool restorable(const std::string& name) {
-  return is_copy_name(name) || starts_with_nocase(name, kKeptDataPrefix);
+  const auto parts = layout::parse_folder_name(name);
+  return parts && parts->kind != FolderKind::Staging;
 }
 
 bool all_digits(const std::string& s) {
@@ -36,43 +33,14 @@ bool all_digits(const std::string& s) {
   });
 }
 
-namespace {
-
-std::string prefix_of(const std::string& name) {
-  return is_copy_name(name) ? kSafetyCopyPrefix : kKeptDataPrefix;
-}
-
-// The ddmmyyyy that follows the prefix, "" when there is none.
-std::string ddmmyyyy_of(const std::string& name) {
-  const std::string d = name.substr(std::min(name.size(), prefix_of(name).size()), 8);
-  return d.size() == 8 && all_digits(d) ? d : "";
-}
-
-}  // namespace
-
-std::string date_of(const std::string& name) {
-  const std::string d = ddmmyyyy_of(name);
-  return d.empty() ? "" : d.substr(0, 2) + "/" + d.substr(2, 2) + "/" + d.substr(4);
-}
-
 // Where a name sorts in the listing: safety copies before the folders
 // restores set aside; then by date, by time (set-aside folders) and by
 // the number a later copy of the same day carries.
-std::tuple<int, std::string, std::string, long, std::string> order_of(const std::string& name) {
-  const std::string d = ddmmyyyy_of(name);
-  const std::string date = d.empty() ? "" : d.substr(4) + d.substr(2, 2) + d.substr(0, 2);
-  std::string rest = name.substr(std::min(name.size(), prefix_of(name).size() + d.size()));
-  std::string time;
-  if (!is_copy_name(name) && rest.size() >= 7 && rest[0] == '_' && all_digits(rest.substr(1, 6))) {
-    time = rest.substr(1, 6);
-    rest = rest.substr(7);
-  }
-  long number = 1;
-  if (rest.size() > 1 && rest[0] == '_' && all_digits(rest.substr(1)) && rest.size() < 10) {
-    number = std::stol(rest.substr(1));
-    rest.clear();
-  }
-  return {is_copy_name(name) ? 0 : 1, date, time, number, rest};
+std::tuple<int, std::string, std::string, int, std::string> order_of(const std::string& name) {
+  const FolderName p = layout::parse_folder_name(name).value_or(FolderName{});
+  const std::string date =
+      p.date.empty() ? "" : p.date.substr(4) + p.date.substr(2, 2) + p.date.substr(0, 2);
+  return {p.kind == FolderKind::SafetyCopy ? 0 : 1, date, p.time, p.number, p.rest};
 }
 
 namespace {
@@ -85,7 +53,7 @@ std::vector<std::string> names_in(Host& host, const stdfs::path& folder) {
 // The entry of `folder` named `name` without regard to case, or `folder` / name.
 stdfs::path child(Host& host, const stdfs::path& folder, const std::string& name) {
   for (const auto& n : names_in(host, folder)) {
-    if (lower(n) == lower(name)) return folder / n;
+    if (same(n, name)) return folder / n;
   }
   return folder / name;
 }
@@ -93,14 +61,15 @@ stdfs::path child(Host& host, const stdfs::path& folder, const std::string& name
 // "Azienda_N yyyy" for each year folder holding an archive.
 std::vector<std::string> years_of(Host& host, const stdfs::path& folder) {
   std::vector<std::string> years;
-  const stdfs::path tree = child(host, folder, "esercizi");
+  const stdfs::path tree = child(host, folder, std::string(layout::kCompaniesFolder));
   std::vector<std::string> companies = names_in(host, tree);
   std::sort(companies.begin(), companies.end());
   for (const auto& company : companies) {
     std::vector<std::string> found;
     for (const auto& name : names_in(host, tree / company)) {
       if (all_digits(name) &&
-          host.status(child(host, tree / company / name, "dati.mdb"), true).exists()) {
+          host.status(child(host, tree / company / name, std::string(layout::kArchiveFile)), true)
+              .exists()) {
         found.push_back(name);
       }
     }
@@ -138,7 +107,7 @@ std::string made_text(Host& host, const stdfs::path& folder) {
 std::vector<std::string> spellings(Host& host, const stdfs::path& folder, const std::string& name) {
   std::vector<std::string> found;
   for (const auto& n : names_in(host, folder)) {
-    if (lower(n) == lower(name)) found.push_back(n);
+    if (same(n, name)) found.push_back(n);
   }
   std::sort(found.begin(), found.end());
   return found;
@@ -156,8 +125,8 @@ std::vector<SafetyCopy> list_safety_copies(platform::fs::FileSystem& fs,
   for (const auto& name : names_in(host, base)) {
     const stdfs::path folder = base / name;
     if (!restorable(name) || !host.status(folder).is_folder()) continue;
-    copies.push_back({name, date_of(name), made_text(host, folder), host.tree_bytes(folder),
-                      years_of(host, folder)});
+    copies.push_back({name, layout::parse_folder_name(name)->date_text(), made_text(host, folder),
+                      host.tree_bytes(folder), years_of(host, folder)});
   }
   std::sort(copies.begin(), copies.end(), [](const SafetyCopy& a, const SafetyCopy& b) {
     const auto oa = order_of(a.name), ob = order_of(b.name);

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "layout/names.h"
 #include "platform/fs/host.h"
 #include "platform/os/clock.h"
 #include "platform/os/error.h"
@@ -22,10 +23,9 @@ using platform::fs::Host;
 
 // Beside the data folder while a restore works: the journal, and the copy
 // being made (its name gets the job's date and time, and a number when
-// that is taken).
-inline constexpr const char* kJournal = "riapri_ripristino_in_corso.txt";
-inline constexpr const char* kStagingPrefix = "riapri_ripristino_in_corso_";
-inline constexpr const char* kDataName = "dati";
+// that is taken; layout/names makes and parses it).
+inline const std::string kJournal(layout::kRestoreJournal);
+inline const std::string kDataName(layout::kDataFolder);
 
 bool all_digits(const std::string& s);
 // A name a restore can take: a safety copy's or a set-aside data folder's.
@@ -40,15 +40,10 @@ inline bool exists_entry(Host& host, const stdfs::path& p) { return host.status(
   throw platform::Error(number, why);
 }
 
-// What a safety copy's or set-aside folder's name says: its date as
-// dd/mm/yyyy ("" when it has none), and where it sorts in the listing
+// Where a safety copy's or set-aside folder's name sorts in the listing
 // (safety copies first, then by date, time and the number of a later copy
 // of the same day, then whatever follows).
-std::string date_of(const std::string& name);
-std::tuple<int, std::string, std::string, long, std::string> order_of(const std::string& name);
-
-// ddmmyyyy_hhmmss of `t`: the stamp of the folders a restore makes.
-std::string stamp_text(const platform::os::LocalDateTime& t);
+std::tuple<int, std::string, std::string, int, std::string> order_of(const std::string& name);
 
 // The journal: key=value lines, written whole under a temporary name,
 // synced, then renamed over the last one.
@@ -57,12 +52,6 @@ using Journal = std::map<std::string, std::string>;
 // The journal's text read back, and the text written for it.
 Journal parse_journal(const std::string& text);
 std::string journal_text(const Journal& j);
-// The name of an unfinished copy as a restore makes it
-// (riapri_ripristino_in_corso_ddmmyyyy_hhmmss[_N]).
-bool staging_name(const std::string& s);
-// The name a restore gives the former data folder
-// (dati_prima_del_ripristino_ddmmyyyy_hhmmss[_N], or _ripristino[_N]).
-bool kept_name(const std::string& s);
 // Why the journal `j` is not one a restore wrote, "" when it is: each name
 // in it a single plain component of the shape a restore gives it, each
 // identity a device and an inode.
@@ -71,9 +60,9 @@ std::string journal_fault(const Journal& j);
 void write_journal(Host& host, const stdfs::path& file, const Journal& j);
 void remove_journal(Host& host, const stdfs::path& file);
 
-// `stem`, or `stem` + "_2", "_3" ... : the first name nothing under `base`
+// The first of `parts`, then its next numbers, that nothing under `base`
 // holds, in any case.
-std::string free_name(Host& host, const stdfs::path& base, const std::string& stem);
+std::string free_name(Host& host, const stdfs::path& base, layout::FolderName parts);
 
 // Removes the unfinished copy `staging` of a job when it is the folder the
 // journal recorded (`staged`, its identity): its content is what the job

@@ -10,10 +10,11 @@
 namespace riapri::archive {
 
 std::string next_safety_copy_folder(const operation::Context& context) {
-  const std::string first =
-      layout::safety_copy_folder(context.installation.base, context.clock().now());
+  const platform::os::LocalDateTime today = context.clock().now();
   for (int n = 1;; ++n) {
-    const std::string candidate = n == 1 ? first : first + "_" + std::to_string(n);
+    const std::string candidate =
+        context.installation.base +
+        layout::folder_name(layout::stamped_folder(layout::FolderKind::SafetyCopy, today, n));
     try {
       if (!context.fs().host().status(context.paths().to_host(candidate)).exists())
         return candidate;

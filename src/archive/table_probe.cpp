@@ -5,6 +5,7 @@
 
 #include "platform/db/recordset.h"
 #include "platform/db/text.h"
+#include "platform/fs/case_fold.h"
 
 namespace riapri::archive {
 
@@ -15,12 +16,14 @@ bool table_exists(platform::db::Connection& connection, std::string_view table) 
   std::unique_ptr<db::Recordset> schema;
   try {
     schema = connection.open_schema_tables();
-    const std::string wanted = db::to_upper(db::trim(table));
+    const std::string wanted = db::trim(table);
     // The first row is read before any end test: an empty catalogue fails
     // here and answers false.
     schema->move_first();
     do {
-      if (db::trim(db::to_upper(schema->field("Table_name").to_text())) == wanted) found = true;
+      if (platform::fs::same_name(db::trim(schema->field("Table_name").to_text()), wanted)) {
+        found = true;
+      }
       schema->move_next();
     } while (!schema->eof());
   } catch (const std::exception&) {

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "archive/restore.h"
-#include "cli/carry_over_report.h"
 #include "cli/console_shell.h"
 #include "cli/dry_run_command.h"
 #include "cli/help.h"
@@ -21,6 +20,7 @@
 #include "platform/fs/installation_lock.h"
 #include "platform/os/stop_request.h"
 #include "platform/os/translation.h"
+#include "session/carry_over_check.h"
 #include "session/command_line.h"
 #include "session/exit_status.h"
 #include "session/session.h"
@@ -77,7 +77,7 @@ int carry_over(const CommandLine& line, const operation::Context& context,
         headless.opening_stock_refresh(company, line.dry_run), company, line.dry_run, io.out,
         io.err);
   }
-  const CarryOverReport report(context, line.command, *line.company, line.year);
+  const session::CarryOverCheck check(context, line.command, *line.company, line.year);
   int status = session::kExitStopped;
   bool not_set_up = false;  // refused: no run set the new year up
   switch (line.command) {
@@ -110,17 +110,11 @@ int carry_over(const CommandLine& line, const operation::Context& context,
       break;
   }
   if (not_set_up) {
-    io.err << who(line.command) << ": " << report.line(operation::not_set_up_reason()) << std::endl;
+    io.err << who(line.command) << ": " << check.line(operation::not_set_up_reason()) << std::endl;
   }
-  if (status != session::kExitErrors) return status;
-  // A failure that left the archive as it was did nothing: stopped, not
-  // "done with errors".
-  const bool nothing = report.written_archive_unchanged();
-  io.err << who(line.command) << ": "
-         << report.line(nothing ? tr("stopped by an error, nothing was changed")
-                                : tr("done, but a step reported an error"))
-         << std::endl;
-  return nothing ? session::kExitStopped : session::kExitErrors;
+  const session::CarryOverCheck::End end = check.end(status);
+  if (!end.line.empty()) io.err << who(line.command) << ": " << end.line << std::endl;
+  return end.status;
 }
 
 // The subcommands that work on a settled installation: the carry-over

@@ -4,28 +4,19 @@
 
 #include "archive/restore.h"
 #include "layout/installation_layout.h"
+#include "operation/observer.h"
 #include "operation/shown_text.h"
+#include "operation/size_text.h"
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
 #include "session/exit_status.h"
+#include "session/restore.h"
 
 namespace riapri::cli {
 
 namespace {
 
 using operation::shown;
-
-// Megabytes with one decimal, in the user's forms.
-std::string size_text(std::uint64_t bytes) {
-  std::string mb = platform::os::amount_text(static_cast<double>(bytes) / (1024.0 * 1024.0));
-  mb.pop_back();
-  return fill_in(tr("{1} MB"), {mb});
-}
-
-std::string description(const std::exception& e) {
-  const auto* pe = dynamic_cast<const platform::Error*>(&e);
-  return pe ? pe->description() : std::string(e.what());
-}
 
 // Completes or undoes the restore left pending, once confirmed.
 int settle(const operation::Context& context, window::Shell& shell,
@@ -34,13 +25,8 @@ int settle(const operation::Context& context, window::Shell& shell,
     err << "riapri restore: " << shown(pending.settling) << std::endl;
     return session::kExitStopped;
   }
-  const std::string question =
-      "Il ripristino di " + pending.from + " iniziato il " + pending.since +
-      " non è terminato.\r\n" +
-      (pending.swapped ? "Completarlo ora?"
-                       : "Annullarlo ora? La cartella dati resta com'era prima del ripristino.");
-  if (shell.message_box(question, window::Buttons::YesNo, window::Icon::Exclamation,
-                        window::kProductTitle) == window::Answer::No) {
+  if (shell.message_box(session::settle_question(pending), window::Buttons::YesNo,
+                        window::Icon::Exclamation, window::kProductTitle) == window::Answer::No) {
     err << "riapri restore: " << tr("not confirmed; the restore stays pending") << std::endl;
     return session::kExitStopped;
   }
@@ -62,7 +48,7 @@ int settle(const operation::Context& context, window::Shell& shell,
     out << std::endl;
     return session::kExitDone;
   } catch (const std::exception& e) {
-    err << "riapri restore: " << shown(description(e)) << std::endl;
+    err << "riapri restore: " << shown(operation::error_description(e)) << std::endl;
     return session::kExitStopped;
   }
 }
@@ -86,7 +72,7 @@ int restore(const operation::Context& context, window::Shell& shell,
     for (const auto& c : copies) {
       out << shown(c.name) << "  " << (c.date.empty() ? "-" : c.date) << "  "
           << (c.made.empty() ? "-" : fill_in(tr("made {1}"), {c.made})) << "  "
-          << size_text(c.bytes) << "  ";
+          << operation::size_text(c.bytes) << "  ";
       if (c.years.empty()) out << tr("no company archive");
       for (std::size_t i = 0; i < c.years.size(); ++i) out << (i ? ", " : "") << shown(c.years[i]);
       out << "\n";
@@ -103,22 +89,13 @@ int restore(const operation::Context& context, window::Shell& shell,
   }
 
   const std::string data = layout::data_folder(base);
-  try {
-    // Whatever would refuse the restore does so before the question.
-    if (const std::string refusal = archive::pending_restore_refusal(paths, base);
-        !refusal.empty()) {
-      throw platform::Error(platform::err::kPermissionDenied, refusal);
-    }
-    archive::check_restore(paths, base, *from);
-  } catch (const std::exception& e) {
-    err << "riapri restore: " << shown(description(e)) << tr("; nothing changed") << std::endl;
+  // Whatever would refuse the restore does so before the question.
+  if (const auto refusal = session::restore_refusal(paths, base, *from)) {
+    err << "riapri restore: " << shown(refusal->text) << tr("; nothing changed") << std::endl;
     return session::kExitStopped;
   }
-  if (shell.message_box("Ripristinare la copia di salvataggio " + *from + " come cartella " + data +
-                            "?\r\nLa cartella dati attuale sarà conservata accanto, senza "
-                            "essere cancellata.\r\nContinuare?",
-                        window::Buttons::YesNo, window::Icon::Exclamation,
-                        window::kProductTitle) == window::Answer::No) {
+  if (shell.message_box(session::restore_question(*from, data), window::Buttons::YesNo,
+                        window::Icon::Exclamation, window::kProductTitle) == window::Answer::No) {
     err << "riapri restore: " << tr("not confirmed; nothing changed") << std::endl;
     return session::kExitStopped;
   }
@@ -132,7 +109,7 @@ int restore(const operation::Context& context, window::Shell& shell,
     out << std::endl;
     return session::kExitDone;
   } catch (const std::exception& e) {
-    const std::string why = description(e);
+    const std::string why = operation::error_description(e);
     const bool pending_now = archive::find_pending_restore(paths, base).has_value();
     err << "riapri restore: " << shown(why) << (pending_now ? "" : tr("; nothing changed"))
         << std::endl;

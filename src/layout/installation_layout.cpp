@@ -1,7 +1,5 @@
 #include "layout/installation_layout.h"
 
-#include <cstdio>
-
 namespace riapri::layout {
 namespace {
 
@@ -52,38 +50,6 @@ std::string workgroup_file(bool x86_exists, std::string_view cartella_programmi)
   return cat({"c:\\", cartella_programmi, "\\", kMaker, "\\Dati\\system\\System.mdw"});
 }
 
-std::string company_folder_name(int n) { return "Azienda_" + std::to_string(n); }
-
-std::string data_folder(std::string_view base) { return cat({base, "dati"}); }
-
-std::string work_folder(std::string_view base) { return cat({base, "dati\\Tmp\\"}); }
-
-std::string log_file(std::string_view base, const Years& y) {
-  return cat({base, "dati\\tmp\\log_Riapertura_", y.next_text(), ".txt"});
-}
-
-std::string report_file(std::string_view base, const Years& y) {
-  return cat({base, "dati\\Tmp\\rapporto_Riapertura_", y.next_text(), ".txt"});
-}
-
-std::string year_folder_source(std::string_view base, int n, int year) {
-  return cat({base, "dati\\esercizi\\", company_folder_name(n), "\\", std::to_string(year)});
-}
-
-std::string year_folder_destination(std::string_view base, int n, int year) {
-  return cat({base, "dati\\Esercizi\\", company_folder_name(n), "\\", std::to_string(year)});
-}
-
-std::string archive_path(std::string_view base, int n, int year) {
-  return year_folder_source(base, n, year) + "\\dati.mdb";
-}
-
-std::string safety_copy_folder(std::string_view base, const platform::os::LocalDateTime& today) {
-  char date[32];
-  std::snprintf(date, sizeof date, "%02d%02d%04d", today.day, today.month, today.year);
-  return cat({base, "Copia_dati_", date});
-}
-
 std::string system_connection_string(const Settings& s) {
   return jet(s, kSystemDatabase, kSystemWorkgroup);
 }
@@ -91,10 +57,6 @@ std::string system_connection_string(const Settings& s) {
 std::string archive_connection_string(const Settings& s, std::string_view archive_path,
                                       std::string_view percorso_mdw) {
   return jet(s, archive_path, percorso_mdw);
-}
-
-std::string company_archive_path(std::string_view base, std::string_view folder, int year) {
-  return cat({base, "Dati\\Esercizi\\", folder, "\\", std::to_string(year), "\\dati.mdb"});
 }
 
 std::string company_connection_string(const Settings& s, std::string_view base,

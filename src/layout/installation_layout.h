@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "layout/names.h"
 #include "layout/settings.h"
 #include "layout/years.h"
 #include "platform/os/clock.h"
@@ -22,30 +23,6 @@ std::string installation_base(Source source, bool chk_arvex, bool x86_exists,
 // The workgroup file PercorsoMdw, from the presence of the x86 folder alone.
 std::string workgroup_file(bool x86_exists, std::string_view cartella_programmi);
 
-// The companies of an installation are numbered 1 to kMaxCompanies.
-inline constexpr int kMaxCompanies = 10;
-
-// "Azienda_" + n, n in decimal without leading zeros.
-std::string company_folder_name(int n);
-
-std::string data_folder(std::string_view base);  // R + "dati"
-std::string work_folder(std::string_view base);  // R + "dati\Tmp\"
-std::string log_file(std::string_view base,
-                     const Years& y);  // R + "dati\tmp\log_Riapertura_" + new + ".txt"
-std::string report_file(std::string_view base,
-                        const Years& y);  // R + "dati\Tmp\rapporto_Riapertura_" + new + ".txt"
-
-// R + "dati\esercizi\Azienda_" + n + "\" + year + "\dati.mdb" (discovery, slots).
-std::string archive_path(std::string_view base, int n, int year);
-
-// Source and destination folders of the new-year creation:
-// R + "dati\esercizi\Azienda_" + n + "\" + year and R + "dati\Esercizi\...".
-std::string year_folder_source(std::string_view base, int n, int year);
-std::string year_folder_destination(std::string_view base, int n, int year);
-
-// R + "Copia_dati_" + ddmmyyyy of `today`.
-std::string safety_copy_folder(std::string_view base, const platform::os::LocalDateTime& today);
-
 inline constexpr std::string_view kSystemDatabase =
     "C:\\Programmi\\Arvex\\Dati\\system\\arvexbase.mdb";
 inline constexpr std::string_view kSystemWorkgroup =
@@ -57,11 +34,6 @@ std::string system_connection_string(const Settings& s);
 // Connection string 2: a company archive given by its full path.
 std::string archive_connection_string(const Settings& s, std::string_view archive_path,
                                       std::string_view percorso_mdw);
-
-// The archive of a company given by its folder name and year, as the
-// carry-over operations name it: base + "Dati\Esercizi\" + folder + "\" +
-// year + "\dati.mdb".
-std::string company_archive_path(std::string_view base, std::string_view folder, int year);
 
 // Connection string 3: a company archive given by its folder name and year:
 // Data Source = company_archive_path(base, folder, year).

@@ -20,6 +20,14 @@ struct Failure {
 // its own text.
 Failure failure_of(const std::exception& e, std::string_view procedure);
 
+// What went wrong, as a person is told it: a platform::Error's description
+// (never its number), any other exception's own text.
+std::string error_description(const std::exception& e);
+
+// "Error N (description)" for a platform::Error, any other exception's own
+// text.
+std::string error_text(const std::exception& e);
+
 // What an operation reports while it works, in the order it happens, from
 // the thread that runs it. An operation's result says what it did; the
 // observer only hears about it on the way.

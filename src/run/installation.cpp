@@ -54,10 +54,4 @@ operation::Installation settle_installation(const operation::Environment& env,
   return installation_for(env, choice, SystemRow(env).percorso(choice.source));
 }
 
-std::string installation_lock_file(std::string_view base) {
-  std::string file(base);
-  if (!file.empty() && file.back() != '\\' && file.back() != '/') file += '\\';
-  return file + "riapri.lock";
-}
-
 }  // namespace riapri::run

@@ -54,9 +54,6 @@ operation::Installation installation_for(const operation::Environment& env,
 operation::Installation settle_installation(const operation::Environment& env,
                                             const InstallationChoice& choice);
 
-// The installation lock file: base + "riapri.lock", beside the data folder
-// rather than in it, so that putting back a safety copy in place of "dati"
-// never moves it.
-std::string installation_lock_file(std::string_view base);
+using layout::installation_lock_file;
 
 }  // namespace riapri::run

@@ -2,6 +2,7 @@
 
 #include "archive/initialisation.h"
 #include "layout/installation_layout.h"
+#include "operation/observer.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/read_only_database.h"
 #include "platform/db/recordset.h"
@@ -17,8 +18,6 @@ namespace db = platform::db;
 namespace stdfs = std::filesystem;
 
 namespace {
-
-constexpr const char* kArchiveName = "\\dati.mdb";
 
 // A journal or WAL beside an archive: the run settles it when it opens the
 // archive, so a read that ignores it would not see what the run sees.
@@ -136,8 +135,7 @@ std::string closing_archive_problem(const operation::Context& context, CompanyPl
     }
     return "";
   } catch (const std::exception& e) {
-    const auto* pe = dynamic_cast<const platform::Error*>(&e);
-    return pe ? pe->description() : std::string(e.what());
+    return operation::error_description(e);
   }
 }
 
@@ -206,7 +204,7 @@ void read_new_year_folder(const operation::Context& context, const Plan& plan, b
     company.state_detail = folder.is_link() ? tr("a symbolic link") : tr("a file");
     return;
   }
-  const stdfs::path archive = paths.to_host(company.new_year_folder + kArchiveName);
+  const stdfs::path archive = paths.to_host(layout::archive_in(company.new_year_folder));
   company.new_year_holder = holder_of(host, plan, archive);
   if (!company.new_year_holder.empty()) {
     company.state = NewYearState::InUse;
@@ -218,7 +216,7 @@ void read_new_year_folder(const operation::Context& context, const Plan& plan, b
   const auto archive_status = host.status(archive, true);
   if (archive_status.type == platform::fs::EntryType::Unseen) {
     return unreadable(
-        fill_in(tr("{1} cannot be looked at"), {company.new_year_folder + kArchiveName}));
+        fill_in(tr("{1} cannot be looked at"), {layout::archive_in(company.new_year_folder)}));
   }
   if (!archive_status.is_file()) {
     company.state = NewYearState::Absent;
@@ -235,8 +233,7 @@ void read_new_year_folder(const operation::Context& context, const Plan& plan, b
   } catch (const std::exception& e) {
     // What cannot be read may hold new-year work: it is kept, never
     // replaced.
-    const auto* pe = dynamic_cast<const platform::Error*>(&e);
-    unreadable(pe ? pe->description() : std::string(e.what()));
+    unreadable(operation::error_description(e));
   }
 }
 

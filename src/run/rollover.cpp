@@ -10,6 +10,7 @@
 #include "archive/new_year_creation.h"
 #include "archive/safety_copy.h"
 #include "layout/installation_layout.h"
+#include "operation/observer.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/db/text.h"
@@ -67,7 +68,7 @@ bool write_report(const operation::Context& context, const Plan& plan,
       skipped.company = company.number;
       skipped.name = company.name;
       skipped.closing_archive = company.closing_archive;
-      skipped.new_archive = company.new_year_folder + "\\dati.mdb";
+      skipped.new_archive = layout::archive_in(company.new_year_folder);
       skipped.not_reopened = !company.reason.empty()
                                  ? company.reason
                                  : failures[static_cast<std::size_t>(company.number)];
@@ -284,10 +285,7 @@ Rollover rollover(const operation::Environment& env, const RolloverOptions& opti
     // What was done stays done and whole; the rest waits for the next run.
     result.outcome = Outcome::Interrupted;
   } catch (const std::exception& e) {
-    const auto* pe = dynamic_cast<const platform::Error*>(&e);
-    result.cause =
-        pe ? fill_in(tr("Error {1} ({2})"), {std::to_string(pe->number()), pe->description()})
-           : std::string(e.what());
+    result.cause = operation::error_text(e);
     result.outcome = Outcome::GeneralError;
   }
   return result;

@@ -23,14 +23,12 @@ std::string latest_safety_copy(const operation::Context& context) {
   std::string best;
   std::tuple<std::string, int> best_key;
   for (const auto& copy : archive::list_safety_copies(context.fs(), context.installation.base)) {
-    if (!copy.name.starts_with(archive::kSafetyCopyPrefix) || copy.date.size() != 10) continue;
-    // dd/mm/yyyy -> yyyymmdd, then the suffix's number.
+    const auto parts = layout::parse_folder_name(copy.name);
+    if (!parts || parts->kind != layout::FolderKind::SafetyCopy || parts->date.empty()) continue;
+    // ddmmyyyy -> yyyymmdd, then the number of a later copy of the day.
     const std::string day =
-        copy.date.substr(6, 4) + copy.date.substr(3, 2) + copy.date.substr(0, 2);
-    const std::string rest =
-        copy.name.substr(std::string_view(archive::kSafetyCopyPrefix).size() + 8);
-    int suffix = 1;
-    if (rest.size() > 1 && rest[0] == '_') suffix = std::atoi(rest.c_str() + 1);
+        parts->date.substr(4) + parts->date.substr(2, 2) + parts->date.substr(0, 2);
+    const int suffix = parts->number;
     const std::tuple<std::string, int> key{day, suffix};
     if (best.empty() || key > best_key) {
       best = copy.name;

@@ -13,6 +13,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/recordset.h"
+#include "platform/fs/case_fold.h"
 #include "platform/os/translation.h"
 
 namespace riapri::verify::detail {
@@ -86,11 +87,13 @@ inline std::set<std::string> table_names(db::Connection& c, const std::string& s
   return names;
 }
 
+// The key of a table or column name in the sets above: ASCII capitals, as
+// SQLite's upper() gives them.
 inline std::string upper(std::string s) {
   for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   return s;
 }
 
-inline bool same_name(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+using platform::fs::same_name;
 
 }  // namespace riapri::verify::detail

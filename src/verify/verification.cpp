@@ -10,6 +10,7 @@
 #include "archive/initialisation.h"
 #include "layout/installation_layout.h"
 #include "operation/new_year_mark.h"
+#include "operation/observer.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/host.h"
 #include "platform/os/error.h"
@@ -42,7 +43,7 @@ int Verification::status() const {
 std::vector<int> companies_with_an_archive(const operation::Context& context) {
   std::vector<int> found;
   const auto& years = context.years();
-  for (int n = 1; n <= 10; ++n) {
+  for (int n = 1; n <= layout::kMaxCompanies; ++n) {
     const std::string closing = layout::archive_path(context.installation.base, n, years.closing);
     const std::string next = layout::archive_path(context.installation.base, n, years.next());
     if (!context.fs().dir(closing, platform::fs::kAttrNormal).empty() ||
@@ -163,8 +164,7 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
         c2.attach_read_only(archives.closing_host, kOld);
         compare_kept_tables(c2, f, kept, next_table);
       } catch (const std::exception& e) {
-        const auto* pe = dynamic_cast<const platform::Error*>(&e);
-        second_failure = pe ? pe->description() : std::string(e.what());
+        second_failure = operation::error_description(e);
       }
     });
     // Joined on every way out: the thread uses the locals above.
@@ -199,8 +199,7 @@ CompanyCheck verify_company(const operation::Context& context, int n) {
                      stocked,         carried};
     point_the_way(context, n, result.checks);
   } catch (const std::exception& e) {
-    const auto* pe = dynamic_cast<const platform::Error*>(&e);
-    result.error = pe ? pe->description() : std::string(e.what());
+    result.error = operation::error_description(e);
   }
   return result;
 }

@@ -7,6 +7,7 @@
 #include "accounting/company_register.h"
 #include "layout/installation_layout.h"
 #include "operation/new_year_mark.h"
+#include "operation/observer.h"
 #include "operation/shown_text.h"
 #include "platform/db/connection.h"
 #include "platform/os/error.h"
@@ -46,12 +47,6 @@ void read_state(const Form& form, CarryState& state) {
   state.open_items = accounting::carried_open_items(connection, form.env().years.next());
   state.set_up = operation::set_up_by_a_run(connection, form.env().years.next());
   connection.close();
-}
-
-std::string error_text(const std::exception& e) {
-  const auto* pe = dynamic_cast<const platform::Error*>(&e);
-  return pe ? fill_in(tr("Error {1} ({2})"), {std::to_string(pe->number()), pe->description()})
-            : std::string(e.what());
 }
 
 std::string items_text(long long items, double total) {
@@ -169,7 +164,8 @@ void verify_into(Form& form, const std::vector<int>& companies, Run& run) {
     run.report = verify::verification_report(v, form.env().years, form.env().clock->now());
     run.status = v.status();
   } catch (const std::exception& e) {
-    run.report = fill_in(tr("The verification could not run: {1}"), {error_text(e)}) + "\n";
+    run.report =
+        fill_in(tr("The verification could not run: {1}"), {operation::error_text(e)}) + "\n";
     run.status = 2;
   }
 }
@@ -241,7 +237,7 @@ std::string not_runnable_reason(const CarryState& state) {
 std::vector<CarryState> carry_states(const Form& form) {
   std::vector<CarryState> states;
   const auto& years = form.env().years;
-  for (int n = 1; n <= 10; ++n) {
+  for (int n = 1; n <= layout::kMaxCompanies; ++n) {
     if (!archive_exists(form, new_year_archive(form, n))) continue;
     CarryState state;
     state.company = n;
@@ -251,7 +247,7 @@ std::vector<CarryState> carry_states(const Form& form) {
     try {
       read_state(form, state);
     } catch (const std::exception& e) {
-      state.error = error_text(e);
+      state.error = operation::error_text(e);
     }
     states.push_back(std::move(state));
   }
@@ -295,7 +291,7 @@ CarryRun run_carry_overs(Form& form, Shell& shell, const CarryRequest& request,
       return run;
     }
   } catch (const std::exception& e) {
-    run.report = fill_in(tr("Nothing was carried: {1}"), {error_text(e)}) + "\n";
+    run.report = fill_in(tr("Nothing was carried: {1}"), {operation::error_text(e)}) + "\n";
     return run;
   }
   const std::vector<CarryState> states = carry_states(form);
@@ -378,7 +374,7 @@ RefreshRun run_refreshes(Form& form, Shell& shell, const std::vector<int>& compa
       return run;
     }
   } catch (const std::exception& e) {
-    run.report = fill_in(tr("Nothing was refreshed: {1}"), {error_text(e)}) + "\n";
+    run.report = fill_in(tr("Nothing was refreshed: {1}"), {operation::error_text(e)}) + "\n";
     return run;
   }
   const std::vector<CarryState> states = carry_states(form);

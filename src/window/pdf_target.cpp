@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "layout/installation_layout.h"
+#include "platform/fs/case_fold.h"
 #include "platform/os/translation.h"
 
 namespace riapri::window {
@@ -16,12 +17,6 @@ namespace {
 // The file names the product gives its archives, workgroup files and their
 // lock files.
 constexpr const char* kArchiveExtensions[] = {".mdb", ".mdw", ".ldb", ".accdb", ".laccdb"};
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 bool same_entry(const platform::fs::EntryStatus& a, const platform::fs::EntryStatus& b) {
   return a.exists() && b.exists() && a.device == b.device && a.inode == b.inode;
@@ -41,7 +36,7 @@ bool holds_an_archive(platform::fs::Host& host, const stdfs::path& target) {
 std::string pdf_target_refusal(const operation::Context& context, const stdfs::path& target) {
   platform::fs::Host& host = context.fs().host();
   const std::string shown = target.string();
-  const std::string extension = lower(target.extension().string());
+  const std::string extension = platform::fs::fold_case(target.extension().string());
   for (const char* e : kArchiveExtensions) {
     if (extension == e) {
       return fill_in(tr("{1} is named as an archive: the PDF is never written over one"), {shown});

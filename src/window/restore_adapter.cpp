@@ -6,19 +6,16 @@
 #include <vector>
 
 #include "layout/installation_layout.h"
+#include "operation/observer.h"
 #include "platform/db/text.h"
 #include "platform/fs/archive_in_use.h"
 #include "platform/os/error.h"
 #include "platform/os/translation.h"
+#include "session/restore.h"
 
 namespace riapri::window {
 
 namespace {
-
-std::string error_text(const std::exception& e) {
-  const auto* pe = dynamic_cast<const platform::Error*>(&e);
-  return pe ? pe->description() : std::string(e.what());
-}
 
 // Why the data folder may not be replaced now, "" when it may.
 std::string data_folder_busy(const Form& form) {
@@ -38,10 +35,9 @@ std::vector<archive::SafetyCopy> safety_copies(const Form& form) {
 
 std::string safety_copy_time(const Form& form, const archive::SafetyCopy& copy) {
   const std::string& name = copy.name;
-  const auto underscore = name.rfind('_');
-  if (name.starts_with(archive::kKeptDataPrefix) && underscore != std::string::npos &&
-      name.size() - underscore == 7) {
-    const std::string t = name.substr(underscore + 1);
+  const auto parts = layout::parse_folder_name(name);
+  if (parts && parts->kind == layout::FolderKind::SetAside && !parts->time.empty()) {
+    const std::string& t = parts->time;
     return t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2);
   }
   try {
@@ -101,7 +97,7 @@ RestoreOutcome settle_from_window(Form& form, Shell& shell,
                       (settled.completed ? " COMPLETATO" : " ANNULLATO"));
   } catch (const std::exception& e) {
     shell.set_pointer(Pointer::Default);
-    outcome.reason = error_text(e);
+    outcome.reason = operation::error_text(e);
     shell.message_box(fill_in(tr("The interrupted restore of {1} cannot be settled: {2}"),
                               {pending.from, outcome.reason}),
                       Buttons::OK, Icon::Critical, kProductTitle);
@@ -139,16 +135,14 @@ RestoreOutcome restore_from_window(Form& form, Shell& shell, const std::string& 
       return settle_from_window(form, shell, *pending);
     }
   } catch (const std::exception& e) {
-    outcome.reason = error_text(e);
+    outcome.reason = operation::error_text(e);
     shell.message_box(fill_in(tr("Restore of {1} failed: {2}"), {name, outcome.reason}),
                       Buttons::OK, Icon::Critical, kProductTitle);
     return outcome;
   }
   if (name.empty()) return outcome;
-  if (shell.message_box("Ripristinare la copia di salvataggio " + name + " come cartella " + data +
-                            "?\r\nLa cartella dati attuale sarà conservata accanto, senza "
-                            "essere cancellata.\r\nContinuare?",
-                        Buttons::YesNo, Icon::Exclamation, kProductTitle) != Answer::Yes) {
+  if (shell.message_box(session::restore_question(name, data), Buttons::YesNo, Icon::Exclamation,
+                        kProductTitle) != Answer::Yes) {
     return outcome;
   }
   const auto began = form.env().clock->now();
@@ -178,7 +172,7 @@ RestoreOutcome restore_from_window(Form& form, Shell& shell, const std::string& 
                              : "; LA CARTELLA DATI PRECEDENTE È CONSERVATA COME " + outcome.kept)});
   } catch (const std::exception& e) {
     shell.set_pointer(Pointer::Default);
-    outcome.reason = error_text(e);
+    outcome.reason = operation::error_description(e);
     form.set_progress("RIPRISTINO DI " + name + " NON RIUSCITO");
   }
   if (!outcome.done) {

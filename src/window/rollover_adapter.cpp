@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "operation/observer.h"
 #include "operation/program_version.h"
 #include "operation/shown_text.h"
 #include "platform/os/error.h"
@@ -214,9 +215,7 @@ std::string try_settle_installation(Form& form) {
     settle_installation(form);
     return "";
   } catch (const std::exception& e) {
-    const auto* pe = dynamic_cast<const platform::Error*>(&e);
-    return pe ? fill_in(tr("Error {1} ({2})"), {std::to_string(pe->number()), pe->description()})
-              : std::string(e.what());
+    return operation::error_text(e);
   }
 }
 

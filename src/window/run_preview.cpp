@@ -16,12 +16,6 @@ namespace riapri::window {
 
 namespace {
 
-std::string error_text(const std::exception& e) {
-  const auto* pe = dynamic_cast<const platform::Error*>(&e);
-  return pe ? fill_in(tr("Error {1} ({2})"), {std::to_string(pe->number()), pe->description()})
-            : std::string(e.what());
-}
-
 // What the run will do with a company, in a few words, from the same plan
 // the run acts on.
 std::string company_fate(const run::CompanyPlan& c) {
@@ -93,7 +87,8 @@ RunPreview preview_run(Form& form) {
   } catch (const std::exception& e) {
     preview.plan.reset();
     preview.details =
-        fill_in(tr("The plan of the run could not be made: {1}"), {error_text(e)}) + "\n";
+        fill_in(tr("The plan of the run could not be made: {1}"), {operation::error_text(e)}) +
+        "\n";
   }
   return preview;
 }

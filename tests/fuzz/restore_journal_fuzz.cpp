@@ -11,6 +11,7 @@
 
 #include "archive/restore_parts.h"
 #include "fuzz/fuzz_main.h"
+#include "layout/names.h"
 
 namespace {
 
@@ -46,7 +47,9 @@ std::string check(std::string_view input) {
     }
     if (std::string why = escape_of(key, at->second); !why.empty()) return "accepted, but " + why;
   }
-  if (!detail::staging_name(journal.at("staging"))) return "accepted a staging name of no shape";
+  if (!riapri::layout::written_folder_name(journal.at("staging"),
+                                           riapri::layout::FolderKind::Staging))
+    return "accepted a staging name of no shape";
   return "";
 }
 

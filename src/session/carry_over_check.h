@@ -7,27 +7,40 @@
 #include <vector>
 
 #include "operation/context.h"
+#include "platform/fs/host.h"
 #include "session/commands.h"
 
-namespace riapri::cli {
+namespace riapri::session {
 
-// What a failed carry-over subcommand names: the company, and each archive it
-// works on with its year and host path.
-class CarryOverReport {
+// What a carry-over subcommand is watched for: the company, each archive it
+// works on with its year and host path, and the state of the archive it
+// writes when the watch began.
+class CarryOverCheck {
  public:
   // The archives of `command` for `company`: the archive of `year` (default
   // the new year) for stock-recompute; the closing and the new year's for the
   // others, under `context`'s installation.
-  CarryOverReport(const operation::Context& context, session::Command command, int company,
-                  std::optional<int> year);
+  CarryOverCheck(const operation::Context& context, Command command, int company,
+                 std::optional<int> year);
 
-  // True iff the archive the subcommand writes is as it was when the report
-  // was made: same presence, size, modification time and SQLite change
+  // True iff the archive the subcommand writes is as it was when the check
+  // began: same presence, size, modification time and SQLite change
   // counter (so no transaction was committed to it).
   bool written_archive_unchanged() const;
 
   // "company 1: <what>; closing year 2023: PATH; new year 2024: PATH (missing)".
   std::string line(const std::string& what) const;
+
+  // How a carry-over subcommand whose own result gave exit status `status`
+  // ends: a failure (kExitErrors) that left the written archive as it was
+  // did nothing, so it stopped (kExitStopped), and `line` says so; a failure
+  // that changed it stays done with errors, and `line` says that. Any other
+  // status stays, with no line.
+  struct End {
+    int status;
+    std::string line;  // "" when there is nothing to add
+  };
+  End end(int status) const;
 
  private:
   struct Archive {
@@ -51,4 +64,4 @@ class CarryOverReport {
   Stamp before_;
 };
 
-}  // namespace riapri::cli
+}  // namespace riapri::session

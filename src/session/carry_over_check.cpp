@@ -1,16 +1,17 @@
-#include "cli/carry_over_report.h"
+#include "session/carry_over_check.h"
 
 #include <exception>
 
-#include "layout/installation_layout.h"
+#include "layout/names.h"
 #include "platform/os/translation.h"
+#include "session/exit_status.h"
 
-namespace riapri::cli {
+namespace riapri::session {
 
 namespace fs = std::filesystem;
 
-CarryOverReport::CarryOverReport(const operation::Context& context, session::Command command,
-                                 int company, std::optional<int> year)
+CarryOverCheck::CarryOverCheck(const operation::Context& context, Command command, int company,
+                               std::optional<int> year)
     : host_(&context.fs().host()), company_(company) {
   const auto& years = context.years();
   auto add = [&](int y, std::string label) {
@@ -24,7 +25,7 @@ CarryOverReport::CarryOverReport(const operation::Context& context, session::Com
     }
     archives_.push_back({y, std::move(label), fs::path(text), text});
   };
-  if (command == session::Command::StockRecompute) {
+  if (command == Command::StockRecompute) {
     add(year.value_or(years.next()), tr("year"));
   } else {
     add(years.closing, tr("closing year"));
@@ -33,7 +34,7 @@ CarryOverReport::CarryOverReport(const operation::Context& context, session::Com
   before_ = stamp(archives_.back().host);
 }
 
-CarryOverReport::Stamp CarryOverReport::stamp(const fs::path& file) const {
+CarryOverCheck::Stamp CarryOverCheck::stamp(const fs::path& file) const {
   Stamp s;
   const platform::fs::EntryStatus st = host_->status(file, true);
   if (!st.is_file()) return s;
@@ -47,11 +48,11 @@ CarryOverReport::Stamp CarryOverReport::stamp(const fs::path& file) const {
   return s;
 }
 
-bool CarryOverReport::written_archive_unchanged() const {
+bool CarryOverCheck::written_archive_unchanged() const {
   return stamp(archives_.back().host) == before_;
 }
 
-std::string CarryOverReport::line(const std::string& what) const {
+std::string CarryOverCheck::line(const std::string& what) const {
   std::string out = fill_in(tr("company {1}: {2}"), {std::to_string(company_), what});
   for (const Archive& a : archives_) {
     out += "; " + a.label + " " + std::to_string(a.year) + ": " + a.text;
@@ -60,4 +61,12 @@ std::string CarryOverReport::line(const std::string& what) const {
   return out;
 }
 
-}  // namespace riapri::cli
+CarryOverCheck::End CarryOverCheck::end(int status) const {
+  if (status != kExitErrors) return {status, ""};
+  if (written_archive_unchanged()) {
+    return {kExitStopped, line(tr("stopped by an error, nothing was changed"))};
+  }
+  return {kExitErrors, line(tr("done, but a step reported an error"))};
+}
+
+}  // namespace riapri::session
