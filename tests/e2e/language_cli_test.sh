@@ -102,8 +102,8 @@ grep -q "^Data e ora *$(date +%d/%m/%Y) " <<<"$(pdftotext -layout "$work/report-
 grep -q "^Date and time *$(date +%Y-%m-%d) " <<<"$(pdftotext -layout "$work/report-en.pdf" -)" ||
   fail "PDF (en): date not yyyy-mm-dd"
 # --- the restore listing's header, then a copy's line in the user's forms
-for case in "it_IT.UTF-8|copie di salvataggio accanto a .* (nome, data, creata il, dimensione, esercizi delle aziende):|creata il|[0-9]*,[0-9] MB" \
-  "C.UTF-8|safety copies beside .* (name, date, made, size, company years):|made|[0-9]*\.[0-9] MB"; do
+for case in "it_IT.UTF-8|copie di salvataggio accanto a .* (nome, data, creata il, dimensione, esercizi delle aziende):|creata il|[0-9]*,[0-9] [KMG]B" \
+  "C.UTF-8|safety copies beside .* (name, date, made, size, company years):|made|[0-9]*\.[0-9] [KMG]B"; do
   IFS='|' read -r locale header made size <<<"$case"
   riapri "$locale" restore "${place[@]}"
   [ "$status" -eq 0 ] || fail "restore listing ($locale): exit $status: $err"

@@ -19,7 +19,7 @@ chmod 700 "$base/dati/esercizi/Azienda_1"
 
 riapri_on "$tpl" restore
 [ "$status" -eq 0 ] || fail "list: exit $status"
-grep -qx "$copy  ${copy:11:2}/${copy:13:2}/${copy:15:4}  made [0-9/]* [0-9:]*  [0-9.]* MB  Azienda_1 $closing, Azienda_3 $closing" <<<"$out" ||
+grep -qx "$copy  ${copy:11:2}/${copy:13:2}/${copy:15:4}  made [0-9/]* [0-9:]*  [0-9.]* [KMG]B  Azienda_1 $closing, Azienda_3 $closing" <<<"$out" ||
   fail "list: $out"
 
 riapri_on "$tpl" restore --from Copia_dati_01011999 --yes

@@ -9,7 +9,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/db/engine.h"
 #include "platform/db/work_count.h"
+#include "platform/fs/folder_handle.h"
 #include "platform/os/error.h"
 #include "platform/os/work_count.h"
 
@@ -23,21 +25,19 @@ bool is_sqlite_file(int fd) {
          std::memcmp(header, "SQLite format 3", sizeof header) == 0;
 }
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
 // Removes the -wal and -shm files (those of `made`) that our read-only
-// connection made beside `file`, as SQLite's last connection does, but only
-// while the file is locked against every other connection (each connection
-// to a WAL-mode file holds a shared lock on it) and the log is empty.
-void remove_made_files(const std::filesystem::path& file, bool wal_made, bool shm_made) {
-  const std::string wal = file.string() + "-wal";
+// connection made beside the file `name` of the held `folder`, as SQLite's last connection does,
+// but only while the file is locked against every other connection (each connection to a WAL-mode
+// file holds a shared lock on it) and the log is empty.
+void remove_made_files(int folder, const std::string& name, bool wal_made, bool shm_made) {
+  const std::string wal = name + "-wal";
   struct stat st;
-  if (lstat(wal.c_str(), &st) == 0 && (st.st_size != 0 || !S_ISREG(st.st_mode))) return;
+  if (fstatat(folder, wal.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      (st.st_size != 0 || !S_ISREG(st.st_mode))) {
+    return;
+  }
   // Opened for writing only because a write lock asks for it.
-  const int fd = open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   // SQLite's shared-lock bytes; an open file description lock conflicts
   // with every process's locks, ours included, and goes with the close.
@@ -47,8 +47,8 @@ void remove_made_files(const std::filesystem::path& file, bool wal_made, bool sh
   lock.l_start = 0x40000000 + 2;
   lock.l_len = 510;
   if (fcntl(fd, F_OFD_SETLK, &lock) == 0) {
-    if (wal_made) unlink(wal.c_str());
-    if (shm_made) unlink((file.string() + "-shm").c_str());
+    if (wal_made) unlinkat(folder, wal.c_str(), 0);
+    if (shm_made) unlinkat(folder, (name + "-shm").c_str(), 0);
   }
   close(fd);
 }
@@ -56,20 +56,25 @@ void remove_made_files(const std::filesystem::path& file, bool wal_made, bool sh
 // A read transaction held on one file for the life of the object.
 class HeldArchive final : public fs::FileSnapshot {
  public:
-  HeldArchive(sqlite3* db, std::filesystem::path file, bool wal_made, bool shm_made)
-      : db_(db), file_(std::move(file)), wal_made_(wal_made), shm_made_(shm_made) {}
+  HeldArchive(sqlite3* db, fs::Fd folder, std::string name, bool wal_made, bool shm_made)
+      : db_(db),
+        folder_(std::move(folder)),
+        name_(std::move(name)),
+        wal_made_(wal_made),
+        shm_made_(shm_made) {}
   ~HeldArchive() override {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     closing(db_);
     sqlite3_close_v2(db_);
-    if (wal_made_ || shm_made_) remove_made_files(file_, wal_made_, shm_made_);
+    if (wal_made_ || shm_made_) remove_made_files(folder_.get(), name_, wal_made_, shm_made_);
   }
   HeldArchive(const HeldArchive&) = delete;
   HeldArchive& operator=(const HeldArchive&) = delete;
 
  private:
   sqlite3* db_;
-  std::filesystem::path file_;
+  fs::Fd folder_;  // the folder of the archive, as the copy found it
+  std::string name_;
   bool wal_made_;
   bool shm_made_;
 };
@@ -96,17 +101,34 @@ int run(sqlite3* db, const char* sql, std::string* first = nullptr) {
 std::unique_ptr<fs::FileSnapshot> ArchiveSnapshots::take(const std::filesystem::path& source,
                                                          int fd) {
   if (!is_sqlite_file(fd)) return nullptr;
-  const bool had_wal = exists(source.string() + "-wal");
-  const bool had_shm = exists(source.string() + "-shm");
+  // The folder the copied file `fd` lies in, held open and checked to hold
+  // it: the engine opens the archive, and makes and removes its -wal and
+  // -shm, there, whatever link is put on the way to it meanwhile.
+  const std::string name = source.filename().string();
+  fs::Fd folder(open(source.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat copied {
+  }, there{};
+  if (!folder.valid() || fstat(fd, &copied) != 0 ||
+      fstatat(folder.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+      copied.st_dev != there.st_dev || copied.st_ino != there.st_ino) {
+    return nullptr;  // moved meanwhile: its bytes as they are
+  }
+  const auto exists = [&folder](const std::string& entry) {
+    struct stat st;
+    return fstatat(folder.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  };
+  const bool had_wal = exists(name + "-wal");
+  const bool had_shm = exists(name + "-shm");
   sqlite3* db = nullptr;
   before_open();
-  if (sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_open_v2(held_name(folder.get(), name).c_str(), &db,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                      held_folder_vfs()->zName) != SQLITE_OK) {
     sqlite3_close_v2(db);
     return nullptr;
   }
   opened(db);
-  auto held = std::make_unique<HeldArchive>(db, source, !had_wal, !had_shm);
+  auto held = std::make_unique<HeldArchive>(db, std::move(folder), name, !had_wal, !had_shm);
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, busy_timeout_ms_);
   // Reading the schema inside a transaction takes the shared lock, or the
@@ -124,7 +146,6 @@ std::unique_ptr<fs::FileSnapshot> ArchiveSnapshots::take(const std::filesystem::
   std::string mode;
   if (run(db, "PRAGMA journal_mode", &mode) != SQLITE_OK) return nullptr;
 
-  const std::string name = source.filename().string();
   if (mode == "wal") {
     held->copy_along = {name + "-wal"};
     held->leave_out = {name + "-shm", name + "-journal"};

@@ -20,6 +20,7 @@
 #include "platform/db/workgroup.h"
 #include "platform/fs/folder_path.h"
 #include "platform/os/error.h"
+#include "platform/os/translation.h"
 
 namespace riapri::platform::db {
 namespace {
@@ -81,39 +82,6 @@ void check_archive_file(const stdfs::path& file) {
 void exec_simple(sqlite3* db, const char* sql) {
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) throw_engine_error(db, rc);
-}
-
-// The engine's own file layer, but for the names it is handed: a writable
-// archive is named "/proc/self/fd/N/<name>", N being its folder held open,
-// and the engine would otherwise resolve that name back into the folder's
-// path and walk it again, through whatever link was swapped in on the way.
-sqlite3_vfs* held_folder_vfs() {
-  static sqlite3_vfs vfs;
-  static sqlite3_vfs* base = nullptr;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    base = sqlite3_vfs_find(nullptr);
-    vfs = *base;
-    vfs.zName = "riapri-held-folder";
-    vfs.xFullPathname = [](sqlite3_vfs*, const char* name, int size, char* out) {
-      constexpr std::string_view kHeld = "/proc/self/fd/";
-      const std::size_t n = std::strlen(name);
-      if (std::string_view(name, n).substr(0, kHeld.size()) != kHeld) {
-        return base->xFullPathname(base, name, size, out);
-      }
-      if (n + 1 > static_cast<std::size_t>(size)) return SQLITE_CANTOPEN;
-      std::memcpy(out, name, n + 1);
-      return SQLITE_OK;
-    };
-    sqlite3_vfs_register(&vfs, 0);
-  });
-  return &vfs;
-}
-
-// How the engine is to name the writable archive `file` whose folder
-// `folder` holds open.
-std::string held_name(const fs::Fd& folder, const stdfs::path& file) {
-  return "/proc/self/fd/" + std::to_string(folder.get()) + "/" + file.filename().string();
 }
 
 [[noreturn]] void not_open() {
@@ -184,7 +152,7 @@ void Connection::open() {
     // archive's own place or its journal's: the engine opens both with
     // O_NOFOLLOW.
     impl_->folder = std::move(fs::hold_parent(file, "open").folder);
-    rc = sqlite3_open_v2(held_name(impl_->folder, file).c_str(), &db,
+    rc = sqlite3_open_v2(held_name(impl_->folder.get(), file.filename().string()).c_str(), &db,
                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                          held_folder_vfs()->zName);
   }
@@ -244,8 +212,30 @@ void Connection::attach_read_only(const std::string& file, std::string_view sche
     uri = immutable_uri(file);
     uri = uri.substr(0, uri.rfind('?')) + "?mode=ro";
   }
-  execute("ATTACH DATABASE ? AS " + quote_identifier(schema), {Variant(uri)});
-  exec_simple(db_, ("SELECT count(*) FROM " + quote_identifier(schema) + ".sqlite_master").c_str());
+  const std::string name = quote_identifier(schema);
+  execute("ATTACH DATABASE ? AS " + name, {Variant(uri)});
+  exec_simple(db_, ("SELECT count(*) FROM " + name + ".sqlite_master").c_str());
+  if (mode_ != Mode::ReadWrite) return;
+  // A name without a schema finds the attached archive's table when the
+  // connection's own archive lacks it: a writable connection would read it,
+  // or try to write it, in place of its own.
+  const std::string sql = "SELECT name FROM " + name +
+                          ".sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' AND "
+                          "lower(name) NOT IN (SELECT lower(name) FROM main.sqlite_master "
+                          "WHERE type = 'table') LIMIT 1";
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) throw_engine_error(db_, rc);
+  std::string missing;
+  rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) missing = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw_engine_error(db_, rc);
+  if (!missing.empty()) {
+    exec_simple(db_, ("DETACH DATABASE " + name).c_str());
+    throw Error(err::kTableNotFound,
+                fill_in(tr("cannot find the input table or query '{1}'"), {missing}));
+  }
 }
 
 std::string Connection::file() const {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string_view>
 
 #include "platform/db/jet_sql.h"
 #include "platform/db/text.h"
@@ -365,6 +367,33 @@ void Connection::Impl::clear() {
   cache.clear();
   by_jet.clear();
   ++generation;
+}
+
+sqlite3_vfs* held_folder_vfs() {
+  static sqlite3_vfs vfs;
+  static sqlite3_vfs* base = nullptr;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    base = sqlite3_vfs_find(nullptr);
+    vfs = *base;
+    vfs.zName = "riapri-held-folder";
+    vfs.xFullPathname = [](sqlite3_vfs*, const char* name, int size, char* out) {
+      constexpr std::string_view kHeld = "/proc/self/fd/";
+      const std::size_t n = std::strlen(name);
+      if (std::string_view(name, n).substr(0, kHeld.size()) != kHeld) {
+        return base->xFullPathname(base, name, size, out);
+      }
+      if (n + 1 > static_cast<std::size_t>(size)) return SQLITE_CANTOPEN;
+      std::memcpy(out, name, n + 1);
+      return SQLITE_OK;
+    };
+    sqlite3_vfs_register(&vfs, 0);
+  });
+  return &vfs;
+}
+
+std::string held_name(int folder, const std::string& name) {
+  return "/proc/self/fd/" + std::to_string(folder) + "/" + name;
 }
 
 }  // namespace riapri::platform::db

@@ -40,6 +40,16 @@ enum class ColumnKind { Plain, Number, Text, Date, DateTime, Time, Boolean };
 
 ColumnKind kind_of_declared_type(const char* decl);
 
+// The engine's own file layer, but for names of the form held_name gives:
+// those name a file in a folder this process holds open, and resolving
+// them into the folder's path, as the engine would, would walk that path
+// again, through whatever link was swapped in on the way since.
+sqlite3_vfs* held_folder_vfs();
+
+// The name under which the engine reaches `name` in the folder held open
+// as `folder`, with held_folder_vfs.
+std::string held_name(int folder, const std::string& name);
+
 // Throws the platform::Error for SQLite result `rc` on `db`.
 [[noreturn]] void throw_engine_error(sqlite3* db, int rc);
 
