@@ -22,7 +22,6 @@ void rename_entry(const std::filesystem::path& from, const std::filesystem::path
 // does not exist.
 std::string folder_identity(const std::filesystem::path& p);
 
-
 }  // namespace riapri::platform::fs
 
 namespace riapri::platform::fs {
