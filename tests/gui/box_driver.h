@@ -5,11 +5,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "gtest/gtest.h"
 
 namespace riapri::test {
 
@@ -55,6 +58,26 @@ class BoxDriver {
     return b ? box->standardButton(b) : QMessageBox::NoButton;
   }
 
+  // Boxes pictured so far in this process: several drivers may live in
+  // one test, one after the other.
+  static int& shots_taken() {
+    static int n = 0;
+    return n;
+  }
+
+  // Saves a picture of `box` as TEST-N.png (the running test's name, the
+  // box's number in this process) in the folder RIAPRI_SHOTS names, when
+  // it names one: the pictures of the boxes for people, not a check.
+  void save_box_shot(QMessageBox& box) const {
+    const char* dir = std::getenv("RIAPRI_SHOTS");
+    if (dir == nullptr || *dir == '\0') return;
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name =
+        (info ? std::string(info->test_suite_name()) + "." + info->name() : std::string("box")) +
+        "-" + std::to_string(++shots_taken()) + ".png";
+    box.grab().save(QString::fromLocal8Bit(dir) + "/" + QString::fromStdString(name));
+  }
+
   void poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     // Boxes live on the stack, so a new one may reuse an old address: mark them.
@@ -84,6 +107,7 @@ class BoxDriver {
       }
     }
     seen.push_back(std::move(s));
+    save_box_shot(*box);
     if (before_answer) before_answer(seen.back());
     if (!steps_.empty()) {
       for (QAbstractButton* b : box->buttons()) {
