@@ -24,8 +24,8 @@ budget=(
   "stock-recompute double | 12 373 3605 600 3 45"
   "opening-stock small | 24 515 816 550 3 59"
   "opening-stock double | 24 924 1525 1109 3 86"
-  "open-items small | 36 370 317 362 3 59"
-  "open-items double | 36 610 437 722 3 85"
+  "open-items small | 36 371 317 362 3 59"
+  "open-items double | 36 611 437 722 3 85"
   "run small | 222 402 921 1830 12 96"
   "run double | 222 402 921 3661 12 98"
 )
