@@ -116,9 +116,17 @@ std::string FolderName::date_text() const {
 std::string folder_name(const FolderName& parts) {
   std::string out(prefix_of(parts.kind));
   out += parts.date;
-  if (!parts.time.empty()) out += "_" + parts.time;
+  // Appended piece by piece: g++ 12 at -O3 misreads "_" + string as an
+  // overlapping copy (-Wrestrict).
+  if (!parts.time.empty()) {
+    out += '_';
+    out += parts.time;
+  }
   out += parts.rest;
-  if (parts.number > 1) out += "_" + std::to_string(parts.number);
+  if (parts.number > 1) {
+    out += '_';
+    out += std::to_string(parts.number);
+  }
   return out;
 }
 

@@ -393,7 +393,11 @@ sqlite3_vfs* held_folder_vfs() {
 }
 
 std::string held_name(int folder, const std::string& name) {
-  return "/proc/self/fd/" + std::to_string(folder) + "/" + name;
+  std::string held = "/proc/self/fd/";
+  held += std::to_string(folder);
+  held += '/';
+  held += name;
+  return held;
 }
 
 }  // namespace riapri::platform::db
