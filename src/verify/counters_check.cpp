@@ -75,8 +75,8 @@ Check counters(db::Connection& c, const Facts& f) {
     check.detail = problems.front();
     if (problems.size() > 1) {
       const auto more = static_cast<long long>(problems.size() - 1);
+      check.detail += ' ';
       check.detail +=
-          " " +
           counted(trn("(and {1} more counter)", "(and {1} more counters)", form_of(more)), more);
     }
   }

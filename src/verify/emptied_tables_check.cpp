@@ -50,7 +50,9 @@ Check emptied_tables_check(db::Connection& c, const Facts& f,
   if (has_old(f, kScheduleTable) && !has_new(f, kScheduleTable)) {
     problems.push_back(fill_in(tr("{1} is missing"), {kScheduleTable}));
   } else if (has_old(f, kScheduleTable)) {
-    const std::string cut = "'" + schedule_kept_from(closing_year) + "'";
+    std::string cut(1, '\'');  // appended: g++ 12 -O3 misreads "'" + string (-Wrestrict)
+    cut += schedule_kept_from(closing_year);
+    cut += '\'';
     const long long early = count(c, std::string("select count(*) as v from main.") +
                                          kScheduleTable + " where scadenza < " + cut);
     if (early > 0) {

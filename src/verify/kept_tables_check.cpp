@@ -90,9 +90,9 @@ Check kept_tables(const KeptTables& work) {
   if (failing > 0) {
     check.ok = false;
     if (failing > 1) {
-      check.detail +=
-          " " + counted(trn("(and {1} more table)", "(and {1} more tables)", form_of(failing - 1)),
-                        failing - 1);
+      check.detail += ' ';
+      check.detail += counted(
+          trn("(and {1} more table)", "(and {1} more tables)", form_of(failing - 1)), failing - 1);
     }
   } else {
     const auto tables = static_cast<long long>(work.tables.size());

@@ -20,7 +20,9 @@ std::string emptied_table_work(db::Connection& c, const Facts& f, const std::str
                                int closing_year) {
   if (!has_new(f, table)) return "";  // a table dropped shows in the schema
   if (same_name(table, kScheduleTable)) {
-    const std::string cut = "'" + schedule_kept_from(closing_year) + "'";
+    std::string cut(1, '\'');  // appended: g++ 12 -O3 misreads "'" + string (-Wrestrict)
+    cut += schedule_kept_from(closing_year);
+    cut += '\'';
     if (!has_old(f, table)) {
       return count(c, "select count(*) as v from main." + q(table)) > 0
                  ? fill_in(tr("{1} holds entries the closing year does not"), {table})

@@ -53,9 +53,9 @@ Check schema(db::Connection& c) {
     check.detail = problems.front();
     if (problems.size() > 1) {
       const auto more = static_cast<long long>(problems.size() - 1);
-      check.detail += " " + counted(trn("(and {1} more difference)", "(and {1} more differences)",
-                                        form_of(more)),
-                                    more);
+      check.detail += ' ';
+      check.detail += counted(
+          trn("(and {1} more difference)", "(and {1} more differences)", form_of(more)), more);
     }
   }
   return check;

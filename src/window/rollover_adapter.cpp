@@ -259,7 +259,10 @@ run::Rollover run_rollover(Form& form, Shell& shell, const run::Gate& gate,
       } else {
         // The window's own run adds the cause in plain words and the way out.
         std::string text = "Copia di salvataggio non riuscita: nessun archivio è stato modificato.";
-        if (preview != nullptr) text += "\n" + safety_copy_failure_text(result);
+        if (preview != nullptr) {
+          text += '\n';
+          text += safety_copy_failure_text(result);
+        }
         adapter.stopped("RIAPERTURA ARCHIVI ANNULLATA: COPIA DI SALVATAGGIO NON RIUSCITA", text,
                         Icon::Critical);
       }
